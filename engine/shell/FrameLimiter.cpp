@@ -1,0 +1,28 @@
+#include "engine/shell/FrameLimiter.h"
+
+#include "engine/platform/Clock.h"
+
+void FrameLimiter::start(int framesPerSecond, unsigned int sleepMilliseconds) {
+    last = queryPerformanceCounter();
+    frequency = queryPerformanceFrequency();
+    framePeriod = frequency / framesPerSecond;
+    sleepWhileWaiting = sleepMilliseconds;
+}
+
+void FrameLimiter::readCounter() { now = queryPerformanceCounter(); }
+
+float FrameLimiter::waitForFrame() {
+    int64_t elapsed = now - last;
+    while (elapsed < framePeriod) {
+        sleepMilliseconds(sleepWhileWaiting);
+        now = queryPerformanceCounter();
+        elapsed = now - last;
+    }
+    return ticksToSeconds(elapsed, frequency);
+}
+
+float FrameLimiter::ticksToSeconds(int64_t elapsed, int64_t frequency) {
+    // Truncated to whole microseconds first, as the game's timing has always been measured.
+    int64_t microseconds = (elapsed * 1000000) / frequency;
+    return (float)((double)microseconds / 1000000.0);
+}

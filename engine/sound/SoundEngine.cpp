@@ -1,0 +1,3 @@
+#include "engine/sound/SoundEngine.h"
+
+SoundEngine* soundEngine = nullptr;

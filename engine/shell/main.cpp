@@ -1,9 +1,6 @@
-// Program entry and frame loop, shared by both programs; they differ in the frame rate cap, how the
-// loop waits, and whether the game object's memory is cleared before it is constructed.
-#include "engine/platform/MessageBox.h"
-#include "engine/shell/FrameLimiter.h"
-#include "engine/shell/glwindow.h"
-#include "engine/sound/SoundEngine.h"
+// Program entry of both programs. They differ in the frame rate cap, how the loop waits, and whether
+// the game object's memory is cleared before it is constructed.
+#include "engine/shell/runProgram.h"
 #include "game/Cendrak.h"
 #ifdef CENDRAK_DX12
 #include "engine/dx12/Renderer.h"
@@ -16,12 +13,10 @@
 #include <new>
 
 #ifdef CENDRAK_DX12
-static const int framesPerSecond = 90;
-static const unsigned int waitSleepMilliseconds = 3;
+static const ProgramTiming timing = {90, 3};
 static const bool clearGameMemory = true;
 #else
-static const int framesPerSecond = 70;
-static const unsigned int waitSleepMilliseconds = 0; // yield: accurate frame starts, one busy core
+static const ProgramTiming timing = {70, 0};
 static const bool clearGameMemory = false;
 #endif
 
@@ -33,49 +28,13 @@ static Cendrak* constructGame() {
 }
 
 int main(int, char**) {
-    GLWindow window;
-    Cendrak* game = constructGame(); // lives until the process ends
-    window.attachClientWindowEventHandler(game);
-
-    if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
-        showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
-        window.destroy();
-        return 1;
-    }
-    Renderer::renderer.window = &window;
-    Renderer::renderer.viewPort(0, 0, 1280, 720);
-    Renderer::renderer.init();
-
+    int result;
     {
-        SoundEngine sound;
-        soundEngine = &sound;
-        soundEngine->init(1, 0, 0, 0, 2); // without an output device the game runs silent
-
-        if (!game->init()) {
-            showErrorMessageBox("Could not initialize the application", "An error occurred");
-            window.destroy();
-            return 1;
-        }
-        Renderer::renderer.endFrame();
-        game->onResize(1280, 720);
-
-        FrameLimiter limiter;
-        limiter.start(framesPerSecond, waitSleepMilliseconds);
-        while (window.isRunning()) {
-            window.processEvents();
-            limiter.readCounter();
-            if (window.active) {
-                game->prepare(limiter.waitForFrame());
-                Renderer::renderer.beginFrame();
-                game->render();
-                Renderer::renderer.endFrame();
-                Renderer::renderer.swapBuffers();
-            }
-            limiter.endTurn(); // also while paused, so the first frame after a pause is short
-        }
-        soundEngine->deinit();
-        window.destroy();
+        GLWindow window;
+        Cendrak* game = constructGame(); // lives until the process ends
+        window.attachClientWindowEventHandler(game);
+        result = runProgram(window, game, Renderer::renderer, timing);
     }
     SDL_Quit();
-    return 0;
+    return result;
 }

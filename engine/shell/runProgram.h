@@ -1,0 +1,56 @@
+#pragma once
+// Start-up, frame loop and end of the program, shared by both programs. A template over the game and
+// the renderer so that each program binds its own at build time and tests can drive the loop.
+#include "engine/platform/MessageBox.h"
+#include "engine/shell/FrameLimiter.h"
+#include "engine/shell/glwindow.h"
+#include "engine/sound/SoundEngine.h"
+
+struct ProgramTiming {
+    int framesPerSecond;
+    unsigned int waitSleepMilliseconds; // 0 yields: accurate frame starts at the cost of a busy core
+};
+
+// The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
+// or the game cannot be initialised.
+template <class Game, class RendererT>
+int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing) {
+    if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
+        showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
+        window.destroy();
+        return 1;
+    }
+    renderer.window = &window;
+    renderer.viewPort(0, 0, 1280, 720);
+    renderer.init();
+
+    SoundEngine sound;
+    soundEngine = &sound;
+    soundEngine->init(1, 0, 0, 0, 2); // without an output device the game runs silent
+
+    if (!game->init()) {
+        showErrorMessageBox("Could not initialize the application", "An error occurred");
+        window.destroy();
+        return 1;
+    }
+    renderer.endFrame();
+    game->onResize(1280, 720);
+
+    FrameLimiter limiter;
+    limiter.start(timing.framesPerSecond, timing.waitSleepMilliseconds);
+    while (window.isRunning()) {
+        window.processEvents();
+        limiter.readCounter();
+        if (window.active) {
+            game->prepare(limiter.waitForFrame());
+            renderer.beginFrame();
+            game->render();
+            renderer.endFrame();
+            renderer.swapBuffers();
+        }
+        limiter.endTurn(); // also while paused, so the first frame after a pause is short
+    }
+    soundEngine->deinit();
+    window.destroy();
+    return 0;
+}

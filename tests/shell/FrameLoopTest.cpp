@@ -1,0 +1,119 @@
+// The frame loop with a small game that records what the loop hands it, in a real window.
+#include "engine/platform/Clock.h"
+#include "engine/shell/FrameLimiter.h"
+#include "engine/shell/runProgram.h"
+
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct NullRenderer {
+    GLWindow* window = nullptr;
+    int frames = 0;
+    void viewPort(int, int, int, int) {}
+    bool init() { return true; }
+    void beginFrame() {}
+    void endFrame() {}
+    void swapBuffers() { frames++; }
+};
+
+// Pauses with Escape after a few frames, resumes after a long pause, then closes the window.
+struct RecordingGame {
+    bool initResult = true;
+    int pauseAtFrame = 5;
+    int quitAtFrame = 10;
+    std::vector<float> seconds;
+    std::vector<int64_t> prepareCounters;
+    int renders = 0;
+
+    bool init() { return initResult; }
+    void onResize(int, int) {}
+    void prepare(float s) {
+        seconds.push_back(s);
+        prepareCounters.push_back(queryPerformanceCounter());
+        if ((int)seconds.size() == pauseAtFrame) {
+            pushKey(SDLK_ESCAPE);
+            SDL_AddTimer(300, resumeLater, nullptr);
+        }
+        if ((int)seconds.size() == quitAtFrame) {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    }
+    void render() { renders++; }
+
+    static void pushKey(SDL_Keycode code) {
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        SDL_PushEvent(&e);
+    }
+    static Uint32 resumeLater(Uint32, void*) {
+        pushKey(SDLK_ESCAPE);
+        return 0;
+    }
+};
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("CENDRAK_NO_MESSAGE_BOX", "1", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    }
+};
+
+TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
+    GLWindow window;
+    RecordingGame game;
+    NullRenderer renderer;
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 0);
+    SDL_DestroyWindow(window.windowHandle);
+
+    // The close is dispatched at the start of turn 11, which still runs and draws.
+    ASSERT_EQ(game.seconds.size(), 11u);
+    EXPECT_EQ(game.renders, 11);
+    EXPECT_EQ(renderer.frames, 11);
+
+    const int64_t period = queryPerformanceFrequency() / 70;
+    for (size_t i = 1; i < game.prepareCounters.size(); i++)
+        EXPECT_GE(game.prepareCounters[i] - game.prepareCounters[i - 1], period) << "frame " << i;
+    for (float s : game.seconds) {
+        EXPECT_GE(s, 1.0f / 70 - 1e-6f);
+        double micro = (double)s * 1e6;
+        EXPECT_NEAR(micro, std::round(micro), 0.1) << "whole microseconds";
+    }
+    // The first frame after the 300 ms pause measures only the last loop turn.
+    EXPECT_LT(game.seconds[5], 0.1f);
+}
+
+TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {
+    GLWindow window;
+    RecordingGame game;
+    game.initResult = false;
+    NullRenderer renderer;
+    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 1);
+    SDL_DestroyWindow(window.windowHandle);
+    EXPECT_EQ(game.renders, 0);
+    EXPECT_EQ(renderer.frames, 0);
+}
+
+TEST(FrameLimiterTest, SecondsAreWholeMicroseconds) {
+    struct Case {
+        int64_t elapsed, frequency;
+        float seconds;
+    } cases[] = {
+        {142857, 10000000, 0.014285f}, // one 70th of a second on a 10 MHz counter
+        {1, 10000000, 0.0f},
+        {10000000, 10000000, 1.0f},
+        {1000000000, 1000000000, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(FrameLimiter::ticksToSeconds(c.elapsed, c.frequency), c.seconds);
+}
+
+} // namespace

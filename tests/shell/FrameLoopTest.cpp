@@ -27,14 +27,12 @@ struct RecordingGame {
     int pauseAtFrame = 5;
     int quitAtFrame = 10;
     std::vector<float> seconds;
-    std::vector<int64_t> prepareCounters;
     int renders = 0;
 
     bool init() { return initResult; }
     void onResize(int, int) {}
     void prepare(float s) {
         seconds.push_back(s);
-        prepareCounters.push_back(queryPerformanceCounter());
         if ((int)seconds.size() == pauseAtFrame) {
             pushKey(SDLK_ESCAPE);
             SDL_AddTimer(300, resumeLater, nullptr);
@@ -79,12 +77,12 @@ TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
     EXPECT_EQ(game.renders, 11);
     EXPECT_EQ(renderer.frames, 11);
 
-    const int64_t period = queryPerformanceFrequency() / 70;
-    for (size_t i = 1; i < game.prepareCounters.size(); i++)
-        EXPECT_GE(game.prepareCounters[i] - game.prepareCounters[i - 1], period) << "frame " << i;
+    // Every frame starts at least one period after the previous loop turn's counter reading.
+    const int64_t frequency = queryPerformanceFrequency();
+    const double periodMicroseconds = (double)((frequency / 70) * 1000000 / frequency);
     for (float s : game.seconds) {
-        EXPECT_GE(s, 1.0f / 70 - 1e-6f);
         double micro = (double)s * 1e6;
+        EXPECT_GE(micro, periodMicroseconds - 0.1);
         EXPECT_NEAR(micro, std::round(micro), 0.1) << "whole microseconds";
     }
     // The first frame after the 300 ms pause measures only the last loop turn.

@@ -11,11 +11,11 @@ const float kA[16] = {1, 0, 4, 0, 2, 1, 0, 0, 0, 3, 1, 0, 1, 2, 0, 1};
 const float kB[16] = {2, 1, 0, 0, 0, 3, 1, 0, 1, 0, 1, 0, 0, 1, 2, 1};
 const float kAB[16] = {4, 1, 8, 0, 6, 6, 1, 0, 1, 3, 5, 0, 3, 9, 2, 1}; // worked out by hand
 
-// Every element non-zero in the cofactors, determinant 40, inverse worked out exactly.
-const float kM[16] = {2, 1, 0, 1, 1, 3, 1, 0, 0, 1, 4, 2, 3, 0, 1, 5};
-const float kMInverse[16] = {49 / 40.f, -19 / 40.f, 1 / 5.f,   -13 / 40.f, -3 / 5.f,  3 / 5.f,
-                             -1 / 5.f,  1 / 5.f,    23 / 40.f, -13 / 40.f, 2 / 5.f,   -11 / 40.f,
-                             -17 / 20.f, 7 / 20.f,  -1 / 5.f,  9 / 20.f};
+// No zero element, not symmetric, determinant 10: a wrong sign or index in any cofactor term shows.
+const float kM[16] = {2, 1, 3, 1, 1, 3, 1, 2, 3, 1, 4, 1, 1, 2, 2, 5};
+const float kMInverse[16] = {-39 / 10.f, 3 / 10.f,  14 / 5.f, 1 / 10.f,  4 / 5.f,   2 / 5.f,
+                             -3 / 5.f,   -1 / 5.f,  29 / 10.f, -3 / 10.f, -9 / 5.f, -1 / 10.f,
+                             -7 / 10.f,  -1 / 10.f, 2 / 5.f,  3 / 10.f}; // worked out exactly
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kHalf = std::numbers::sqrt2_v<float> / 2; // cos and sin of 45 degrees
@@ -67,13 +67,14 @@ TEST(QuaternionToMatrix4x4, WritesTheRotationAndKeepsTheOtherSevenElements) {
 TEST(Matrix4x4ToMatrix3x3, CopiesTheUpperLeftBlock) {
     float out[9];
     matrix4x4ToMatrix3x3(kM, out);
-    const float expected[9] = {2, 1, 0, 1, 3, 1, 0, 1, 4};
+    const float expected[9] = {2, 1, 3, 1, 3, 1, 3, 1, 4};
     expectMatrixNear(expected, out, 9, 0);
 }
 
 TEST(Inverse3x3, InvertsAHandComputedMatrixAlsoInPlace) {
-    const float n[9] = {2, 1, 1, 1, 3, 0, 1, 2, 0}; // determinant 1
-    const float expected[9] = {0, -2, 3, 0, 1, -1, 1, 3, -5};
+    const float n[9] = {2, 1, 4, 1, 3, 1, 3, 2, 2}; // no zero element, determinant 19
+    const float expected[9] = {-4 / 19.f, -6 / 19.f, 11 / 19.f, -1 / 19.f, 8 / 19.f,
+                               -2 / 19.f, 7 / 19.f,  1 / 19.f,  -5 / 19.f};
     float out[9];
     inverse3x3(n, out);
     expectMatrixNear(expected, out, 9);
@@ -92,7 +93,7 @@ TEST(Inverse3x3, LeavesTheOutputAsItWasForASingularMatrix) {
         EXPECT_EQ(e, 7);
 }
 
-TEST(Inverse, InvertsAMatrixWithNoZeroCofactor) {
+TEST(Inverse, InvertsAHandComputedMatrix) {
     float out[16];
     inverse(out, kM);
     expectMatrixNear(kMInverse, out, 16);

@@ -1,17 +1,86 @@
 #pragma once
-// Placeholder renderer until the OpenGL renderer lands: the operations the frame loop calls.
+// The OpenGL program's device layer, one instance: Renderer::renderer.
+// Fetches the entry points beyond OpenGL 1.1, sets the fixed pipeline state once, keeps every vertex
+// and index buffer behind a small integer handle (the slot's index), runs the per-frame callbacks and
+// presents through the SDL window. Released slots keep their GL buffer name with empty storage and are
+// handed out again last-in first-out, so a mesh rebuilt every frame keeps its handle and buffer name.
+// Buffer names are never deleted. Vertex-array objects are not used (the default one serves).
+#include "engine/assets/Mesh.h"
+
+#include <cstdint>
+#include <vector>
+
 class GLWindow;
 
 class Renderer {
 public:
-    GLWindow* window = nullptr;
+    struct RegisteredFunction {
+        void (*function)(void*);
+        void* userData;
+    };
+    struct VertexInput {
+        uint32_t buffer; // GL buffer name
+        Mesh::VertexInputDesc layout;
+        uint32_t fieldCount; // Mesh::vertexLayoutFieldCount[layout]
+    };
+    struct IndexBufferHandle {
+        uint32_t buffer; // GL buffer name
+        uint32_t count;  // 32-bit indices
+    };
+    // Released handles waiting for reuse, per kind. A release beyond this is not recycled: its slot
+    // keeps its (emptied) buffer for good. The program stays far below.
+    static constexpr int freeStackCapacity = 1024;
+
+    std::vector<uint32_t> buffers; // plain buffers of createBuffer and friends
+    std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
     bool viewportSet = false;
+    std::vector<VertexInput> vertexInputs;
+    std::vector<IndexBufferHandle> indexBuffers;
+    uint32_t freeVertexInputHandles[freeStackCapacity] = {};
+    int32_t freeVertexInputCount = 0;
+    uint32_t freeIndexHandles[freeStackCapacity] = {};
+    int32_t freeIndexCount = 0;
+    GLWindow* window = nullptr;
+    int32_t maxTextureSize = 0; // in pixels, read from the driver by init
 
     static Renderer renderer;
 
-    void viewPort(int x, int y, int width, int height);
+    // Needs the window's context to be current. Returns false when entry points are missing.
     bool init();
-    void beginFrame() {}
+    void viewPort(int x, int y, int width, int height);
+    // Box with corners (x0, y0) and (x1, y1), in window pixels from the lower-left corner.
+    void scissor(int x0, int y0, int x1, int y1);
+    void clear();
+    void clearDepth();
+    void enableDepthTest(bool enable);
+    void enableDepthMask(bool enable);
+    void beginFrame();
     void endFrame() {}
     void swapBuffers();
+
+    unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
+    // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under
+    // another handle (the returned one). Storage never shrinks. An unknown handle gets a new buffer.
+    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data,
+                                     Mesh::VertexInputDesc layout);
+    void deleteVertexInputBuffer(unsigned handle);
+    unsigned createIndexBuffer(unsigned count, unsigned* data);
+    unsigned updateIndexBuffer(unsigned handle, unsigned count, unsigned* data);
+    void deleteIndexBuffer(unsigned handle);
+    unsigned getTextureID();
+
+    void pushToFreeVertexHandleStack(unsigned handle);
+    void popFromFreeVertexHandleStack();
+    void pushToFreeIndexHandleStack(unsigned handle);
+    void popFromFreeIndexHandleStack();
+
+    // Plain buffers and whole-store uploads; the game does not use them.
+    unsigned createBuffer(unsigned size);
+    unsigned createVertexBuffer(unsigned size);
+    unsigned createIndexBuffer(unsigned count);
+    void sendVerticesToBuffer(unsigned handle, float* data, unsigned floatCount);
+    void sendDataToBuffer(unsigned handle, float* data, unsigned floatCount);
+    void sendIndicesToBuffer(unsigned bufferIndex, unsigned* data, unsigned count);
+    void deleteBuffer(unsigned bufferIndex);
+    unsigned getUniformID() { return 0; }
 };

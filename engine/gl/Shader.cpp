@@ -1,0 +1,261 @@
+#include "engine/gl/Shader.h"
+
+#include "engine/gl/Renderer.h"
+#include "engine/gl/gli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+Shader* Shader::bound = nullptr;
+
+// Inputs of the two layouts that shaders serve, in vertex-field order; offsets in bytes.
+static const Shader::InputLayout positionUvColorNormalInputs[] = {
+    {"inVertex", -1, 3, 0, 0},
+    {"inTexCoord", -1, 2, 0, 12},
+    {"inColor", -1, 3, 0, 20},
+    {"inNormal", -1, 3, 0, 32},
+};
+static const Shader::InputLayout positionUvColorNormalSkinInputs[] = {
+    {"inVertex", -1, 3, 0, 0},  {"inTexCoord", -1, 2, 0, 12}, {"inColor", -1, 3, 0, 20},
+    {"inNormal", -1, 3, 0, 32}, {"inJoints", -1, 4, 1, 44},   {"inWeights", -1, 4, 0, 60},
+};
+
+Shader::Shader() : ids(std::make_unique<Ids>()) {}
+
+Shader::~Shader() {
+    if (bound == this)
+        bound = nullptr;
+    if (ids->program == 0)
+        return; // never loaded: no GL object, maybe not even a context
+    gli::glUseProgram(0);
+    if (ids->vertexShader)
+        gli::glDetachShader(ids->program, ids->vertexShader);
+    if (ids->fragmentShader)
+        gli::glDetachShader(ids->program, ids->fragmentShader);
+}
+
+static std::string readSource(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) {
+        std::cerr << "Could not load shader: " << path << std::endl;
+        return std::string();
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+static void setSource(GLuint shader, const std::string& source) {
+    const GLchar* text = source.c_str();
+    gli::glShaderSource(shader, 1, &text, nullptr);
+}
+
+bool Shader::load(const std::string& basePath) {
+    ids->vertexShader = gli::glCreateShader(GL_VERTEX_SHADER);
+    ids->fragmentShader = gli::glCreateShader(GL_FRAGMENT_SHADER);
+    ids->program = gli::glCreateProgram();
+    setSource(ids->vertexShader, readSource(basePath + ".vert"));
+    setSource(ids->fragmentShader, readSource(basePath + ".frag"));
+    return true;
+}
+
+void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList,
+                      unsigned count) {
+    const InputLayout* table = nullptr;
+    unsigned tableSize = 0;
+    if (layout == Mesh::PositionUvColorNormal) {
+        table = positionUvColorNormalInputs;
+        tableSize = std::size(positionUvColorNormalInputs);
+    } else if (layout == Mesh::PositionUvColorNormalSkin) {
+        table = positionUvColorNormalSkinInputs;
+        tableSize = std::size(positionUvColorNormalSkinInputs);
+    }
+    if (table) {
+        inputCount = tableSize;
+        inputs = std::make_unique<InputLayout[]>(tableSize);
+        std::copy(table, table + tableSize, inputs.get());
+    }
+    if (!uniformList)
+        count = 0;
+    uniformCount = count;
+    uniforms = std::make_unique<UniformLayout[]>(count);
+    std::copy(uniformList, uniformList + count, uniforms.get());
+}
+
+// Compiles one stage; on failure with a log, prints it and deletes the shader object (name set to 0).
+void Shader::compileStage(uint32_t& shader, const char* stageName, unsigned typeCode) {
+    gli::glCompileShader(shader);
+    GLint status = GL_FALSE;
+    gli::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_TRUE)
+        return;
+    GLint length = 0;
+    gli::glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length == 0)
+        return;
+    std::vector<GLchar> log((size_t)length + 1, '\0');
+    gli::glGetShaderInfoLog(shader, length, nullptr, log.data());
+    std::cout << "Could not compile " << stageName << " " << typeCode << ":\n"
+              << log.data() << std::endl;
+    gli::glDeleteShader(shader);
+    shader = 0;
+}
+
+bool Shader::compile() {
+    compileStage(ids->vertexShader, "vertexShader", GL_VERTEX_SHADER);
+    compileStage(ids->fragmentShader, "fragmentShader", GL_FRAGMENT_SHADER);
+    gli::glAttachShader(ids->program, ids->vertexShader);
+    gli::glAttachShader(ids->program, ids->fragmentShader);
+    gli::glLinkProgram(ids->program);
+    GLint linked = 0;
+    gli::glGetProgramiv(ids->program, GL_LINK_STATUS, &linked);
+    if (linked == 0)
+        std::cout << "programme non linke" << std::endl;
+    return true;
+}
+
+void Shader::bind() {
+    if (bound)
+        bound->unbind();
+    gli::glUseProgram(ids->program);
+    for (uint32_t i = 0; i < inputCount; i++) {
+        inputs[i].location = gli::glGetAttribLocation(ids->program, inputs[i].name.c_str());
+        if (inputs[i].location != -1)
+            gli::glEnableVertexAttribArray(inputs[i].location);
+    }
+    for (uint32_t i = 0; i < uniformCount; i++)
+        uniforms[i].location = gli::glGetUniformLocation(ids->program, uniforms[i].name.c_str());
+    bound = this;
+}
+
+void Shader::unbind() {
+    for (uint32_t i = 0; i < inputCount; i++) {
+        if (inputs[i].location != -1)
+            gli::glDisableVertexAttribArray(inputs[i].location);
+    }
+}
+
+void Shader::bindVertexInput(int vertexInputHandle) {
+    const std::vector<Renderer::VertexInput>& slots = Renderer::renderer.vertexInputs;
+    if (vertexInputHandle < 0 || (size_t)vertexInputHandle >= slots.size())
+        return;
+    const Renderer::VertexInput& input = slots[vertexInputHandle];
+    if (!Mesh::isValidLayout(input.layout))
+        return;
+    gli::glBindBuffer(GL_ARRAY_BUFFER, input.buffer);
+    GLsizei stride = Mesh::vertexLayoutSizes[input.layout] * 4;
+    // Fields beyond the shader's inputs have nothing to feed.
+    uint32_t fields = input.fieldCount < inputCount ? input.fieldCount : inputCount;
+    for (uint32_t i = 0; i < fields; i++) {
+        const InputLayout& in = inputs[i];
+        if (in.location < 0)
+            continue;
+        const void* offset = reinterpret_cast<const void*>((uintptr_t)in.offset);
+        if (in.type == 0)
+            gli::glVertexAttribPointer(in.location, in.size, GL_FLOAT, GL_FALSE, stride, offset);
+        else if (in.type == 1 && gli::glVertexAttribIPointer)
+            gli::glVertexAttribIPointer(in.location, in.size, GL_INT, stride, offset);
+    }
+}
+
+void Shader::drawIndexed(int indexBufferHandle, int vertexInputHandle) {
+    const std::vector<Renderer::IndexBufferHandle>& slots = Renderer::renderer.indexBuffers;
+    if (indexBufferHandle < 0 || (size_t)indexBufferHandle >= slots.size())
+        return;
+    bindVertexInput(vertexInputHandle);
+    ids->lastIndexBuffer = (uint32_t)indexBufferHandle;
+    gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slots[indexBufferHandle].buffer);
+    glDrawElements(GL_TRIANGLES, (GLsizei)slots[indexBufferHandle].count, GL_UNSIGNED_INT, nullptr);
+}
+
+void Shader::drawIndexed() {
+    const std::vector<Renderer::IndexBufferHandle>& slots = Renderer::renderer.indexBuffers;
+    if (ids->lastIndexBuffer >= slots.size())
+        return;
+    glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT,
+                   nullptr);
+}
+
+const Shader::InputLayout* Shader::findInput(const char* name) const {
+    for (uint32_t i = 0; i < inputCount; i++) {
+        if (inputs[i].name == name)
+            return &inputs[i];
+    }
+    return nullptr;
+}
+
+const Shader::UniformLayout* Shader::findUniform(const char* name) const {
+    for (uint32_t i = 0; i < uniformCount; i++) {
+        if (uniforms[i].name == name)
+            return &uniforms[i];
+    }
+    return nullptr;
+}
+
+int Shader::findUniformLocation(const char* name) const {
+    const UniformLayout* uniform = findUniform(name);
+    return uniform ? uniform->location : -1;
+}
+
+int Shader::findInputLocation(const char* name) const {
+    const InputLayout* input = findInput(name);
+    return input ? input->location : 0;
+}
+
+bool Shader::inputExists(const char* name) const { return findInput(name) != nullptr; }
+
+bool Shader::uniformExists(const char* name) const { return findUniform(name) != nullptr; }
+
+void Shader::sendMatrix4x4(const char* name, float* m) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniformMatrix4fv(location, 1, GL_FALSE, m);
+}
+
+void Shader::sendMatrix3x3(const char* name, float* m) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniformMatrix3fv(location, 1, GL_FALSE, m);
+}
+
+void Shader::sendSkeleton(const char* name, float* matrices, unsigned count) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniformMatrix4fv(location, (GLsizei)count, GL_FALSE, matrices);
+}
+
+void Shader::sendFloat(const char* name, float value) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniform1f(location, value);
+}
+
+void Shader::sendVector2D(const char* name, vec2f v) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniform2f(location, v.x, v.y);
+}
+
+void Shader::sendVector3D(const char* name, vec3f v) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniform3f(location, v.x, v.y, v.z);
+}
+
+void Shader::sendVector4D(const char* name, float* v) {
+    int location = findUniformLocation(name);
+    if (location != -1)
+        gli::glUniform4f(location, v[0], v[1], v[2], v[3]);
+}
+
+void Shader::bindBuffer(unsigned bufferIndex, const char* inputName, int componentCount) {
+    const InputLayout* input = findInput(inputName);
+    if (!input || input->location < 0 || bufferIndex >= Renderer::renderer.buffers.size())
+        return;
+    gli::glBindBuffer(GL_ARRAY_BUFFER, Renderer::renderer.buffers[bufferIndex]);
+    gli::glVertexAttribPointer(input->location, componentCount, GL_FLOAT, GL_FALSE, 0, nullptr);
+}

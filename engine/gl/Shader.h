@@ -1,0 +1,87 @@
+#pragma once
+// One OpenGL program built from basePath + ".vert" and basePath + ".frag", with its named vertex
+// inputs and uniforms. bind makes it current, looks every location up again and enables the inputs;
+// draws take a mesh's two renderer handles and match the inputs to the vertex fields by position.
+// Uniform values are sent by name and only for uniforms declared through setInput.
+// The shader in use is Shader::bound; meshes and textures draw through it.
+#include "engine/assets/Mesh.h"
+#include "engine/math/matrixMath.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Shader {
+public:
+    struct Ids {
+        uint32_t program = 0;
+        uint32_t vertexShader = 0;
+        uint32_t fragmentShader = 0;
+        uint32_t lastIndexBuffer = 0; // index-buffer handle of the last full draw
+    };
+    struct InputLayout {
+        std::string name;     // attribute name in the source
+        int32_t location = -1; // looked up at every bind; -1 when the program lacks it
+        uint16_t size = 0;     // components
+        int32_t type = 0;      // 0 floats, 1 32-bit signed integers
+        int32_t offset = 0;    // in bytes within one vertex
+    };
+    struct UniformLayout {
+        std::string name;
+        int32_t location = -1;
+        uint16_t size = 0; // floats: 16 for a 4x4 matrix, 9 for a 3x3; recorded, not checked
+    };
+    enum ShaderOutput { DefaultOutput = 0 };
+
+    std::unique_ptr<Ids> ids;
+    uint32_t inputCount = 0;
+    std::unique_ptr<InputLayout[]> inputs;
+    uint32_t uniformCount = 0;
+    std::unique_ptr<UniformLayout[]> uniforms;
+
+    static Shader* bound;
+
+    Shader();
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    // Creates the objects and sets both sources; a missing file gives an empty source (reported on
+    // standard error). Always true.
+    bool load(const std::string& basePath);
+    // Installs the input table of layout 0 or 4 (other layouts leave the inputs as they are) and a
+    // copy of the uniform list.
+    void setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList, unsigned count);
+    // Compile and link logs go to standard output; always true.
+    bool compile();
+    void bind();
+    void unbind();
+    void drawIndexed(int indexBufferHandle, int vertexInputHandle);
+    // Draws again with the buffers and attribute pointers left by the last full draw.
+    void drawIndexed();
+    void bindVertexInput(int vertexInputHandle);
+
+    void sendMatrix4x4(const char* name, float* m);
+    void sendMatrix3x3(const char* name, float* m);
+    void sendSkeleton(const char* name, float* matrices, unsigned count);
+    void sendFloat(const char* name, float value);
+    void sendVector2D(const char* name, vec2f v);
+    void sendVector3D(const char* name, vec3f v);
+    void sendVector4D(const char* name, float* v);
+
+    int findUniformLocation(const char* name) const; // -1 when not declared
+    int findInputLocation(const char* name) const;   // 0 when not declared
+    bool inputExists(const char* name) const;
+    bool uniformExists(const char* name) const;
+    unsigned programId() const { return ids->program; }
+
+    // Unused by the game: points the named input at one of the renderer's plain buffers, tightly
+    // packed floats from offset 0; and an output declaration that changes nothing.
+    void bindBuffer(unsigned bufferIndex, const char* inputName, int componentCount);
+    void setOutput(ShaderOutput) {}
+
+private:
+    const InputLayout* findInput(const char* name) const;
+    const UniformLayout* findUniform(const char* name) const;
+    void compileStage(uint32_t& shader, const char* stageName, unsigned typeCode);
+};

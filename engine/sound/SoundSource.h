@@ -1,6 +1,7 @@
 #pragma once
-// A sound loaded whole into memory from an Ogg Vorbis or WAVE file, with a looping flag.
-// A source that failed to load is empty and plays silence.
+// A sound loaded whole into memory from an Ogg Vorbis or WAVE file (decoded by libsndfile), with a
+// looping flag. A source that failed to load is empty and plays silence. Files with more than two
+// channels are folded to mono; the engine plays mono and stereo.
 #include <cstdint>
 #include <vector>
 
@@ -8,10 +9,12 @@ class SoundSource {
 public:
     std::vector<int16_t> samples; // interleaved, `channels` per frame
     int channels = 0;
-    int sampleRate = 0;
+    int sampleRate = 0; // in frames per second
     bool looping = false;
     float volume = 1.0f; // the source's own volume, used when play is given a negative volume
-    unsigned int bufferId = 0; // OpenAL buffer, 0 until the engine uploads it
+    // Unused by the engine: every voice plays its own copy of `samples`, so a source may be reloaded
+    // or destroyed while it plays, or outlive the engine.
+    unsigned int bufferId = 0;
 
     ~SoundSource();
 

@@ -1,0 +1,41 @@
+#pragma once
+// Test helpers: OpenAL Soft's file-writing back end captures what the engine plays, and small sound
+// files are written with libsndfile.
+#include "engine/sound/SoundEngine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Folder holding the capture and the generated files. The first call writes the OpenAL Soft
+// configuration (wave back end, 44.1 kHz float stereo) and points ALSOFT_CONF at it; OpenAL reads it
+// once, so this must run before the first OpenAL call of the process.
+const std::string& soundTestDir();
+
+struct Captured {
+    std::vector<float> frames; // interleaved
+    int channels = 0;
+    int sampleRate = 0;
+
+    // Root mean square of all channels over [begin, end) seconds.
+    double rms(double begin, double end) const;
+    // Seconds of 10 ms windows louder than -40 dBFS.
+    double soundingSeconds() const;
+    // Median loudness of the sounding windows: the level of a steady tone, whatever its length.
+    double soundingLevel() const;
+    double peak() const;
+    double seconds() const { return channels > 0 ? double(frames.size()) / channels / sampleRate : 0.0; }
+};
+
+// Inits the engine on the wave back end, runs `play`, then deinits (which finishes the file) and
+// reads the capture back. Empty when the engine could not start.
+Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& play);
+
+// A sine tone of `amplitude` (full scale 1) with `channels` identical channels.
+SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleRate = 44100,
+                 double frequency = 440.0);
+
+// Writes `source` to `path` in the libsndfile `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...).
+bool writeSound(const std::string& path, const SoundSource& source, int format);
+
+void sleepSeconds(double seconds);

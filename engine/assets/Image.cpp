@@ -1,0 +1,402 @@
+#include "engine/assets/Image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Textures are addressed with 16-bit sizes.
+constexpr unsigned long long maxSide = 65535;
+
+long long fileBytesLeft(FILE* file)
+{
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file);
+    if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return -1;
+    return end - here;
+}
+
+uint32_t readLE32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t readLE16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t readBE32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// ---- PNG ----
+
+// State of one decode. Only trivially destructible members, so that libpng's longjmp out of an error
+// skips no destructor; the two buffers are volatile because they change after setjmp and are freed
+// after the jump.
+struct PngDecode {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    unsigned char* volatile pixels = nullptr;
+    png_bytep* volatile rows = nullptr;
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, channels = 0;
+    size_t rowBytes = 0;
+};
+
+// deflate cannot expand data by more than about 1032 to 1: pixel data larger than this many times the
+// compressed bytes comes from a header that lies about the picture's size.
+constexpr unsigned long long maxDeflateRatio = 1100;
+
+bool allocatePngRows(PngDecode& d, long long compressedBytes)
+{
+    d.rowBytes = png_get_rowbytes(d.png, d.info);
+    const unsigned long long total = 1ull * d.rowBytes * d.height;
+    if (d.width > maxSide || d.height > maxSide || d.rowBytes == 0 ||
+        total > maxDeflateRatio * static_cast<unsigned long long>(compressedBytes)) {
+        std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size\n", unsigned(d.width), unsigned(d.height));
+        return false;
+    }
+    // Zeroed: libpng leaves the unused low bits of a sub-byte row's last byte as it finds them.
+    d.pixels = new (std::nothrow) unsigned char[total]();
+    d.rows = new (std::nothrow) png_bytep[d.height];
+    if (!d.pixels || !d.rows) return false;
+    // The picture's top row goes to the end of the buffer: rows bottom-up.
+    for (png_uint_32 i = 0; i < d.height; ++i) d.rows[i] = d.pixels + (d.height - 1 - i) * d.rowBytes;
+    return true;
+}
+
+void freePngDecode(PngDecode& d)
+{
+    delete[] d.rows;
+    d.rows = nullptr;
+    png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
+}
+
+// Decodes the stream after its 8 signature bytes. True with d.pixels set, or false with nothing held.
+bool decodePng(FILE* file, long long compressedBytes, PngDecode& d)
+{
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!d.png) return false;
+    d.info = png_create_info_struct(d.png);
+    if (!d.info) {
+        freePngDecode(d);
+        return false;
+    }
+    // libpng reports a damaged file by jumping back here (after printing "libpng error: ...").
+    if (setjmp(png_jmpbuf(d.png))) {
+        delete[] d.pixels;
+        d.pixels = nullptr;
+        freePngDecode(d);
+        return false;
+    }
+    png_set_read_fn(d.png, file, userReadData);
+    png_set_sig_bytes(d.png, 8);
+    png_read_info(d.png, d.info);
+    d.width = png_get_image_width(d.png, d.info);
+    d.height = png_get_image_height(d.png, d.info);
+    d.bitDepth = png_get_bit_depth(d.png, d.info);
+    d.channels = png_get_channels(d.png, d.info);
+    // Samples stay as stored; only interlaced files are brought into plain row order.
+    png_set_interlace_handling(d.png);
+    png_read_update_info(d.png, d.info);
+    if (!allocatePngRows(d, compressedBytes)) {
+        delete[] d.pixels;
+        d.pixels = nullptr;
+        freePngDecode(d);
+        return false;
+    }
+    png_read_image(d.png, d.rows);
+    png_read_end(d.png, nullptr);
+    freePngDecode(d);
+    return true;
+}
+
+// Fully transparent pixels become transparent black; alpha is the last sample of each pixel.
+void clearTransparentPixels(unsigned char* pixels, size_t pixelCount, int bytesPerSample)
+{
+    const int pixelBytes = 4 * bytesPerSample;
+    for (size_t i = 0; i < pixelCount; ++i) {
+        unsigned char* p = pixels + i * pixelBytes;
+        const unsigned char* alpha = p + 3 * bytesPerSample;
+        if (std::all_of(alpha, alpha + bytesPerSample, [](unsigned char b) { return b == 0; }))
+            std::memset(p, 0, 3 * bytesPerSample);
+    }
+}
+
+// ---- BMP ----
+
+constexpr size_t bmpHeaderBytes = 14 + 40;
+
+struct BmpPixels {
+    unsigned char* bytes = nullptr; // the file's bytes from offset 54, new[]
+    size_t size = 0;
+    uint32_t width = 0, height = 0;
+    size_t stride = 0; // bytes per row in the file, a multiple of 4
+};
+
+// Reads the headers and the pixel bytes of an uncompressed, bottom-up, 24-bit BMP with a 40-byte
+// information header. The image size field may cover more than the pixel rows but never less, and
+// neither may exceed the file; the last row's padding may be missing.
+bool readBmp24(const char* path, BmpPixels& out)
+{
+    File file(path ? std::fopen(path, "rb") : nullptr);
+    if (!file) {
+        std::fprintf(stderr, "IMAGE: could not open %s\n", path ? path : "(null)");
+        return false;
+    }
+    unsigned char h[bmpHeaderBytes];
+    const bool headerRead = std::fread(h, 1, sizeof h, file.get()) == sizeof h;
+    const int32_t width = headerRead ? int32_t(readLE32(h + 18)) : 0;
+    const int32_t height = headerRead ? int32_t(readLE32(h + 22)) : 0;
+    if (!headerRead || h[0] != 'B' || h[1] != 'M' || readLE32(h + 14) != 40 || readLE16(h + 28) != 24 ||
+        readLE32(h + 30) != 0 || width <= 0 || height <= 0 || uint32_t(width) > maxSide || uint32_t(height) > maxSide) {
+        std::fprintf(stderr, "IMAGE: %s is not an uncompressed 24-bit BMP\n", path);
+        return false;
+    }
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    const size_t rows = stride * (height - 1) + size_t(width) * 3;
+    const size_t size = readLE32(h + 34) ? readLE32(h + 34) : rows;
+    const long long available = fileBytesLeft(file.get());
+    if (size < rows || available < 0 || size > static_cast<unsigned long long>(available)) {
+        std::fprintf(stderr, "IMAGE: %s is shorter than its header says\n", path);
+        return false;
+    }
+    out.bytes = new (std::nothrow) unsigned char[size];
+    if (!out.bytes || std::fread(out.bytes, 1, size, file.get()) != size) {
+        delete[] out.bytes;
+        out.bytes = nullptr;
+        return false;
+    }
+    out.size = size;
+    out.width = width;
+    out.height = height;
+    out.stride = stride;
+    return true;
+}
+
+// ---- Mip levels ----
+
+struct Level {
+    const unsigned char* data;
+    unsigned width, height, channels;
+    int at(long long x, long long y, unsigned c) const // clamped to the level
+    {
+        x = std::clamp<long long>(x, 0, width - 1);
+        y = std::clamp<long long>(y, 0, height - 1);
+        return data[(size_t(y) * width + size_t(x)) * channels + c];
+    }
+};
+
+// 3x3 blur around (x, y) with the given neighbour offsets: centre 1, the eight neighbours 0.12, the sum
+// divided by 1.96. In extended precision with the single-precision constants the nine weights add up to
+// slightly less than the divisor, so a uniform value v gives v - 1 (255 -> 254, 100 -> 99).
+int blurredSample(const Level& src, long long x, long long y, int left, int right, int up, unsigned c)
+{
+    const long double neighbour = 0.12f, divisor = 1.96f;
+    const int dxs[3] = {left, 0, right}, dys[3] = {up, 0, 1};
+    long double sum = src.at(x, y, c);
+    // Eight neighbour positions; one that fell back to the centre still counts as a neighbour.
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (i != 1 || j != 1) sum += neighbour * src.at(x + dxs[i], y + dys[j], c);
+    return std::clamp(static_cast<int>(sum / divisor), 0, 255);
+}
+
+void smoothLevel(const Level& src, unsigned char* dst)
+{
+    const unsigned dw = src.width / 2, dh = src.height / 2;
+    for (unsigned k = 0; k < dh; ++k) {
+        const long long y = 2ll * k;
+        const int up = k == 0 ? 0 : -1;
+        for (unsigned o = 0; o < dw; ++o) {
+            const long long x = 2ll * o;
+            const int left = o == 0 ? 0 : -1;
+            const int right = x >= src.width - 1ll ? 0 : 1;
+            for (unsigned c = 0; c < src.channels; ++c) {
+                const int a = blurredSample(src, x, y, left, right, up, c);
+                const int b = blurredSample(src, x + 1, y, left, right, up, c);
+                const int d = blurredSample(src, x + 2, y, left, right, up, c);
+                dst[(size_t(k) * dw + o) * src.channels + c] = static_cast<unsigned char>((a + 2 * b + d) / 4);
+            }
+        }
+    }
+}
+
+// Catmull-Rom at the middle between the two centre samples of four: weights -1/16, 9/16, 9/16, -1/16.
+void catmullRomLevel(const Level& src, unsigned char* dst)
+{
+    constexpr float w[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
+    const unsigned dw = src.width / 2, dh = src.height / 2;
+    for (unsigned k = 0; k < dh; ++k)
+        for (unsigned o = 0; o < dw; ++o)
+            for (unsigned c = 0; c < src.channels; ++c) {
+                float value = 0.0f;
+                for (int j = 0; j < 4; ++j) {
+                    float row = 0.0f;
+                    for (int i = 0; i < 4; ++i) row += w[i] * src.at(2ll * o - 1 + i, 2ll * k - 1 + j, c);
+                    value += w[j] * row;
+                }
+                dst[(size_t(k) * dw + o) * src.channels + c] = static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
+            }
+}
+
+unsigned mipLevelCount(unsigned width, unsigned height)
+{
+    unsigned side = std::min(width, height), count = 1;
+    for (; side >= 2; side /= 2) ++count;
+    return count;
+}
+
+} // namespace
+
+void userReadData(png_struct_def* png, unsigned char* data, size_t length)
+{
+    FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, file) != length) png_error(png, "file ends early");
+}
+
+unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned short* height, unsigned int& channels)
+{
+    File file(path ? std::fopen(path, "rb") : nullptr);
+    if (!file) {
+        std::fprintf(stderr, "IMAGE: could not open %s\n", path ? path : "(null)");
+        return nullptr;
+    }
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        std::fprintf(stderr, "IMAGE: %s is not a PNG file\n", path);
+        return nullptr;
+    }
+    PngDecode d;
+    if (!decodePng(file.get(), fileBytesLeft(file.get()), d)) return nullptr;
+    if (width) *width = static_cast<unsigned short>(d.width);
+    if (height) *height = static_cast<unsigned short>(d.height);
+    channels = d.channels;
+    if (d.channels == 4 && d.bitDepth >= 8) clearTransparentPixels(d.pixels, size_t(d.width) * d.height, d.bitDepth / 8);
+    return d.pixels;
+}
+
+unsigned char* Image::loadBMP24(const char* path, unsigned short* width, unsigned short* height)
+{
+    BmpPixels bmp;
+    if (!readBmp24(path, bmp)) return nullptr;
+    if (width) *width = static_cast<unsigned short>(bmp.width);
+    if (height) *height = static_cast<unsigned short>(bmp.height);
+    return bmp.bytes;
+}
+
+unsigned char* Image::loadBMP24Font(const char* path, unsigned short* width, unsigned short* height)
+{
+    BmpPixels bmp;
+    if (!readBmp24(path, bmp)) return nullptr;
+    unsigned char* pixels = new (std::nothrow) unsigned char[size_t(bmp.width) * bmp.height * 4];
+    if (pixels) {
+        // Row by row, so the file's row padding does not shift the following rows.
+        for (uint32_t y = 0; y < bmp.height; ++y)
+            for (uint32_t x = 0; x < bmp.width; ++x) {
+                const unsigned char* bgr = bmp.bytes + y * bmp.stride + 3 * size_t(x);
+                unsigned char* out = pixels + (size_t(y) * bmp.width + x) * 4;
+                out[0] = bgr[0];
+                out[1] = bgr[1];
+                out[2] = bgr[2];
+                out[3] = bgr[2];
+            }
+        if (width) *width = static_cast<unsigned short>(bmp.width);
+        if (height) *height = static_cast<unsigned short>(bmp.height);
+    }
+    delete[] bmp.bytes;
+    return pixels;
+}
+
+void Image::getPNGWidthAndHeightFromBytes(const char* bytes, unsigned int& width, unsigned int& height)
+{
+    getPNGWidthAndHeightFromBytes(bytes, 24, width, height);
+}
+
+void Image::getPNGWidthAndHeightFromBytes(const char* bytes, size_t byteCount, unsigned int& width, unsigned int& height)
+{
+    width = height = 0;
+    if (!bytes || byteCount < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    width = readBE32(b + 16);
+    height = readBE32(b + 20);
+}
+
+void Image::copyBitmap(unsigned char* source, IntegerSize2D sourceSize, IntegerSize2D sourcePosition,
+                       unsigned char* destination, IntegerSize2D destinationSize, IntegerSize2D destinationPosition,
+                       IntegerSize2D copySize)
+{
+    auto fits = [&](IntegerSize2D size, IntegerSize2D position) {
+        return position.x >= 0 && position.y >= 0 && 1ll * position.x + copySize.x <= size.x &&
+               (size.y <= 0 || 1ll * position.y + copySize.y <= size.y);
+    };
+    if (!source || !destination || copySize.x <= 0 || copySize.y <= 0 || !fits(sourceSize, sourcePosition) ||
+        !fits(destinationSize, destinationPosition))
+        return;
+    for (int32_t j = 0; j < copySize.y; ++j) {
+        const unsigned char* from = source + sourcePosition.x + (1ll * sourcePosition.y + j) * sourceSize.x;
+        unsigned char* to = destination + destinationPosition.x + (1ll * destinationPosition.y + j) * destinationSize.x;
+        std::memmove(to, from, copySize.x);
+    }
+}
+
+void Image::GenerateMipsSoftware8bitsPerChannel(unsigned char* data, unsigned int width, unsigned int height,
+                                                unsigned int& levelCount, unsigned int channels, bool smooth)
+{
+    levelCount = mipLevelCount(width, height);
+    if (!data || channels == 0) return;
+    const size_t levelZero = size_t(width) * height * channels;
+    size_t offset = 0, next = levelZero, step = levelZero / 4;
+    for (unsigned level = 1; level < levelCount; ++level) {
+        const Level src{data + offset, width >> (level - 1), height >> (level - 1), channels};
+        if (smooth) smoothLevel(src, data + next);
+        else catmullRomLevel(src, data + next);
+        offset = next;
+        next += step;
+        step >>= 2;
+    }
+}
+
+size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned int channels)
+{
+    const unsigned levels = mipLevelCount(width, height);
+    const size_t levelZero = size_t(width) * height * channels;
+    size_t offset = levelZero, step = levelZero / 4, end = levelZero;
+    for (unsigned level = 1; level < levels; ++level) {
+        end = offset + size_t(width >> level) * (height >> level) * channels;
+        offset += step;
+        step >>= 2;
+    }
+    return end;
+}
+
+void bitmapToFile(const char* path, const unsigned char* data, int width, int height)
+{
+    File file(path ? std::fopen(path, "wb") : nullptr);
+    if (!file) {
+        std::printf("File could not be opened\n");
+        return;
+    }
+    if (!data || width < 0 || height < 0) return;
+    unsigned char header[bmpHeaderBytes] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i)); };
+    put32(2, uint32_t(54 + 4ull * width * height)); // file size
+    put32(10, 54);                                  // pixel data offset
+    put32(14, 40);                                  // information header size
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    header[26] = 1;  // planes
+    header[28] = 32; // bits per pixel
+    put32(38, 1024); // horizontal resolution
+    put32(42, 1024); // vertical resolution
+    std::fwrite(header, 1, sizeof header, file.get());
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        const unsigned char* p = data + 4 * i;
+        const unsigned char bgra[4] = {p[2], p[1], p[0], p[3]};
+        std::fwrite(bgra, 1, 4, file.get());
+    }
+}

@@ -124,9 +124,11 @@ uniform mat4 mvMat;
 varying vec3 color;
 varying vec2 uv;
 void main() {
-    color = inColor + 0.0 * inNormal;
+    color = inColor;
     uv = inTexCoord;
-    gl_Position = mvMat * vec4(inVertex, 1.0);
+    // Every input stays active; the offset is far below one depth step.
+    vec3 keep = vec3(0.0, 0.0, 1e-7 * (inTexCoord.x + inNormal.x));
+    gl_Position = mvMat * vec4(inVertex + keep, 1.0);
 }
 )";
 

@@ -1,5 +1,6 @@
 #include "AssetFiles.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -10,14 +11,28 @@
 
 namespace assetfiles {
 
+namespace {
+
+// The scratch folder lives as long as the test program.
+class ScratchFolder : public testing::Environment {
+public:
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cendrak_assets_" + std::to_string(getpid()));
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+ScratchFolder* const scratch = static_cast<ScratchFolder*>(testing::AddGlobalTestEnvironment(new ScratchFolder));
+
+} // namespace
+
 std::string path(const std::string& name)
 {
-    static const std::filesystem::path folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("cendrak_assets_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    return (folder / name).string();
+    std::filesystem::create_directories(scratch->folder);
+    return (scratch->folder / name).string();
 }
 
 void write(const std::string& filePath, const Bytes& bytes)

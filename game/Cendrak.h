@@ -1,13 +1,236 @@
 #pragma once
-// The game object. Placeholder that fulfils the frame loop's contract until the game lands.
+// The game object: the whole game state in one plain class. Inhabitants walk down a 21 x 10 tile map
+// towards a rescue rocket while fire spreads from the left and right edges; the player fights it with
+// water bombers, arrows and lumberjacks.
+//
+// The simulation runs in fixed ticks of 0.004 s (prepare) and needs no window, renderer or sound
+// device: every sound goes through the global soundEngine and is skipped while there is none.
+// The implementation is split by concern: CendrakMap (map, reset, generator), CendrakFire,
+// CendrakScores (distance fields), CendrakWalkers (movement), CendrakPopulation (arrivals, burns,
+// rescue, lumberjacks, rocket), CendrakFrame (prepare, tick order) and CendrakSound (voice helpers).
+// Fixed-capacity arrays with counts, no containers: records are removed by moving the last one into
+// the hole.
+#include "engine/math/matrixMath.h"
 #include "engine/shell/ClientWindowEventHandler.h"
+#include "engine/sound/SoundEngine.h"
+#include "engine/sound/SoundSource.h"
+
+#include <cstdint>
+
+struct SDL_Cursor;
+
+// One burning inhabitant or lumberjack running about for its last seconds.
+struct BurningBonhomme {
+    vec2f position;  // map units
+    vec2f direction; // not normalised, each component in [-1.0, 0.99]
+    float lifetime;  // seconds left; moves while at least 1.0, stands for its last second
+    int kind;        // 0 man, 1 woman, 2 lumberjack
+    float speed;     // position changes by direction * speed per second
+    float armSpeed;  // degrees per second
+    float armAngle;  // degrees
+    float armDirection; // +1 or -1
+};
+
+// One puff of rocket smoke. A slot is free once gameTime - birthTime >= 2.5 s.
+struct SmokePuff {
+    vec2f position;  // where it was emitted, map units
+    vec2f direction; // unit length, map units per second
+    float angle;     // degrees
+    float birthTime; // gameTime at emission, seconds
+};
+
+// One water bomber.
+struct Canadair {
+    vec2i direction; // (+-1, 0) or (0, +-1) while flying
+    bool flying;
+    vec2i cell;      // current cell; a flight starts one cell outside the map
+    vec2i startCell;
+    int stepCounter; // ticks since it entered cell, 0 to 27
+    vec2i dropCells[4];
+    uint32_t nbDropCells;
+    uint32_t water;         // load in cells, 0 to 4
+    uint32_t refillCounter; // ticks towards the next unit of water, 0 to 249
+};
 
 class Cendrak : public ClientWindowEventHandler {
 public:
-    Cendrak();
+    enum TileType : int32_t { Grass, BurntGrass, Tree, BurntTree, LaunchPad, LaunchPadStriped };
+    enum Marker : int32_t { Axe, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, NoMarker };
 
+    // The game's own deterministic generator: two 16-bit words, stepped by nextRandom.
+    struct RandomState {
+        uint16_t s0, s1;
+    };
+
+    // One walking inhabitant or lumberjack. Offsets inside a cell are in 1/255 of a cell from its
+    // centre (-127 left or bottom edge, 127 right or top edge).
+    struct Bonhomme {
+        vec2i cell;
+        vec2i direction;         // for leaving the current cell; (0, 0) stands still
+        vec2i previousDirection; // with which the current cell was entered
+        int8_t lateralOffset;    // lane, to the left of the direction of travel
+        vec2i cellStartPosition; // entry point into the current cell
+        vec2f displayPosition;   // map units, written by setDisplayPosition
+        int kind;                // 0 man, 1 woman, 2 lumberjack
+        int ticksPerCell;        // pace: ticks to cross a cell straight, 120 to 199
+        int ticksForCell;        // ticks allotted to the current cell
+        int tickCounter;         // ticks spent in the current cell
+        float armSpeed;          // degrees per second, 0 for lumberjacks
+        float armAngle;          // degrees, between about 60 and 150
+        float armDirection;      // +1 or -1
+        RandomState randomState;
+    };
+
+    // A sprite's position until the drawing objects arrive; the simulation writes the rocket's.
+    struct SpritePosition {
+        vec3f position;
+    };
+
+    static const unsigned maxBonshommes = 1024;
+    static const unsigned maxBucherons = 10;
+    static const unsigned maxBurningBonshommes = 1024;
+    static const unsigned maxSmokePuffs = 128;
+    static const unsigned mapCapacity = 210; // cells of the built-in 21 x 10 map
+    static const int unreachable = 2000000;  // distance field value of cells no target can be reached from
+    static const int burningTemperature = 1200; // a cell burns at 1200 or more
+    static const int coldTemperature = -1200;   // every cell's value when the map is built
+    static const int wetTemperature = -2400;    // set by a water drop
+
+    bool spaceHeld = false;
+    bool leftButtonHeld = false;
+    bool rightButtonHeld = false;
+    SDL_Cursor* cursors[3] = {}; // per tool: water bomber, spray, axe
+    uint32_t mapWidth = 0, mapHeight = 0;
+    Bonhomme bonshommes[maxBonshommes] = {};
+    Bonhomme bucherons[maxBucherons] = {};
+    BurningBonhomme burningBonshommes[maxBurningBonshommes] = {};
+    uint32_t nbBonshommes = 0, nbBucherons = 0;
+    uint32_t nbBucheronsLeft = 0; // lumberjack crew still alive
+    uint32_t nbBurningBonshommes = 0;
+    int spawnCountdown = 0;    // ticks until the next inhabitant arrives
+    float screamCooldown = 0;  // seconds since the last individual scream
+    Canadair canadairs[4] = {};
+    bool axeAiming = false, sprayAiming = false;
+    bool obstacleTiles[6] = {}; // per TileType
+    float gameTime = 0;         // seconds, grows by every frame's duration, never reset
+    float frameDuration = 0;    // the current frame's clamped duration, seconds
+    int tool = 0;               // 0 water bomber, 1 spray, 2 axe
+    SpritePosition rocketSprite = {}; // position: the rocket's foot, map units
+    uint32_t nbSaved = 0;
+    bool rocketFlying = false;   // lifted off: the game is over
+    bool rocketLaunched = false; // fire reached the pad: igniting or flying
+    float rocketTimer = 0;       // seconds since the launch
+    SmokePuff smokePuffs[maxSmokePuffs] = {};
+    float smokeAccumulator = 0; // seconds not yet turned into puffs
+    float windowWidth = 0, windowHeight = 0; // client area, pixels
+    float viewWidth = 0, viewHeight = 0;     // the 16:9 view inside it, pixels
+    float visibleWidth = 0, visibleHeight = 0; // map units shown across and up the window
+    TileType* tiles = nullptr;
+    int* temperatures = nullptr;
+    float* fireAnimationPhases = nullptr; // flame frame per cell, 0 <= phase < 3
+    int* bonshommesPerCell = nullptr;     // walking inhabitants per cell (lumberjacks not counted)
+    Marker* markers = nullptr;
+    int* treeHealth = nullptr; // chops left before the tree falls
+    int* launchPadScores = nullptr;
+    int* axeScores = nullptr;
+    vec2i* scoreFrontiers[2] = {}; // work lists of the distance fields, a map's worth of cells each
+    vec2i launchPadPosition = {};
+    int pressedCellIndex = 0, hoveredCellIndex = 0, draggedCellIndex = 0; // -1 when none
+    vec2i selectionStart = {}, selectionEnd = {};
+    vec2i pressMousePixel = {}, mousePixel = {}; // client pixels, y upwards
+    vec2i spawnPosition = {};
+    vec3f cameraEye = {}, cameraTarget = {}, cameraUp = {};
+    vec3f viewOffset = {}; // letterbox offset, map units
+    float stepRemainder = 0; // frame time not simulated by whole ticks, seconds
+    SoundSource fireSound, crowdSound, crowdSound2, axeSound, waterSound, planeSound, rocketSound;
+    SoundSource screamSounds[8]; // 0 to 3 male, 4 to 7 female
+    SoundHandle fireHandle = 0, crowdHandle = 0, crowdHandle2 = 0, axeHandle = 0;
+    SoundHandle waterHandles[4] = {}, planeHandles[4] = {};
+    SoundHandle rocketHandle = 0;
+    SoundHandle screamHandles[8] = {};
+    RandomState randomState = {};
+    uint32_t screamCounter = 0; // hashed to pick a scream
+
+    Cendrak();
+    ~Cendrak();
+    Cendrak(const Cendrak&) = delete;
+    Cendrak& operator=(const Cendrak&) = delete;
+
+    // Frame-loop contract.
     bool init();
     void onResize(int width, int height);
     void prepare(float seconds);
     void render();
+
+    // Map and reset (CendrakMap.cpp).
+    static uint32_t nextRandom(RandomState& state);
+    void defaultMap();
+    void reset();
+    bool isTileObstacle(unsigned cellIndex) const;
+    static TileType getBurntVersion(TileType tile);
+    void initFireTextureIndices();
+    void releaseCellArrays();
+
+    // Fire (CendrakFire.cpp).
+    bool raiseTemperature(int cellIndex, int x, int y, int amount);
+    void spreadFire();
+    void launchRocket();
+
+    // Distance fields (CendrakScores.cpp).
+    void setMapScores(int* field, vec2i* targets, unsigned count);
+    void setMapScores(int* field, vec2i target);
+    void setMapScoresForMarker(int* field, Marker marker);
+    void finishSetMapScores(int* field, unsigned count);
+
+    // Walkers (CendrakWalkers.cpp).
+    void chooseDirection(Bonhomme& bonhomme, int* field);
+    void advance(Bonhomme& bonhomme, int* field, bool countInCells);
+    void moveToNextCell(Bonhomme& bonhomme, int* field, bool countInCells);
+    vec2i computeNextCellStartPosition(vec2i start, vec2i previousDirection, vec2i direction,
+                                       int8_t& lateral) const;
+    void revertCellStartPosition(Bonhomme& bonhomme);
+    vec3f computeRotationCenter(vec2i previousDirection, vec2i direction) const;
+    void setDisplayPosition(Bonhomme& bonhomme);
+    // Swings an arm between 60 and 150 degrees.
+    static void swingArm(float& angle, float& direction, float speed, float seconds);
+    void swingArms(float seconds);
+
+    // Population and rescue (CendrakPopulation.cpp).
+    void addBonhomme();
+    void addBucherons(unsigned count);
+    void burnBonhomme(Bonhomme& bonhomme);
+    void saveBonhomme(Bonhomme& bonhomme);
+    void stepArrivals();
+    void stepBonshommes();
+    void stepBucherons();
+    void updateBurningBonshommes(float seconds);
+    void updateRocket(float seconds);
+    void emitSmokePuff(vec2f position);
+
+    // Frame (CendrakFrame.cpp).
+    void simulateTick();
+
+    // Voices: every call is skipped while there is no sound engine (CendrakSound.cpp).
+    SoundHandle playSound(SoundSource& source, float volume, bool paused);
+    void stopVoice(SoundHandle handle);
+    void setVoiceVolume(SoundHandle handle, float volume);
+    float getVoiceVolume(SoundHandle handle);
+    void setVoicePause(SoundHandle handle, bool paused);
+    bool getVoicePause(SoundHandle handle);
+    void seekVoice(SoundHandle handle, double seconds);
+
+    // Removes the records at the ascending indices, last first, each by moving the last record in use
+    // into its slot.
+    template <class Record>
+    static void removeRecords(Record* records, uint32_t& count, const unsigned* indices, unsigned nbIndices) {
+        for (unsigned k = nbIndices; k-- > 0;) {
+            count--;
+            records[indices[k]] = records[count];
+        }
+    }
+
+    unsigned cellIndex(vec2i cell) const { return (unsigned)cell.y * mapWidth + (unsigned)cell.x; }
+    bool isOnMap(vec2i cell) const {
+        return cell.x >= 0 && cell.y >= 0 && cell.x < (int)mapWidth && cell.y < (int)mapHeight;
+    }
 };

@@ -86,15 +86,15 @@ public:
         vec3f position;
     };
 
-    static const unsigned maxBonshommes = 1024;
-    static const unsigned maxBucherons = 10;
-    static const unsigned maxBurningBonshommes = 1024;
-    static const unsigned maxSmokePuffs = 128;
-    static const unsigned mapCapacity = 210; // cells of the built-in 21 x 10 map
-    static const int unreachable = 2000000;  // distance field value of cells no target can be reached from
-    static const int burningTemperature = 1200; // a cell burns at 1200 or more
-    static const int coldTemperature = -1200;   // every cell's value when the map is built
-    static const int wetTemperature = -2400;    // set by a water drop
+    static constexpr unsigned maxBonshommes = 1024;
+    static constexpr unsigned maxBucherons = 10;
+    static constexpr unsigned maxBurningBonshommes = 1024;
+    static constexpr unsigned maxSmokePuffs = 128;
+    static constexpr unsigned mapCapacity = 210; // cells of the built-in 21 x 10 map
+    static constexpr int unreachable = 2000000;  // distance field value of cells no target can be reached from
+    static constexpr int burningTemperature = 1200; // a cell burns at 1200 or more
+    static constexpr int coldTemperature = -1200;   // every cell's value when the map is built
+    static constexpr int wetTemperature = -2400;    // set by a water drop
 
     bool spaceHeld = false;
     bool leftButtonHeld = false;
@@ -189,6 +189,7 @@ public:
     vec2i computeNextCellStartPosition(vec2i start, vec2i previousDirection, vec2i direction,
                                        int8_t& lateral) const;
     void revertCellStartPosition(Bonhomme& bonhomme);
+    Quaternion computeRotation(vec2i previousDirection, vec2i direction) const;
     vec3f computeRotationCenter(vec2i previousDirection, vec2i direction) const;
     void setDisplayPosition(Bonhomme& bonhomme);
     // Swings an arm between 60 and 150 degrees.

@@ -168,15 +168,21 @@ void Cendrak::revertCellStartPosition(Bonhomme& b) {
         b.cellStartPosition = entryPoint(b.direction, b.lateralOffset);
 }
 
+// Counter-clockwise (seen from above, y up) for down->right, right->up, up->left and left->down.
+static bool turnsCounterClockwise(vec2i previousDirection, vec2i direction) {
+    return previousDirection.x * direction.y - previousDirection.y * direction.x > 0;
+}
+
+// A quarter turn about z, counter-clockwise or clockwise (0.70710677 = sin 45 degrees).
+Quaternion Cendrak::computeRotation(vec2i previousDirection, vec2i direction) const {
+    const float z = turnsCounterClockwise(previousDirection, direction) ? 0.70710677f : -0.70710677f;
+    return {0.0f, 0.0f, z, 0.70710677f};
+}
+
 vec3f Cendrak::computeRotationCenter(vec2i previousDirection, vec2i direction) const {
     if (isQuarterTurn(previousDirection, direction))
         return {(float)direction.x, (float)direction.y, 0.0f};
     return {0.0f, 0.0f, 0.0f};
-}
-
-// Counter-clockwise (seen from above, y up) for down->right, right->up, up->left and left->down.
-static bool turnsCounterClockwise(vec2i previousDirection, vec2i direction) {
-    return previousDirection.x * direction.y - previousDirection.y * direction.x > 0;
 }
 
 void Cendrak::setDisplayPosition(Bonhomme& b) {
@@ -209,9 +215,10 @@ void Cendrak::setDisplayPosition(Bonhomme& b) {
         // Quarter circle around the cell corner between the entry edge and the exit edge.
         const float px = (float)b.cell.x + (p.x != 0 ? (float)b.cellStartPosition.x / 255.0f : 0.5f * (float)d.x);
         const float py = (float)b.cell.y + (p.y != 0 ? (float)b.cellStartPosition.y / 255.0f : 0.5f * (float)d.y);
+        // The arc of the spherical interpolation from the identity to computeRotation(p, d).
         const float s = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         float angle = 1.5707964f * s; // radians
-        if (!turnsCounterClockwise(p, d))
+        if (computeRotation(p, d).z < 0.0f)
             angle = -angle;
         const float c = std::cos(angle), n = std::sin(angle);
         const float rx = sx - px, ry = sy - py;

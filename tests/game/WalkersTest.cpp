@@ -1,0 +1,363 @@
+#include "tests/game/GameFixture.h"
+
+#include <cmath>
+#include <vector>
+
+static bool operator==(vec2i a, vec2i b) { return a.x == b.x && a.y == b.y; }
+static const vec2i left = {-1, 0}, right = {1, 0}, down = {0, -1}, up = {0, 1}, still = {0, 0};
+
+// Ticks until the walker leaves its cell (bounces excluded), or -1 within `limit`.
+static int ticksInCell(Cendrak& game, Cendrak::Bonhomme& b, int* field, int limit) {
+    const vec2i start = b.cell;
+    for (int tick = 1; tick <= limit; tick++) {
+        game.advance(b, field, false);
+        if (!(b.cell == start))
+            return tick;
+    }
+    return -1;
+}
+
+class WalkerTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        coolMap();
+        computeScores();
+    }
+    // A field reading `unreachable` everywhere but where the test says.
+    std::vector<int> field = std::vector<int>(210, Cendrak::unreachable);
+    void score(int x, int y, int value) { field[at(x, y)] = value; }
+};
+
+TEST_F(WalkerTest, StraightCellsTakeThePaceAndUTurns212Ticks) {
+    for (int pace : {120, 157, 199}) {
+        SCOPED_TRACE(pace);
+        marker(5, 6) = Cendrak::ArrowUp;
+        Cendrak::Bonhomme b = walker({5, 8}, down, 30, pace);
+        EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), pace);
+        EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), pace) << "into the arrow cell";
+        ASSERT_TRUE(b.cell == (vec2i{5, 6}));
+        EXPECT_TRUE(b.direction == up);
+        EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), 212) << "U-turn in the arrow cell";
+        EXPECT_TRUE(b.cell == (vec2i{5, 7}));
+        EXPECT_EQ(b.lateralOffset, -30) << "back along the mirrored lane";
+        EXPECT_TRUE(b.cellStartPosition == (vec2i{30, -127})) << "same side of the road, from below";
+    }
+}
+
+TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
+    struct Case {
+        int lane;
+        Cendrak::Marker arrow;
+        int pace;
+        int ticks;
+    } const cases[] = {
+        {0, Cendrak::ArrowRight, 150, 212},  // d = 255
+        {50, Cendrak::ArrowRight, 160, 128}, // inside corner, d = 255 - 2L = 155
+        {-127, Cendrak::ArrowRight, 120, 360}, // outside corner, d = 509: three paces
+        {-127, Cendrak::ArrowRight, 199, 398}, // d = 509: two paces
+        {50, Cendrak::ArrowLeft, 160, 160},  // d = 255 + 2L = 355: one pace
+        {127, Cendrak::ArrowRight, 150, 0},  // d = 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lane " << c.lane << " arrow " << c.arrow << " pace " << c.pace);
+        marker(5, 7) = c.arrow;
+        Cendrak::Bonhomme b = walker({5, 8}, down, c.lane, c.pace);
+        ASSERT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), c.pace);
+        EXPECT_TRUE(b.previousDirection == down);
+        EXPECT_TRUE(b.direction == (c.arrow == Cendrak::ArrowRight ? right : left));
+        EXPECT_EQ(b.ticksForCell, c.ticks);
+        EXPECT_EQ(b.tickCounter, 0);
+        if (c.ticks > 0) {
+            EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), c.ticks);
+            EXPECT_TRUE(b.cellStartPosition == entry(b.previousDirection, c.lane)) << "entered in its lane";
+        }
+    }
+}
+
+TEST_F(WalkerTest, QuarterTurnsFollowACircleAroundTheCellCorner) {
+    struct Case {
+        vec2i direction;
+        vec2f pivot;
+        float radius;
+    } const cases[] = {
+        {right, {5.5f, 7.0f + 127.0f / 255.0f}, 0.30f},
+        {left, {4.5f, 7.0f + 127.0f / 255.0f}, 0.70f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction.x);
+        Cendrak::Bonhomme b = walker({5, 7}, down, 50, 160);
+        b.direction = c.direction;
+        b.ticksForCell = 100;
+        vec2f previous = {};
+        for (int tick = 0; tick <= 100; tick++) {
+            b.tickCounter = tick;
+            game->setDisplayPosition(b);
+            const float dx = b.displayPosition.x - c.pivot.x, dy = b.displayPosition.y - c.pivot.y;
+            EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), c.radius, 0.01f) << "tick " << tick;
+            if (tick > 0) {
+                EXPECT_LT(b.displayPosition.y, previous.y) << "keeps going down, tick " << tick;
+                EXPECT_GT(b.displayPosition.x * (float)c.direction.x, previous.x * (float)c.direction.x);
+            }
+            previous = b.displayPosition;
+        }
+        // It ends where the next cell is entered.
+        const vec2i next = entry(c.direction, 50);
+        EXPECT_NEAR(previous.x, 5.0f + (float)c.direction.x + (float)next.x / 255.0f, 0.01f);
+        EXPECT_NEAR(previous.y, 7.0f + (float)next.y / 255.0f, 0.01f);
+    }
+}
+
+TEST_F(WalkerTest, DisplayPositionOfStraightStandingAndUTurn) {
+    Cendrak::Bonhomme b = walker({5, 7}, down, 51, 100); // enters at (5.2, 7 + 127/255)
+    const float sx = 5.2f, sy = 7.0f + 127.0f / 255.0f;
+    struct Case {
+        vec2i direction;
+        int tick;
+        vec2f expected;
+    } const cases[] = {
+        {down, 0, {sx, sy}},   {down, 50, {sx, sy - 0.5f}}, {down, 100, {sx, sy - 1.0f}},
+        {still, 50, {sx, sy}}, {up, 25, {sx, sy - 0.375f}}, {up, 50, {sx, sy - 0.5f}},
+        {up, 75, {sx, sy - 0.375f}}, {up, 100, {sx, sy}},
+    };
+    for (const Case& c : cases) {
+        b.direction = c.direction;
+        b.tickCounter = c.tick;
+        b.ticksForCell = 100;
+        game->setDisplayPosition(b);
+        EXPECT_NEAR(b.displayPosition.x, c.expected.x, 1e-4f) << c.direction.y << " at " << c.tick;
+        EXPECT_NEAR(b.displayPosition.y, c.expected.y, 1e-4f) << c.direction.y << " at " << c.tick;
+    }
+}
+
+TEST_F(WalkerTest, NoTicksForACornerMeansTheCornerIsDone) {
+    Cendrak::Bonhomme b = walker({5, 7}, down, 127, 150);
+    b.direction = right;
+    b.ticksForCell = 0;
+    game->stepRemainder = 0.003f;
+    game->setDisplayPosition(b);
+    EXPECT_TRUE(std::isfinite(b.displayPosition.x) && std::isfinite(b.displayPosition.y));
+    EXPECT_NEAR(b.displayPosition.x, 5.5f, 0.01f);
+}
+
+TEST_F(WalkerTest, TargetsAndArrowsDecideWithoutDrawing) {
+    struct Case {
+        Cendrak::Marker marker;
+        int here; // field value of the walker's cell
+        vec2i expected;
+    } const cases[] = {
+        {Cendrak::NoMarker, 0, still},     {Cendrak::ArrowLeft, 0, still}, // a target wins over an arrow
+        {Cendrak::ArrowLeft, 5, left},     {Cendrak::ArrowRight, 5, right},
+        {Cendrak::ArrowUp, 5, up},         {Cendrak::ArrowDown, 5, down},
+        {Cendrak::Axe, 0, still},
+    };
+    score(4, 5, 1);
+    tile(6, 5) = Cendrak::Tree; // an arrow may point at a tree
+    for (const Case& c : cases) {
+        Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
+        marker(5, 5) = c.marker;
+        score(5, 5, c.here);
+        const Cendrak::RandomState before = b.randomState;
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == c.expected) << c.marker << " " << c.here;
+        EXPECT_EQ(b.randomState.s0, before.s0);
+        EXPECT_EQ(b.randomState.s1, before.s1);
+    }
+}
+
+TEST_F(WalkerTest, TiesAreBrokenByOneDrawOfTheWalkersGenerator) {
+    score(5, 5, 4);
+    score(4, 5, 3);
+    score(6, 5, 3);
+    score(5, 4, 5);
+    score(5, 6, 5);
+    int lefts = 0;
+    for (uint16_t seed = 0; seed < 64; seed++) {
+        Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
+        b.randomState = {seed, 1};
+        Cendrak::RandomState expected = b.randomState;
+        const vec2i choice = Cendrak::nextRandom(expected) % 2 == 0 ? left : right;
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == choice);
+        EXPECT_EQ(b.randomState.s0, expected.s0);
+        EXPECT_EQ(b.randomState.s1, expected.s1);
+        lefts += b.direction == left;
+    }
+    EXPECT_GT(lefts, 0);
+    EXPECT_LT(lefts, 64);
+
+    // An inhabitant standing in one of them makes the other one better.
+    game->bonshommesPerCell[at(4, 5)] = 1;
+    for (uint16_t seed = 0; seed < 16; seed++) {
+        Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
+        b.randomState = {seed, 3};
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == right);
+    }
+}
+
+TEST_F(WalkerTest, BlockedNeighboursCountOnlyAsTargets) {
+    score(5, 5, 1);
+    score(6, 5, 0);       // a marked tree
+    score(4, 5, 0);       // a target, but on fire and not marked... still a target
+    tile(6, 5) = Cendrak::Tree;
+    temperature(4, 5) = 1300;
+    score(5, 6, 2);       // a tree that is not a target: no candidate
+    tile(5, 6) = Cendrak::Tree;
+    score(5, 4, 0);
+    temperature(5, 4) = 0; // walkable target
+    int seen[3] = {};
+    for (uint16_t seed = 0; seed < 64; seed++) {
+        Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
+        b.randomState = {seed, 11};
+        game->chooseDirection(b, field.data());
+        ASSERT_FALSE(b.direction == up);
+        seen[b.direction == left ? 0 : b.direction == right ? 1 : 2]++;
+    }
+    for (int n : seen)
+        EXPECT_GT(n, 0);
+}
+
+TEST_F(WalkerTest, AfterTheLaunchWalkersWanderAmongOpenNeighbours) {
+    game->rocketLaunched = true;
+    score(5, 5, 4);
+    score(5, 4, 3);
+    tile(5, 6) = Cendrak::Tree;
+    const vec2i open[3] = {left, right, down};
+    for (uint16_t seed = 0; seed < 32; seed++) {
+        Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
+        b.randomState = {seed, 5};
+        Cendrak::RandomState expected = b.randomState;
+        const vec2i choice = open[Cendrak::nextRandom(expected) % 3];
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == choice) << seed;
+    }
+}
+
+TEST_F(WalkerTest, WithNothingReachableAnyDirectionOnTheMapWillDo) {
+    const struct {
+        vec2i cell;
+        std::vector<vec2i> open;
+    } cases[] = {
+        {{5, 5}, {left, right, down, up}},
+        {{0, 0}, {right, up}},
+        {{20, 9}, {left, down}},
+    };
+    for (const auto& c : cases) {
+        for (uint16_t seed = 0; seed < 16; seed++) {
+            Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
+            b.randomState = {seed, 9};
+            Cendrak::RandomState expected = b.randomState;
+            const vec2i choice = c.open[Cendrak::nextRandom(expected) % c.open.size()];
+            game->chooseDirection(b, field.data());
+            EXPECT_TRUE(b.direction == choice);
+        }
+    }
+}
+
+TEST_F(WalkerTest, FireAllAroundBouncesTheWalkerBack) {
+    for (vec2i c : {vec2i{4, 5}, vec2i{6, 5}, vec2i{5, 4}, vec2i{5, 6}})
+        temperature(c.x, c.y) = 1300;
+    computeScores();
+    Cendrak::Bonhomme b = walker({5, 5}, down, 20, 150);
+    game->bonshommesPerCell[at(5, 5)] = 1;
+    for (int i = 0; i < 2000; i++) {
+        game->advance(b, game->launchPadScores, true);
+        ASSERT_TRUE(b.cell == (vec2i{5, 5}));
+    }
+    EXPECT_EQ(game->bonshommesPerCell[at(5, 5)], 1);
+}
+
+TEST_F(WalkerTest, ArrowsNeverLeadOffTheMap) {
+    // An arrow up on the open top row and one right on a felled border tree.
+    marker(3, 9) = Cendrak::ArrowUp;
+    tile(20, 3) = Cendrak::Grass;
+    marker(20, 3) = Cendrak::ArrowRight;
+    computeScores();
+    struct {
+        vec2i cell, direction;
+    } const cases[] = {{{4, 9}, left}, {{19, 3}, right}};
+    for (const auto& c : cases) {
+        Cendrak::Bonhomme b = walker(c.cell, c.direction, -40, 130);
+        game->bonshommesPerCell[at(c.cell.x, c.cell.y)] = 1;
+        bool reachedArrow = false;
+        for (int i = 0; i < 3000; i++) {
+            game->advance(b, game->launchPadScores, true);
+            ASSERT_TRUE(game->isOnMap(b.cell)) << "tick " << i;
+            reachedArrow |= game->markers[at(b.cell.x, b.cell.y)] != Cendrak::NoMarker;
+        }
+        EXPECT_TRUE(reachedArrow);
+        EXPECT_EQ(inhabitantsCounted(), 1);
+        game->bonshommesPerCell[at(b.cell.x, b.cell.y)] = 0;
+    }
+}
+
+TEST_F(WalkerTest, ArrowIntoATreeSendsTheWalkerBackAndForth) {
+    marker(6, 5) = Cendrak::ArrowRight; // (7, 5) is the first tree of the forest
+    computeScores();
+    Cendrak::Bonhomme b = walker({5, 5}, right, 0, 140);
+    ASSERT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), 140);
+    ASSERT_TRUE(b.cell == (vec2i{6, 5}));
+    EXPECT_TRUE(b.direction == right);
+    for (int i = 0; i < 140; i++)
+        game->advance(b, game->launchPadScores, false);
+    EXPECT_TRUE(b.cell == (vec2i{6, 5})) << "bounced off the tree";
+    EXPECT_TRUE(b.previousDirection == left);
+    EXPECT_TRUE(b.direction == right) << "the arrow decides again";
+    EXPECT_EQ(b.ticksForCell, 212);
+}
+
+TEST(CendrakGeometry, RotationsOfTheFourTurnsAndTheirCentres) {
+    Cendrak game;
+    const float s = 0.70710677f;
+    struct Case {
+        vec2i from, to;
+        float z;
+        vec3f centre;
+    } const cases[] = {
+        {down, right, s, {1, 0, 0}},  {right, up, s, {0, 1, 0}},   {up, left, s, {-1, 0, 0}},
+        {left, down, s, {0, -1, 0}},  {down, left, -s, {-1, 0, 0}}, {left, up, -s, {0, 1, 0}},
+        {up, right, -s, {1, 0, 0}},   {right, down, -s, {0, -1, 0}}, {down, down, -s, {0, 0, 0}},
+        {down, up, -s, {0, 0, 0}},    {down, still, -s, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Quaternion q = game.computeRotation(c.from, c.to);
+        EXPECT_FLOAT_EQ(q.z, c.z);
+        EXPECT_FLOAT_EQ(q.w, s);
+        EXPECT_FLOAT_EQ(q.x, 0.0f);
+        const vec3f centre = game.computeRotationCenter(c.from, c.to);
+        EXPECT_FLOAT_EQ(centre.x, c.centre.x);
+        EXPECT_FLOAT_EQ(centre.y, c.centre.y);
+        EXPECT_FLOAT_EQ(centre.z, 0.0f);
+    }
+}
+
+TEST(CendrakGeometry, NextEntryPointOnlyMovesForQuarterTurns) {
+    Cendrak game;
+    int8_t lane = 40;
+    struct Case {
+        vec2i from, to, expected;
+    } const cases[] = {
+        {down, right, {-127, 40}}, {down, left, {127, -40}}, {left, up, {-40, -127}}, {right, down, {40, 127}},
+        {down, down, {7, 9}},      {down, up, {7, 9}},       {down, still, {7, 9}},
+    };
+    for (const Case& c : cases) {
+        const vec2i e = game.computeNextCellStartPosition({7, 9}, c.from, c.to, lane);
+        EXPECT_TRUE(e == c.expected) << e.x << ", " << e.y;
+        EXPECT_EQ(lane, 40);
+    }
+}
+
+TEST(CendrakArms, SwingStaysBetweenItsBounds) {
+    float angle = 60.0f, direction = 1.0f;
+    bool turnedUp = false, turnedDown = false;
+    for (int frame = 0; frame < 2000; frame++) {
+        const float before = direction;
+        Cendrak::swingArm(angle, direction, 529.0f, frame % 3 == 0 ? 0.033f : 0.0142857f);
+        ASSERT_GE(angle, 60.0f - 529.0f * 0.033f);
+        ASSERT_LE(angle, 150.0f);
+        turnedDown |= before > 0 && direction < 0;
+        turnedUp |= before < 0 && direction > 0;
+    }
+    EXPECT_TRUE(turnedUp && turnedDown);
+}

@@ -1,6 +1,7 @@
 #include "engine/gl/Renderer.h"
 
 #include "engine/gl/Shader.h"
+#include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 #include "engine/shell/glwindow.h"
 
@@ -21,6 +22,8 @@ bool Renderer::init() {
         gli::glActiveTexture(GL_TEXTURE0);
     Shader::bound = nullptr;
     SDL_GL_SetSwapInterval(1); // wait for the vertical refresh; may be refused, e.g. under Xvfb
+    for (Texture*& texture : Texture::bound)
+        texture = nullptr;
     freeVertexInputCount = 0;
     freeIndexCount = 0;
     viewportSet = false;

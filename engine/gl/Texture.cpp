@@ -1,0 +1,164 @@
+#include "engine/gl/Texture.h"
+
+#include "engine/assets/Image.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/Shader.h"
+#include "engine/gl/gli.h"
+
+#include <cstring>
+#include <string>
+
+const int32_t Texture::glTextureWrapModes[4] = {GL_MIRRORED_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE,
+                                                GL_CLAMP_TO_BORDER};
+const int32_t Texture::glTextureInternalFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT16};
+const int32_t Texture::glTextureFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT};
+Texture* Texture::bound[Texture::unitCount] = {};
+static_assert(GL_RGBA == 0x1908, "the header's default formats are GL_RGBA");
+
+Texture::Texture(const char* path) { load(path); }
+
+Texture::~Texture() {
+    unloadFromGPU();
+    forgetBindings();
+}
+
+// Bytes per pixel that GL reads for a pixel format with unsigned-byte components.
+static unsigned bytesPerPixel(int32_t format) {
+    switch (format) {
+    case GL_RED:
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_DEPTH_COMPONENT: return 1;
+    case GL_RG:
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGB:
+    case GL_BGR: return 3;
+    default: return 4;
+    }
+}
+
+void Texture::load(const char* path) {
+    std::string name = path ? path : "";
+    // Decided on the last four characters, case-sensitively: ".PNG" is not a PNG here.
+    std::string ending = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+    unsigned char* pixels = nullptr;
+    unsigned alignment = 4; // BMP rows are padded to 4 bytes; PNG rows are tightly packed
+    if (ending == ".bmp") {
+        pixels = Image::loadBMP24(path, &width, &height);
+        internalFormat = GL_RGB;
+        format = GL_BGR;
+    } else if (ending == ".png") {
+        unsigned channels = 0;
+        pixels = Image::loadPNG(path, &width, &height, channels);
+        alignment = 1;
+        if (channels == 4) {
+            internalFormat = GL_RGBA;
+            format = GL_RGBA;
+        } else if (channels == 3) {
+            internalFormat = GL_RGB;
+            format = GL_RGB;
+        } else if (channels == 1) {
+            internalFormat = GL_RED;
+            format = GL_RED;
+        }
+        // Two channels (grey and alpha) keep the previous formats. Those may read more bytes per
+        // pixel than the picture has: then only storage is made rather than reading past the buffer.
+        if (pixels && bytesPerPixel(format) > channels) {
+            delete[] pixels;
+            pixels = nullptr;
+        }
+    } else {
+        // No extension, ".b..." other than ".bmp", or any other extension: white-on-black BMP whose
+        // red channel doubles as alpha.
+        pixels = Image::loadBMP24Font(path, &width, &height);
+        internalFormat = GL_RGBA;
+        format = GL_BGRA;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    sendToGPU(pixels, ColorMipmapped, MirroredRepeat);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    delete[] pixels;
+}
+
+void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
+    acquireID();
+    glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (wrap >= MirroredRepeat && wrap <= ClampToBorder) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
+    }
+    if (kind == Depth) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, glTextureInternalFormats[Depth], width, height, 0,
+                     glTextureFormats[Depth], GL_UNSIGNED_BYTE, pixels);
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, (GLenum)format,
+                 GL_UNSIGNED_BYTE, pixels);
+    if (kind == Color || !pixels || !gli::glGenerateMipmap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } else {
+        gli::glGenerateMipmap(GL_TEXTURE_2D);
+    }
+}
+
+void Texture::bind(int unit) {
+    if (unit < 0 || unit >= unitCount)
+        return;
+    if (unit == 0) {
+        glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+    } else {
+        gli::glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+        if (Shader::bound) {
+            std::string sampler = "texture" + std::to_string(unit);
+            GLint location = gli::glGetUniformLocation(Shader::bound->programId(), sampler.c_str());
+            if (location != -1)
+                gli::glUniform1i(location, unit);
+        }
+        gli::glActiveTexture(GL_TEXTURE0);
+    }
+    bound[unit] = this;
+}
+
+void Texture::smooth(bool enable) {
+    bind(0);
+    GLint mag = enable ? GL_LINEAR : GL_NEAREST;
+    GLint min = enable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+}
+
+void Texture::setWrapMode(WrapMode wrap) {
+    bind(0);
+    if (wrap < MirroredRepeat || wrap > ClampToBorder)
+        return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
+}
+
+void Texture::unloadFromGPU() {
+    if (id == -1)
+        return;
+    GLuint name = (GLuint)id;
+    glDeleteTextures(1, &name);
+    id = -1;
+    forgetBindings();
+}
+
+void Texture::acquireID() {
+    if (id == -1)
+        id = (int32_t)Renderer::renderer.getTextureID();
+}
+
+// A deleted texture must not stay listed as bound to a unit.
+void Texture::forgetBindings() {
+    for (Texture*& texture : bound) {
+        if (texture == this)
+            texture = nullptr;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// One two-dimensional OpenGL texture: its name, size and pixel formats. load picks the image decoder
+// by the path's last four characters, uploads with mipmaps and mirrored-repeat wrapping; bind puts it
+// on a texture unit and tells the bound shader's "texture<unit>" sampler which unit that is (the
+// sampler of unit 0 keeps its default of 0 and may have any name).
+#include <cstdint>
+
+class Texture {
+public:
+    enum Type { ColorMipmapped = 0, Color = 1, Depth = 2 };
+    enum WrapMode { MirroredRepeat = 0, Repeat = 1, ClampToEdge = 2, ClampToBorder = 3 };
+    static constexpr int unitCount = 16;
+
+    int32_t id = -1; // GL texture name; -1 while there is none
+    uint16_t width = 0;  // in pixels
+    uint16_t height = 0; // in pixels
+    // Kinds 0 and 1: GL storage format and layout of the uploaded pixels. RGBA (0x1908) until an
+    // upload says otherwise, so that a first image that fails to decode still gets valid storage.
+    int32_t internalFormat = 0x1908;
+    int32_t format = 0x1908;
+
+    static const int32_t glTextureWrapModes[4];
+    // By kind; only the depth entry is used, colour kinds take the texture's own formats.
+    static const int32_t glTextureInternalFormats[3];
+    static const int32_t glTextureFormats[3];
+    // Per unit, the texture last bound there; cleared by Renderer::init.
+    static Texture* bound[unitCount];
+
+    Texture() {}
+    explicit Texture(const char* path);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // A file that cannot be decoded leaves storage of the current size without data.
+    void load(const char* path);
+    // Uploads width x height pixels of the texture's formats (kinds 0, 1) or 8-bit depth values
+    // (kind 2). pixels may be null: storage only, linear filtering.
+    void sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap);
+    // Units 0 to 15; others are ignored.
+    void bind(int unit);
+    // true: trilinear; false: nearest. Binds to unit 0.
+    void smooth(bool enable);
+    void setWrapMode(WrapMode wrap);
+    void unloadFromGPU();
+    void acquireID();
+
+private:
+    void forgetBindings();
+};

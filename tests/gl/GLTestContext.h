@@ -151,14 +151,15 @@ inline void addRectangle(std::vector<float>& vertices, std::vector<unsigned>& in
         indices.push_back(first + i);
 }
 
-// Orthographic projection onto the window with one unit per pixel, origin at the lower left.
-inline void pixelProjection(float* m, float width, float height) {
+// Orthographic projection onto the window with one unit per pixel; the window's lower-left pixel
+// corner is at (left, bottom).
+inline void pixelProjection(float* m, float width, float height, float left = 0, float bottom = 0) {
     for (int i = 0; i < 16; i++)
         m[i] = 0;
     m[0] = 2 / width;
     m[5] = 2 / height;
     m[10] = -1;
-    m[12] = -1;
-    m[13] = -1;
+    m[12] = -1 - 2 * left / width;
+    m[13] = -1 - 2 * bottom / height;
     m[15] = 1;
 }

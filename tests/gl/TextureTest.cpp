@@ -63,7 +63,8 @@ TEST_F(TextureTest, LoadChoosesTheDecoderByTheLastFourCharacters) {
         EXPECT_EQ(texture.format, c.format) << c.name;
         std::vector<uint8_t> got = texels(texture);
         EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), c.firstTexel) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(got.begin() + 4, got.begin() + 7), (std::vector<uint8_t>{255, 255, 0}))
+        EXPECT_EQ(std::vector<uint8_t>(got.begin() + 4, got.begin() + 7),
+                  (std::vector<uint8_t>{255, 255, 0}))
             << c.name << ": the picture's lower right is yellow";
         EXPECT_EQ(got[13], 255) << c.name << ": its upper right green";
     }
@@ -209,7 +210,9 @@ uniform sampler2D picture;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
 varying vec2 uv;
-void main() { gl_FragColor = texture2D(picture, uv) + texture2D(texture1, uv) + texture2D(texture2, uv); }
+void main() {
+    gl_FragColor = texture2D(picture, uv) + texture2D(texture1, uv) + texture2D(texture2, uv);
+}
 )";
 
 TEST_F(TextureTest, BindSetsTheSamplerOfUnitsAboveZero) {

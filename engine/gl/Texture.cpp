@@ -109,11 +109,13 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
 void Texture::bind(int unit) {
     if (unit < 0 || unit >= unitCount)
         return;
+    // Without a name of its own the texture binds GL's default one rather than an invalid name.
+    GLuint name = id == -1 ? 0 : (GLuint)id;
     if (unit == 0) {
-        glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+        glBindTexture(GL_TEXTURE_2D, name);
     } else {
         gli::glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+        glBindTexture(GL_TEXTURE_2D, name);
         if (Shader::bound) {
             std::string sampler = "texture" + std::to_string(unit);
             GLint location = gli::glGetUniformLocation(Shader::bound->programId(), sampler.c_str());

@@ -274,6 +274,10 @@ TEST_F(TextureTest, NamesAreAcquiredOnceAndReleased) {
     EXPECT_EQ(texture.id, -1);
     EXPECT_FALSE(glIsTexture((GLuint)id));
     EXPECT_EQ(Texture::bound[3], nullptr);
+    texture.bind(0); // no name any more: GL's default texture rather than a made-up name
+    GLint boundName = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundName);
+    EXPECT_EQ(boundName, 0);
     {
         Texture scoped;
         scoped.bind(4);

@@ -1,0 +1,286 @@
+#include "engine/assets/FontInfo.h"
+
+#include "engine/assets/TextBuilder.h"
+#include "engine/gl/Renderer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+// Faces are tens of kilobytes; anything beyond this is not one of ours.
+constexpr long largestFontFile = 64L << 20;
+} // namespace
+
+FontInfo::~FontInfo() {
+    if (face)
+        FT_Done_Face(face);
+}
+
+void FontInfo::cacheFont(const char* path) {
+    if (face) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+    fontData.clear();
+    fontDataSize = 0;
+    fontUnavailable = true;
+
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        std::fprintf(stderr, "FONT: cannot open %s\n", path);
+        return;
+    }
+    // Only a regular file of sensible size: a directory opens too on Linux and reports no usable size.
+    struct stat status = {};
+    long size = -1;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    bool read = false;
+    if (size > 0 && size <= largestFontFile && std::fseek(file, 0, SEEK_SET) == 0) {
+        fontData.resize((size_t)size);
+        read = std::fread(fontData.data(), 1, fontData.size(), file) == fontData.size();
+    }
+    std::fclose(file);
+    if (!read) {
+        std::fprintf(stderr, "FONT: cannot read %s\n", path);
+        fontData.clear();
+        return;
+    }
+
+    if (!TextBuilder::initLibrary() ||
+        FT_New_Memory_Face(TextBuilder::library, fontData.data(), (FT_Long)fontData.size(), 0, &face) != 0) {
+        std::fprintf(stderr, "FONT: %s is not a face FreeType can open\n", path);
+        face = nullptr;
+        fontData.clear();
+        return;
+    }
+    fontDataSize = (unsigned)fontData.size();
+    fontUnavailable = false;
+}
+
+void FontInfo::prepareForRender() {
+    if (missingGlyphs.empty())
+        return;
+    if (!face && !fontUnavailable)
+        cacheFont(facePath);
+    if (!face || FT_Set_Pixel_Sizes(face, (FT_UInt)std::max(pixelSize, 1), 0) != 0) {
+        missingGlyphs.clear();
+        return;
+    }
+    addMissingGlyphs(face);
+}
+
+void FontInfo::addMissingGlyphs(FT_Face face) {
+    measureAndSortMissing(face);
+
+    // Pages start from their current sizes; the first build opens one page of 128 x 128.
+    int maxSide = maxPageSide();
+    std::vector<vec2i> pageSizes;
+    for (const Texture& page : pages)
+        pageSizes.push_back({std::max<int>(page.width, 1), std::max<int>(page.height, 1)});
+    if (pageSizes.empty())
+        pageSizes.push_back({newPageSide, newPageSide});
+    packShelves(glyphSizes, maxSide, glyphPositions, pageSizes, glyphsPerPage);
+    resizePages(pageSizes);
+
+    // One buffer for every page; a page may be larger than maxSide if the driver's limit dropped.
+    size_t bufferSize = 0;
+    for (const vec2i& size : pageSizes)
+        bufferSize = std::max(bufferSize, (size_t)size.x * size.y);
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[bufferSize]);
+    unsigned first = 0;
+    for (unsigned page = 0; page < pageCount; ++page) {
+        renderPage(face, page, first, pixels.get());
+        first += glyphsPerPage[page];
+    }
+    missingGlyphs.clear();
+}
+
+unsigned FontInfo::tableSize() const {
+    size_t size = std::min({(size_t)glyphCount, glyphCodes.size(), glyphPositions.size(), glyphSizes.size(),
+                            glyphOffsets.size()});
+    return (unsigned)size;
+}
+
+// Appends the missing code points to the table, measured at the face's current size, each inserted by
+// binary search after every entry at least as tall, so that the table runs by decreasing height and
+// earlier entries keep their order.
+void FontInfo::measureAndSortMissing(FT_Face face) {
+    unsigned kept = tableSize();
+    glyphCount = kept;
+    glyphCodes.resize(kept);
+    glyphPositions.resize(kept);
+    glyphSizes.resize(kept);
+    glyphOffsets.resize(kept);
+    for (unsigned code : missingGlyphs) {
+        if (findGlyph(code) >= 0)
+            continue;
+        vec2i size = {0, 0};
+        if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) == 0)
+            size = {(int)(face->glyph->metrics.width >> 6), (int)(face->glyph->metrics.height >> 6)};
+        auto at = std::upper_bound(glyphSizes.begin(), glyphSizes.end(), size.y,
+                                   [](int height, const vec2i& entry) { return height > entry.y; });
+        size_t index = (size_t)(at - glyphSizes.begin());
+        glyphSizes.insert(at, size);
+        glyphCodes.insert(glyphCodes.begin() + (long)index, code);
+        glyphPositions.insert(glyphPositions.begin() + (long)index, vec2i{0, 0});
+        glyphOffsets.insert(glyphOffsets.begin() + (long)index, vec2i{0, 0});
+        glyphCount = (unsigned)glyphCodes.size();
+    }
+}
+
+void FontInfo::packShelves(const std::vector<vec2i>& sizes, int maxSide, std::vector<vec2i>& positions,
+                           std::vector<vec2i>& pageSizes, std::vector<unsigned>& perPage) {
+    unsigned count = (unsigned)sizes.size();
+    positions.assign(count, {0, 0});
+    perPage.assign(pageSizes.size(), 0);
+    unsigned page = 0, first = 0; // current page and its first entry
+    int width = pageSizes[0].x, height = pageSizes[0].y;
+    int x = 0, y = 0;
+    bool pageStart = true; // the next entry is the first of its page: it hangs from the page's top
+    unsigned i = 0;
+    while (i < count) {
+        vec2i size = sizes[i];
+        bool placed = false;
+        if (pageStart) {
+            x = 0;
+            y = height - size.y;
+            placed = y >= 0;
+        } else if (x + size.x < width) {
+            placed = true;
+        } else { // new shelf, as tall as this entry: the entries run by decreasing height
+            x = 0;
+            y -= size.y;
+            placed = y >= 0;
+        }
+        if (placed) {
+            positions[i++] = {x, y};
+            x += size.x;
+            pageStart = false;
+            continue;
+        }
+        // The page is full.
+        if (page + 1 < pageSizes.size()) {
+            perPage[page++] = i - first;
+            first = i;
+            width = pageSizes[page].x;
+            height = pageSizes[page].y;
+        } else if (width < maxSide || height < maxSide) {
+            width = std::min(width * 2, maxSide);
+            height = std::min(height * 2, maxSide);
+            pageSizes[page] = {width, height};
+            i = first; // lay this page out again in the larger page
+        } else if (i == first) {
+            // Taller than the largest page: nothing can hold it. It takes this page alone, clipped.
+            positions[i++] = {0, 0};
+            x = width;
+            y = 0;
+            pageStart = false;
+            continue;
+        } else {
+            perPage[page++] = i - first;
+            first = i;
+            width = height = std::min(newPageSide, maxSide);
+            pageSizes.push_back({width, height});
+            perPage.push_back(0);
+        }
+        pageStart = true;
+    }
+    perPage[page] = count - first;
+}
+
+void FontInfo::resizePages(const std::vector<vec2i>& pageSizes) {
+    while (pages.size() < pageSizes.size())
+        pages.emplace_back();
+    pageCount = (unsigned)pages.size();
+    for (size_t i = 0; i < pageSizes.size(); ++i) {
+        pages[i].width = (uint16_t)pageSizes[i].x;
+        pages[i].height = (uint16_t)pageSizes[i].y;
+    }
+    glyphsPerPage.resize(pageCount, 0);
+}
+
+// Renders the glyphs of one page into pixels (bottom row first) and uploads it. Every bitmap hangs from
+// the top of its shelf, the shelf whose first entry (at x = 0) is the tallest; the entry's y and
+// offsets are set from the rendered bitmap. Overlapping bitmaps are OR-ed; pixels outside the page are
+// dropped.
+void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned char* pixels) {
+    Texture& texture = pages[page];
+    int width = texture.width, height = texture.height;
+    std::memset(pixels, 0, (size_t)width * height);
+    int shelfY = 0, shelfTop = 0;
+    for (unsigned i = first; i < first + glyphsPerPage[page]; ++i) {
+        vec2i& position = glyphPositions[i];
+        if (position.x == 0 && (i == first || position.y != shelfY)) {
+            shelfY = position.y;
+            shelfTop = position.y + glyphSizes[i].y;
+        }
+        if (FT_Load_Char(face, glyphCodes[i], FT_LOAD_RENDER) != 0) {
+            glyphOffsets[i] = {0, 0};
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        int rows = (int)bitmap.rows;
+        position.y = shelfTop - rows;
+        glyphOffsets[i] = {slot->bitmap_left, slot->bitmap_top - rows};
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer)
+            continue;
+        int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+        for (int r = 0; r < rows; ++r) {
+            // r counts from the bitmap's top row; a negative pitch stores the bottom row first.
+            const unsigned char* source = bitmap.buffer + (size_t)(bitmap.pitch < 0 ? rows - 1 - r : r) * pitch;
+            int row = position.y + rows - 1 - r;
+            if (row < 0 || row >= height)
+                continue;
+            for (int c = 0; c < (int)bitmap.width; ++c) {
+                int column = position.x + c;
+                if (column >= 0 && column < width)
+                    pixels[(size_t)row * width + column] |= source[c];
+            }
+        }
+    }
+    texture.internalFormat = GL_RED;
+    texture.format = GL_RED;
+    texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
+}
+
+int FontInfo::findGlyph(unsigned code) const {
+    unsigned size = std::min((unsigned)glyphCodes.size(), glyphCount);
+    for (unsigned i = 0; i < size; ++i)
+        if (glyphCodes[i] == code)
+            return (int)i;
+    return -1;
+}
+
+unsigned FontInfo::pageOfGlyph(unsigned index) const {
+    unsigned end = 0;
+    for (unsigned page = 0; page < glyphsPerPage.size(); ++page) {
+        end += glyphsPerPage[page];
+        if (index < end)
+            return page;
+    }
+    return glyphsPerPage.empty() ? 0 : (unsigned)glyphsPerPage.size() - 1;
+}
+
+bool FontInfo::isMissing(unsigned code) const {
+    return std::find(missingGlyphs.begin(), missingGlyphs.end(), code) != missingGlyphs.end();
+}
+
+void FontInfo::recordMissing(unsigned code) {
+    if (findGlyph(code) < 0 && !isMissing(code))
+        missingGlyphs.push_back(code);
+}
+
+int FontInfo::maxPageSide() {
+    int limit = Renderer::renderer.maxTextureSize;
+    if (limit <= 0)
+        return largestPageSide;
+    return std::clamp(limit, newPageSide, largestPageSide);
+}

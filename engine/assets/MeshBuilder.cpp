@@ -56,11 +56,10 @@ bool MeshBuilder::load(const char* path)
 {
     if (path == nullptr) return false;
     // The first name that appears anywhere in the path wins, in this order, so "a.mesh.json" is JSON.
-    // The JSON and glTF readers are not part of this build yet: their names still claim the path.
-    if (std::strstr(path, ".json")) return false;
+    if (std::strstr(path, ".json")) return loadJSON(path);
     if (std::strstr(path, ".mesh")) return loadMESH(path);
-    if (std::strstr(path, ".gltf")) return false;
-    if (std::strstr(path, ".glb")) return false;
+    if (std::strstr(path, ".gltf")) return loadGLTF(path);
+    if (std::strstr(path, ".glb")) return loadGLB(path);
     return false;
 }
 

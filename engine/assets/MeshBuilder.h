@@ -12,8 +12,14 @@
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+struct gltf_asset;
+struct gltf_mesh;
+struct Skeleton;
+struct SkeletalAnimation;
 
 class MeshBuilder {
 public:
@@ -45,6 +51,24 @@ public:
     // TEXCOORD_0 (v flipped to glTF's top-left origin) and COLOR_0 where the layout has them. Joints
     // and weights are not written: there is no skeleton to pair them with. Same failures as saveToMD2.
     bool saveToGLB(const char* path) const;
+
+    // JSON and glTF readers (MeshBuilderJSON.cpp, gltfMesh.cpp). They fill the current layout and
+    // skip fields it lacks. False, with the builder (and every output) left as it was, for a file
+    // that cannot be read, is not valid, or whose data lies outside its buffers.
+    // JSON mesh form: {"model": {"vertices", "uvs", "colors", "indices"[, "normals"]}}.
+    bool loadJSON(const char* path);
+    // Writes that form, tab-indented, floats in the shortest form that reads back exactly.
+    bool saveToJSON(const char* path) const;
+    // glTF 2.0 text with its one binary buffer in a file beside it; imports the first primitive of
+    // the first node with a mesh, placed by its ancestors.
+    bool loadGLTF(const char* path);
+    // Binary glTF 2.0; the same import, then, with a skeleton and a skinned file, its first skin and
+    // first animation (keys: one transform array per joint; frameRate: keys per second).
+    bool loadGLB(const char* path, Skeleton* skeleton = nullptr, SkeletalAnimation* animation = nullptr,
+                 std::vector<std::vector<Transform>>* keys = nullptr, float* frameRate = nullptr);
+    // The first primitive of mesh, positions moved by transform, from binary (binaryLength bytes).
+    bool fillMesh(const gltf_asset* asset, const gltf_mesh* mesh, const char* binary, size_t binaryLength,
+                  const Transform* transform);
 
     unsigned getVertexCount() const;
     // New slots and entries are 0; surplus is dropped.

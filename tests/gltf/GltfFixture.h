@@ -29,19 +29,21 @@ struct Document {
     // Adds an accessor; `extra` is appended inside its JSON object (e.g. ", \"min\": [0]").
     int addAccessor(int view, int componentType, int count, const char* type, const std::string& extra = "");
 
-    // Values of type T grouped by the components of `type`, as a view and an accessor of their own.
+    // Values of type T grouped by the components of `type`, as a view and an accessor of their own;
+    // count, when not -1, is the accessor's count instead of the number of groups (padding values).
     template <typename T>
-    int add(std::initializer_list<T> values, int componentType, const char* type, int stride = 0)
+    int add(std::initializer_list<T> values, int componentType, const char* type, int stride = 0, int count = -1)
     {
-        return add(std::vector<T>(values), componentType, type, stride);
+        return add(std::vector<T>(values), componentType, type, stride, count);
     }
-    template <typename T> int add(const std::vector<T>& values, int componentType, const char* type, int stride = 0)
+    template <typename T>
+    int add(const std::vector<T>& values, int componentType, const char* type, int stride = 0, int count = -1)
     {
         const int components = componentCount(type);
         std::string bytes(values.size() * sizeof(T), '\0');
         std::memcpy(bytes.data(), values.data(), bytes.size());
         const int view = addView(bytes, components * sizeof(T), stride);
-        return addAccessor(view, componentType, int(values.size()) / components, type);
+        return addAccessor(view, componentType, count >= 0 ? count : int(values.size()) / components, type);
     }
 
     // The whole document: asset, one buffer (with uri when not null), views, accessors, then rest

@@ -1,0 +1,71 @@
+// assetgen: writes the game's whole data set (textures, cursors, sounds, the quad mesh and the
+// shader sources) into one folder, the same bytes on every run.
+//
+//   assetgen <output folder>                  the data set
+//   assetgen --contact-sheet <file.png> [pixels per tile]
+//       every image at its drawn size (61 pixels per tile unless given) on grass and on fire
+#include "tools/assetgen/Art.h"
+#include "tools/assetgen/ContactSheet.h"
+#include "tools/assetgen/CursorWriter.h"
+#include "tools/assetgen/FileWriter.h"
+#include "tools/assetgen/ImageWriters.h"
+#include "tools/assetgen/MeshWriter.h"
+#include "tools/assetgen/Shaders.h"
+#include "tools/assetgen/SoundWriter.h"
+#include "tools/assetgen/Sounds.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+bool writeImage(const std::string& path, const Canvas& image) {
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0)
+        return writeBmp24(path, image.width, image.height, image.toRgba8());
+    return writePng(path, image);
+}
+
+bool writeDataSet(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "assetgen: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    const std::string dir = folder + "/";
+    bool ok = true;
+    for (const NamedImage& image : makeTextures())
+        ok = writeImage(dir + image.file, image.image) && ok;
+    for (const CursorArt& cursor : makeCursors())
+        ok = writeCursor(dir + cursor.file, cursor.image, cursor.hotX, cursor.hotY) && ok;
+    ok = writeMesh(dir + "quad.mesh", unitQuad()) && ok;
+    for (const ShaderSource& shader : shaderSources()) {
+        ok = writeTextFile(dir + shader.name + ".vert", shader.vertex) && ok;
+        ok = writeTextFile(dir + shader.name + ".frag", shader.fragment) && ok;
+    }
+    for (const SoundAsset& sound : makeSounds()) {
+        bool wave = sound.file.size() > 4 && sound.file.compare(sound.file.size() - 4, 4, ".wav") == 0;
+        ok = (wave ? writeWav(dir + sound.file, sound.samples, sound.channels)
+                   : writeOgg(dir + sound.file, sound.samples, sound.channels, sound.peakLimit)) &&
+             ok;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--contact-sheet") == 0) {
+        int pixelsPerTile = argc == 4 ? std::atoi(argv[3]) : 61;
+        if (pixelsPerTile < 8 || pixelsPerTile > 512)
+            pixelsPerTile = 61;
+        return writePng(argv[2], makeContactSheet(pixelsPerTile)) ? 0 : 1;
+    }
+    if (argc == 2 && argv[1][0] != '-')
+        return writeDataSet(argv[1]) ? 0 : 1;
+    std::fprintf(stderr, "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n");
+    return 2;
+}

@@ -1,0 +1,227 @@
+// Reads the JSON reports of the benchmark programs and prints them as one table: the median CPU and
+// wall-clock times of every benchmark, the CPU time's share of the game's 1/70 s frame period, the
+// CPU time per sprite of the sprite scenes and our time per sprite over SFML's.
+// CPU time is the figure compared: on a machine shared with other work the wall clock mostly
+// measures the others. Graphics benchmarks count the CPU time of their whole process, so the
+// software rasteriser's threads are in; the X server's copy of each presented frame is not, for
+// either side. The sprite ratio is given per scene (whole frames,
+// clear and present included) and as the marginal cost of one more sprite, from the smallest and
+// largest count drawn at the same sprite size, where the fixed cost of a frame cancels out.
+//
+//   bench_table [--pending "name: reason"]... report.json...
+#include <rapidjson/document.h>
+#include <rapidjson/istreamwrapper.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double framePeriodSeconds = 1.0 / 70.0; // the OpenGL program's frame cap
+
+struct Row {
+    std::string name;    // benchmark name with its arguments, without the timing suffix
+    double seconds = 0;  // median CPU time of one iteration
+    double wallSeconds = 0;
+    std::string notes;   // user counters other than the sprite ones, or the error
+    bool failed = false;
+    int repetitions = 1;
+};
+
+double toSeconds(double value, const std::string& unit) {
+    if (unit == "ns")
+        return value * 1e-9;
+    if (unit == "us")
+        return value * 1e-6;
+    if (unit == "ms")
+        return value * 1e-3;
+    return value;
+}
+
+std::string withoutSuffix(std::string name) {
+    for (const char* suffix : {"_median", "_mean", "_stddev", "_cv", "/real_time", "/process_time"}) {
+        std::string s = suffix;
+        if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
+            name.erase(name.size() - s.size());
+    }
+    return name;
+}
+
+std::string formatTime(double seconds) {
+    char text[32];
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.3g s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+    else if (seconds >= 1e-6)
+        std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.3g ns", seconds * 1e9);
+    return text;
+}
+
+std::string formatCounter(const std::string& name, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s=%.4g", name.c_str(), value);
+    return text;
+}
+
+// Rows in report order; the median of repeated runs replaces the single run.
+void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, size_t>& index) {
+    std::ifstream file(path);
+    rapidjson::IStreamWrapper stream(file);
+    rapidjson::Document document;
+    document.ParseStream(stream);
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("benchmarks") ||
+        !document["benchmarks"].IsArray()) {
+        rows.push_back({path, 0, 0, "unreadable report", true});
+        return;
+    }
+    for (const auto& entry : document["benchmarks"].GetArray()) {
+        if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString())
+            continue;
+        std::string aggregate =
+            entry.HasMember("aggregate_name") && entry["aggregate_name"].IsString() ? entry["aggregate_name"].GetString() : "";
+        if (!aggregate.empty() && aggregate != "median")
+            continue;
+        Row row;
+        row.name = withoutSuffix(entry["name"].GetString());
+        if (entry.HasMember("error_occurred") && entry["error_occurred"].IsBool() && entry["error_occurred"].GetBool()) {
+            row.failed = true;
+            row.notes = entry.HasMember("error_message") && entry["error_message"].IsString()
+                            ? entry["error_message"].GetString() : "failed";
+        } else if (entry.HasMember("real_time") && entry["real_time"].IsNumber() &&
+                   entry.HasMember("cpu_time") && entry["cpu_time"].IsNumber()) {
+            std::string unit = entry.HasMember("time_unit") && entry["time_unit"].IsString() ? entry["time_unit"].GetString() : "ns";
+            row.seconds = toSeconds(entry["cpu_time"].GetDouble(), unit);
+            row.wallSeconds = toSeconds(entry["real_time"].GetDouble(), unit);
+        }
+        if (entry.HasMember("repetitions") && entry["repetitions"].IsInt())
+            row.repetitions = entry["repetitions"].GetInt();
+        // Counters sit beside the fixed fields; everything numeric we do not know is one.
+        static const char* known[] = {"family_index", "per_family_instance_index", "repetitions",
+                                      "repetition_index", "threads", "iterations", "real_time",
+                                      "cpu_time", "sprites", "per_sprite"};
+        for (auto m = entry.MemberBegin(); m != entry.MemberEnd(); ++m) {
+            if (!m->value.IsNumber())
+                continue;
+            std::string name = m->name.GetString();
+            bool isKnown = false;
+            for (const char* k : known)
+                isKnown = isKnown || name == k;
+            if (!isKnown)
+                row.notes += (row.notes.empty() ? "" : " ") + formatCounter(name, m->value.GetDouble());
+        }
+        auto found = index.find(row.name);
+        if (found != index.end()) {
+            rows[found->second] = row; // the median comes after the single runs
+        } else {
+            index[row.name] = rows.size();
+            rows.push_back(row);
+        }
+    }
+}
+
+// "sprites/ours/count:256/px:32" -> count 256, px 32.
+bool spriteCase(const std::string& name, const std::string& side, int& count, int& px) {
+    std::string prefix = "sprites/" + side + "/";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::sscanf(name.c_str() + prefix.size(), "count:%d/px:%d", &count, &px) == 2;
+}
+
+void printRow(const std::string& name, const std::string& time, const std::string& wall,
+              const std::string& share, const std::string& perSprite, const std::string& ratio,
+              const std::string& notes) {
+    std::printf("%-38s %9s %9s %9s %10s %9s  %s\n", name.c_str(), time.c_str(), wall.c_str(),
+                share.c_str(), perSprite.c_str(), ratio.c_str(), notes.c_str());
+}
+
+std::string formatRatio(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    return text;
+}
+
+std::string formatShare(double seconds) {
+    char text[32];
+    double percent = 100 * seconds / framePeriodSeconds;
+    std::snprintf(text, sizeof text, percent < 0.01 ? "<0.01%%" : "%.3g%%", percent);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Row> rows;
+    std::map<std::string, size_t> index;
+    std::vector<std::string> pending;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--pending" && i + 1 < argc)
+            pending.push_back(argv[++i]);
+        else
+            readReport(argv[i], rows, index);
+    }
+
+    int repetitions = 1;
+    for (const Row& row : rows)
+        repetitions = row.repetitions > repetitions ? row.repetitions : repetitions;
+    std::printf("Median of %d runs per iteration: CPU time (whole process for graphics), wall-clock time,\n"
+                "the CPU time's share of the 1/70 s frame period, CPU time per sprite and its ratio to SFML's.\n",
+                repetitions);
+    printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes");
+    printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'),
+             std::string(10, '-'), std::string(9, '-'), "-----");
+
+    // Sprite times by size and count, per side, for the marginal rows.
+    std::map<int, std::map<int, double>> ours, sfml;
+    for (const Row& row : rows) {
+        if (row.failed) {
+            printRow(row.name, "error", "", "", "", "", row.notes);
+            continue;
+        }
+        std::string perSprite, ratio;
+        int count = 0, px = 0;
+        if (spriteCase(row.name, "ours", count, px)) {
+            ours[px][count] = row.seconds;
+            perSprite = formatTime(row.seconds / count);
+            auto peer = index.find("sprites/sfml/count:" + std::to_string(count) + "/px:" + std::to_string(px));
+            if (peer != index.end() && !rows[peer->second].failed && rows[peer->second].seconds > 0)
+                ratio = formatRatio(row.seconds / rows[peer->second].seconds);
+        } else if (spriteCase(row.name, "sfml", count, px)) {
+            sfml[px][count] = row.seconds;
+            perSprite = formatTime(row.seconds / count);
+        }
+        printRow(row.name, formatTime(row.seconds), formatTime(row.wallSeconds), formatShare(row.seconds),
+                 perSprite, ratio, row.notes);
+    }
+
+    for (const auto& [px, byCount] : ours) {
+        if (byCount.size() < 2 || !sfml.count(px) || sfml[px].size() < 2)
+            continue;
+        auto slope = [](const std::map<int, double>& times) {
+            auto first = times.begin();
+            auto last = std::prev(times.end());
+            return (last->second - first->second) / (last->first - first->first);
+        };
+        const auto& first = byCount.begin()->first;
+        const auto& last = std::prev(byCount.end())->first;
+        double oursSlope = slope(byCount), sfmlSlope = slope(sfml[px]);
+        std::string label = "px:" + std::to_string(px) + " one more sprite (" + std::to_string(first) +
+                            " to " + std::to_string(last) + ")";
+        printRow("sprites/ours/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(oursSlope),
+                 sfmlSlope > 0 ? formatRatio(oursSlope / sfmlSlope) : "", label.substr(label.find(' ') + 1));
+        printRow("sprites/sfml/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(sfmlSlope), "", "");
+    }
+    for (const std::string& p : pending) {
+        size_t colon = p.find(':');
+        printRow(p.substr(0, colon), "pending", "", "", "", "",
+                 colon == std::string::npos ? "" : p.substr(colon + 1 + (p.size() > colon + 1 && p[colon + 1] == ' ')));
+    }
+    return 0;
+}

@@ -171,9 +171,9 @@ int main(int argc, char** argv) {
     int repetitions = 1;
     for (const Row& row : rows)
         repetitions = row.repetitions > repetitions ? row.repetitions : repetitions;
-    std::printf("Median of %d runs per iteration: CPU time (whole process for graphics), wall-clock time,\n"
+    std::printf("Median of %d run%s per iteration: CPU time (whole process for graphics), wall-clock time,\n"
                 "the CPU time's share of the 1/70 s frame period, CPU time per sprite and its ratio to SFML's.\n",
-                repetitions);
+                repetitions, repetitions == 1 ? "" : "s");
     printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes");
     printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'),
              std::string(10, '-'), std::string(9, '-'), "-----");

@@ -3,6 +3,7 @@
 // GLSL 1.20 shader with the game's "mvMat" and "projMat" uniforms, then presented. One benchmark
 // iteration is one whole frame (clear, draws, swap); the swap waits for the software rasteriser, so
 // wall-clock time is the measure. Run under an X server (xvfb-run) with LIBGL_ALWAYS_SOFTWARE=1.
+#include "bench/BenchWindow.h"
 #include "bench/SpriteScene.h"
 #include "engine/gl/GPUMesh.h"
 #include "engine/gl/ObjectApp.h"
@@ -11,12 +12,9 @@
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 #include "engine/math/World.h"
-#include "engine/shell/glwindow.h"
 
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,9 +39,8 @@ varying vec2 uv;
 void main() { gl_FragColor = texture2D(picture, uv); }
 )";
 
-// The window, shader and quad of the whole run; sprites and picture per benchmark.
+// The shader and quad of the whole run; sprites and picture per benchmark.
 struct Scene {
-    GLWindow window;
     Shader shader;
     GPUMesh quad;
     World world;
@@ -51,15 +48,10 @@ struct Scene {
 static Scene* scene = nullptr;
 
 static bool openScene() {
-    scene = new Scene(); // lives until the process ends, like the game's window
-    if (!scene->window.create(SpriteScene::windowWidth, SpriteScene::windowHeight, 32, GLWindow::Windowed))
+    if (!openBenchWindow(SpriteScene::windowWidth, SpriteScene::windowHeight))
         return false;
+    scene = new Scene(); // lives until the process ends, like the window
     Renderer& renderer = Renderer::renderer;
-    renderer.window = &scene->window;
-    renderer.viewPort(0, 0, SpriteScene::windowWidth, SpriteScene::windowHeight);
-    if (!renderer.init())
-        return false;
-    SDL_GL_SetSwapInterval(0); // never wait for a refresh; Xvfb has none anyway
     renderer.scissor(0, 0, SpriteScene::windowWidth, SpriteScene::windowHeight);
     glClearColor(0, 0, 0, 1);
 
@@ -162,10 +154,8 @@ static void registerCases() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!openScene()) {
-        std::fprintf(stderr, "no OpenGL window; run under xvfb-run\n");
+    if (!openScene())
         return 1;
-    }
     registerCases();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,8 @@
 // The generated GLSL compiles and links in a real OpenGL 3.0 context and in its 2.1 fallback, with
 // exactly the uniforms the game sends to each program; a quad drawn with "color" and "text" lands
 // where and in the colour it should.
+#include "engine/gl/Shader.h"
+#include "engine/gl/gli.h"
 #include "tests/assetgen/DataFiles.h"
 
 #include <SDL.h>
@@ -142,6 +144,7 @@ protected:
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
         gl.load();
+        ASSERT_EQ(initExtensionsGL(), 0);
     }
     void TearDown() override {
         if (context)
@@ -175,7 +178,7 @@ protected:
     }
 };
 
-const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // The unit quad with white vertices.
 std::vector<float> unitQuad(float r = 1, float g = 1, float b = 1) {
@@ -208,13 +211,48 @@ TEST_P(ShaderSources, CompileAndLinkWithExactlyTheGameUniforms) {
     }
 }
 
+// Through the engine's Shader, as the game builds its five programs: no compile or link message,
+// and every uniform the game sends is found in the program.
+TEST_P(ShaderSources, BuildThroughTheEngineWithoutMessages) {
+    struct Case { const char* name; std::vector<Shader::UniformLayout> uniforms; };
+    const std::vector<Case> cases = {
+        {"tiles", {{"mvMat", -1, 16}, {"projMat", -1, 16}}},
+        {"particle", {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}}},
+        {"basic-fixed-text", {{"mvMat", -1, 16}, {"projMat", -1, 16}}},
+        {"color", {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}}},
+        {"text", {{"pos", -1, 3}, {"scale", -1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shader shader;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        shader.load(dataDir + c.name);
+        shader.setInput(Mesh::PositionUvColorNormal, c.uniforms.data(), unsigned(c.uniforms.size()));
+        shader.compile();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out + err, "");
+        GLint linked = 0;
+        gl.getProgramiv(shader.programId(), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        shader.bind();
+        for (const Shader::UniformLayout& u : c.uniforms)
+            EXPECT_NE(shader.findUniformLocation(u.name.c_str()), -1) << u.name;
+        EXPECT_NE(shader.findInputLocation("inVertex"), -1);
+        shader.unbind();
+    }
+    gl.useProgram(0);
+    Shader::bound = nullptr;
+}
+
 TEST_P(ShaderSources, ColorFillsTheQuadWithItsColour) {
     std::string log;
     GLuint program = gl.program("color", log);
     ASSERT_NE(program, 0u) << log;
     gl.useProgram(program);
-    gl.uniformMatrix4fv(gl.getUniformLocation(program, "mvMat"), 1, GL_FALSE, identity);
-    gl.uniformMatrix4fv(gl.getUniformLocation(program, "projMat"), 1, GL_FALSE, identity);
+    gl.uniformMatrix4fv(gl.getUniformLocation(program, "mvMat"), 1, GL_FALSE, identityMatrix);
+    gl.uniformMatrix4fv(gl.getUniformLocation(program, "projMat"), 1, GL_FALSE, identityMatrix);
     gl.uniform4f(gl.getUniformLocation(program, "color"), 1, 0.5f, 0, 1);
     std::vector<float> quad = unitQuad();
     // The quad covers clip space 0..1: the top-right quarter of the framebuffer.

@@ -9,18 +9,33 @@
 
 namespace gltffixture {
 
+namespace {
+
+// The scratch folder lives as long as the test program and is removed with it.
+struct ScratchFolder {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cendrak_gltf_" + std::to_string(getpid()));
+    ScratchFolder() { std::filesystem::create_directories(dir); }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+} // namespace
+
 std::string path(const std::string& name)
 {
-    static const std::filesystem::path folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("cendrak_gltf_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    return (folder / name).string();
+    static const ScratchFolder folder;
+    return (folder.dir / name).string();
 }
 
 void write(const std::string& filePath, const std::string& bytes)
 {
+    // A new file rather than a truncated one: ext4 flushes a file rewritten through truncation to
+    // disk on close, which makes the thousands of rewrites below take minutes instead of a second.
+    std::error_code ignored;
+    std::filesystem::remove(filePath, ignored);
     std::ofstream out(filePath, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write fixture " + filePath);

@@ -40,21 +40,30 @@ Signal crackle(Random& random) {
     return s;
 }
 
-// One channel of the fire: breathing rumble, a hiss of flames and crackles.
+// One channel of the fire: a low rumble that breathes, the roar of the flames, a thin hiss, and
+// crackles, which carry the peaks. Levels are RMS relative to a crackle of full scale.
 Signal fireChannel(size_t n, Random& random, float crackleRate) {
     Signal rumble = brownNoise(n, random);
-    lowpass(rumble, 260);
-    Signal breath = wander(n, 0.7f, random);
+    lowpass(rumble, 180);
+    setRms(rumble, -17);
+    Signal roar = whiteNoise(n, random);
+    bandpass(roar, 600, 0.45f);
+    lowpass(roar, 1800);
+    setRms(roar, -23);
     Signal hiss = whiteNoise(n, random);
-    bandpass(hiss, 900, 0.6f);
-    Signal flutter = wander(n, 6, random);
+    highpass(hiss, 3500);
+    setRms(hiss, -40);
+    Signal breath = wander(n, 0.6f, random), flicker = wander(n, 5, random);
     Signal out(n);
     for (size_t i = 0; i < n; ++i)
-        out[i] = rumble[i] * 2.2f * (0.75f + 0.25f * breath[i]) + hiss[i] * 0.08f * (0.7f + 0.3f * flutter[i]);
+        out[i] = rumble[i] * (0.7f + 0.3f * breath[i]) + roar[i] * (0.75f + 0.25f * flicker[i]) + hiss[i];
     size_t count = size_t(crackleRate * n / kRate);
     for (size_t k = 0; k < count; ++k) {
         Signal c = crackle(random);
-        addInto(out, c, size_t(random.unit() * (n - c.size())), random.range(0.15f, 0.9f) * (random.unit() < 0.1f ? 1.6f : 1));
+        normalise(c, 0);
+        // Mostly small ticks, now and then a loud snap.
+        float level = random.unit() < 0.15f ? random.range(0.6f, 1.0f) : random.range(0.1f, 0.4f);
+        addInto(out, c, size_t(random.unit() * (n - c.size())), level);
     }
     return out;
 }
@@ -129,12 +138,13 @@ Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float 
     const float frameSeconds = 0.01f;
     Vowel v = vowelFormants(vowel);
     int steps = int(seconds / frameSeconds) + 1;
-    float vibratoRate = random.range(5.0f, 7.0f), vibratoDepth = random.range(0.015f, 0.035f);
+    float vibratoRate = random.range(5.0f, 7.0f), vibratoDepth = random.range(0.03f, 0.05f);
     std::vector<VoiceFrame> frames;
     for (int s = 0; s < steps; ++s) {
         float u = float(s) / (steps - 1);
+        // Rises fast from low to the peak, then sags back below the start as the breath runs out.
         float contour = u < peakAt ? std::sin(u / peakAt * pi / 2) : std::cos((u - peakAt) / (1 - peakAt) * pi / 2);
-        float pitch = lowPitch + (highPitch - lowPitch) * (0.25f + 0.75f * contour) * (u < peakAt ? 1 : 0.85f + 0.15f * contour);
+        float pitch = lowPitch + (highPitch - lowPitch) * (u < peakAt ? 0.15f + 0.85f * contour : contour);
         pitch *= 1 + vibratoDepth * std::sin(2 * pi * vibratoRate * u * seconds) * smoothstep01(u * 4);
         float loud = std::min(1.0f, u / 0.05f) * (u > 0.75f ? std::cos((u - 0.75f) / 0.25f * pi / 2) : 1) * (0.8f + 0.2f * contour);
         // A scream opens the mouth wider as it peaks: the first formant rises.
@@ -146,6 +156,7 @@ Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float 
     normalise(s, 0);
     for (float& x : s)
         x = std::tanh(1.8f * x) / std::tanh(1.8f);
+    lowpass(s, 7000);  // the saturation's brightest overtones are harsh rather than tense
     fadeEdges(s, 0.01f, 0.05f);
     return s;
 }
@@ -161,7 +172,7 @@ SoundAsset screamingCrowdLoop() {
         float lo = female ? 420 : 230, hi = female ? 900 : 480;
         Signal s = scream(lo, hi, random.range(0.6f, 1.3f), "aex"[random.next() % 3], random.range(0.25f, 0.5f), female ? 1.17f : 1.0f, random);
         size_t at = size_t(random.unit() * (length + fade - s.size()));
-        float pan = random.range(0.1f, 0.9f), gain = random.range(0.12f, 0.3f) * peak(left) / std::max(peak(s), 1e-6f);
+        float pan = random.range(0.1f, 0.9f), gain = random.range(0.3f, 0.6f) * peak(left) / std::max(peak(s), 1e-6f);
         addInto(left, s, at, gain * std::cos(pan * pi / 2));
         addInto(right, s, at, gain * std::sin(pan * pi / 2));
     }
@@ -169,36 +180,52 @@ SoundAsset screamingCrowdLoop() {
 }
 
 SoundAsset rocket() {
+    // 0–1 s: the igniter hisses and sparks (the game skips this second); at 1 s the engine lights
+    // with a thump; then a roar that opens up and swells until the rocket is gone.
     const size_t n = samplesFor(8.0f);
     Random random(4001);
     Signal channels[2];
     for (Signal& c : channels) {
         Signal hiss = whiteNoise(n, random);
         highpass(hiss, 2500);
-        Signal roar = brownNoise(n, random);
+        setRms(hiss, -26);
         Signal rumble = brownNoise(n, random);
-        lowpass(rumble, 70, 0.9f);
-        Signal grit = whiteNoise(n, random);
-        bandpass(grit, 1100, 0.7f);
-        Signal surge = wander(n, 3, random);
-        // The roar's filter opens as the engine comes up to power.
+        lowpass(rumble, 110, 0.9f);
+        setRms(rumble, -13);
+        Signal roar = whiteNoise(n, random);
+        setRms(roar, -15);
+        // Crackle: dense random impulses of varied size, the rasp of a rocket exhaust.
+        Signal rasp(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            if (random.unit() < 250.0f / kRate)
+                rasp[i] = random.symmetric() * random.unit();
+        bandpass(rasp, 1400, 0.6f);
+        setRms(rasp, -27);
+        Signal surge = wander(n, 2.5f, random);
         Biquad roarFilter;
         c.assign(n, 0);
         for (size_t i = 0; i < n; ++i) {
             float t = i / kRate;
             if (i % 32 == 0)
-                roarFilter.retune(Biquad::lowpass(150 + 650 * smoothstep01((t - 1) / 4), 0.8f));
-            float ignition = t < 1.05f ? smoothstep01(t / 0.8f) * (t < 0.95f ? 1 : (1.05f - t) / 0.1f) : 0;
-            float power = smoothstep01((t - 0.9f) / 2.5f) * (0.8f + 0.2f * smoothstep01((t - 3) / 4));
+                roarFilter.retune(Biquad::lowpass(250 + 2200 * smoothstep01((t - 1) / 5), 0.7f));
+            float ignition = t < 1.0f ? smoothstep01(t / 0.7f) : std::max(0.0f, 1 - (t - 1) / 0.08f);
+            float power = smoothstep01((t - 0.95f) / 2.0f) * (0.75f + 0.25f * smoothstep01((t - 3) / 4));
             float tail = t > 7.3f ? std::max(0.0f, (8 - t) / 0.7f) : 1;
-            float body = roarFilter.process(roar[i]) * 2.5f + rumble[i] * 5 * (0.85f + 0.15f * surge[i]) + grit[i] * 0.15f * power;
-            c[i] = (hiss[i] * 0.12f * ignition + body * power) * tail;
+            float body = roarFilter.process(roar[i]) + rumble[i] * (0.85f + 0.15f * surge[i]) + rasp[i] * power;
+            c[i] = (hiss[i] * ignition + body * power) * tail;
         }
-        // Sparks of the igniter in the first second.
+        // Sparks of the igniter, and the thump of ignition.
         for (int k = 0; k < 25; ++k) {
             Signal spark = crackle(random);
-            addInto(c, spark, size_t(random.range(0.05f, 0.95f) * kRate), random.range(0.05f, 0.2f));
+            normalise(spark, -12);
+            addInto(c, spark, size_t(random.range(0.05f, 0.95f) * kRate), random.range(0.3f, 1.0f));
         }
+        Signal thump(samplesFor(0.4f));
+        for (size_t i = 0; i < thump.size(); ++i) {
+            float t = i / kRate;
+            thump[i] = std::sin(2 * pi * (45 * t + 40 * 0.05f * (1 - std::exp(-t / 0.05f)))) * std::exp(-t / 0.12f) * 0.5f;
+        }
+        addInto(c, thump, samplesFor(1.0f));
     }
     return stereo("rocket.ogg", channels[0], channels[1], false, 2.0f);
 }
@@ -242,6 +269,7 @@ SoundAsset waterLoop() {
         highpass(wash, 250);
         Signal splash = whiteNoise(n, random);
         bandpass(splash, 2200, 0.8f);
+        lowpass(splash, 7000);
         Signal flutter = wander(n, 12, random), swell = wander(n, 1.5f, random);
         c.assign(n, 0);
         for (size_t i = 0; i < n; ++i)

@@ -124,6 +124,17 @@ float peak(const Signal& s) {
     return p;
 }
 
+void setRms(Signal& s, float dbfs) {
+    double sum = 0;
+    for (float v : s)
+        sum += double(v) * v;
+    if (sum <= 0)
+        return;
+    float gain = std::pow(10.0f, dbfs / 20) / float(std::sqrt(sum / s.size()));
+    for (float& v : s)
+        v *= gain;
+}
+
 void normalise(Signal& s, float dbfs) {
     float p = peak(s);
     if (p <= 0)

@@ -47,6 +47,9 @@ void lowpassLoop(Signal& s, float hz, float q = 0.707f);
 // Adds src into dst starting at sample `at`, scaled by gain (clipped to dst's length).
 void addInto(Signal& dst, const Signal& src, size_t at, float gain = 1);
 float peak(const Signal& s);
+// Scales s so that its RMS level is `dbfs` decibels relative to full scale, for mixing parts at
+// chosen levels.
+void setRms(Signal& s, float dbfs);
 // Scales s so that its peak is at `dbfs` decibels below full scale (a negative number).
 void normalise(Signal& s, float dbfs);
 void normaliseStereo(Signal& left, Signal& right, float dbfs);

@@ -33,11 +33,27 @@ struct Source {
     bool fits(size_t count, size_t width) const { return gltf_accessorFits(*accessor, count, width, binarySize); }
     const char* element(size_t i) const { return gltf_element(*accessor, i, binary); }
     gltf_type type() const { return accessor->componentType; }
-};
 
-// Normalised unsigned integers: 255 or 65535 is 1.
-float unorm8(const char* p, size_t c) { return gltf_component<uint8_t>(p, c) / 255.0f; }
-float unorm16(const char* p, size_t c) { return gltf_component<uint16_t>(p, c) / 65535.0f; }
+    // Given, and of a type whose values read as numbers 0..1: float, or a normalised unsigned byte
+    // or short (255 or 65535 is 1).
+    bool holdsFractions() const
+    {
+        return accessor && (type() == gltf_float || type() == gltf_unsignedByte || type() == gltf_unsignedShort);
+    }
+    // Checks `count` elements of `components` values of the accessor's type.
+    bool fitsComponents(size_t count, int components) const
+    {
+        return fits(count, size_t(components) * gltf_componentSize(type()));
+    }
+    // Component c of element i of a holdsFractions accessor.
+    float fraction(size_t i, int c) const
+    {
+        const char* p = element(i);
+        if (type() == gltf_unsignedByte) return gltf_component<uint8_t>(p, c) / 255.0f;
+        if (type() == gltf_unsignedShort) return gltf_component<uint16_t>(p, c) / 65535.0f;
+        return gltf_component<float>(p, c);
+    }
+};
 
 // Only the unsigned types glTF allows for indices; any other would give no valid index at all.
 bool readIndices(const Source& s, std::vector<uint32_t>& out)
@@ -100,29 +116,18 @@ bool readTexCoords(const Source& s, MeshBuilder& m, size_t count)
 {
     const int field = Mesh::uvPositionInLayout[m.layout];
     if (field < 0) return true;
-    const gltf_type type = s.accessor ? s.type() : gltf_float;
-    const int width = 2 * gltf_componentSize(type);
-    if (s.accessor && (type == gltf_float || type == gltf_unsignedByte || type == gltf_unsignedShort) &&
-        !s.fits(count, width))
-        return false;
+    const bool readable = s.holdsFractions();
+    if (readable && !s.fitsComponents(count, 2)) return false;
     for (size_t v = 0; v < count; ++v) {
-        float u = 0.0f, w = 0.0f; // missing: (0, 0)
-        if (!s.accessor) {
-        } else if (type == gltf_float) {
-            u = gltf_component<float>(s.element(v), 0);
-            w = 1.0f - gltf_component<float>(s.element(v), 1);
-        } else if (type == gltf_unsignedByte) {
-            u = unorm8(s.element(v), 0);
-            w = 1.0f - unorm8(s.element(v), 1);
-        } else if (type == gltf_unsignedShort) {
-            u = unorm16(s.element(v), 0);
-            w = 1.0f - unorm16(s.element(v), 1);
-        } else {
-            w = 1.0f; // a type glTF does not allow here
-        }
         float* out = slots(m, field, v);
-        out[0] = u;
-        out[1] = w;
+        if (readable) {
+            out[0] = s.fraction(v, 0);
+            out[1] = 1.0f - s.fraction(v, 1);
+        } else {
+            // Missing: (0, 0); of a type glTF does not allow for texture coordinates: (0, 1).
+            out[0] = 0.0f;
+            out[1] = s.accessor ? 1.0f : 0.0f;
+        }
     }
     return true;
 }
@@ -131,20 +136,11 @@ bool readColors(const Source& s, MeshBuilder& m, size_t count)
 {
     const int field = Mesh::colorPositionInLayout[m.layout];
     if (field < 0) return true;
-    const gltf_type type = s.accessor ? s.type() : gltf_float;
-    const bool readable = s.accessor && (type == gltf_float || type == gltf_unsignedByte || type == gltf_unsignedShort);
-    if (readable && !s.fits(count, 3 * gltf_componentSize(type))) return false;
-    for (size_t v = 0; v < count; ++v) {
-        float* out = slots(m, field, v);
-        for (int c = 0; c < 3; ++c) {
-            // Missing, or a type glTF does not allow for colours: white.
-            float value = 1.0f;
-            if (readable && type == gltf_float) value = gltf_component<float>(s.element(v), c);
-            if (readable && type == gltf_unsignedByte) value = unorm8(s.element(v), c);
-            if (readable && type == gltf_unsignedShort) value = unorm16(s.element(v), c);
-            out[c] = value;
-        }
-    }
+    const bool readable = s.holdsFractions();
+    if (readable && !s.fitsComponents(count, 3)) return false;
+    for (size_t v = 0; v < count; ++v)
+        for (int c = 0; c < 3; ++c) // missing, or of a type glTF does not allow for colours: white
+            slots(m, field, v)[c] = readable ? s.fraction(v, c) : 1.0f;
     return true;
 }
 
@@ -152,14 +148,13 @@ bool readJoints(const Source& s, MeshBuilder& m, size_t count)
 {
     const int field = Mesh::jointPositionInLayout[m.layout];
     if (field < 0) return true;
-    const gltf_type type = s.accessor ? s.type() : gltf_float;
-    const bool readable = s.accessor && (type == gltf_unsignedByte || type == gltf_unsignedShort);
-    if (readable && !s.fits(count, 4 * gltf_componentSize(type))) return false;
+    const bool readable = s.accessor && (s.type() == gltf_unsignedByte || s.type() == gltf_unsignedShort);
+    if (readable && !s.fitsComponents(count, 4)) return false;
     for (size_t v = 0; v < count; ++v) {
         int32_t joints[4] = {-1, -1, -1, -1}; // missing or not an index type: no joint
         for (int c = 0; readable && c < 4; ++c)
-            joints[c] = type == gltf_unsignedByte ? gltf_component<uint8_t>(s.element(v), c)
-                                                  : gltf_component<uint16_t>(s.element(v), c);
+            joints[c] = s.type() == gltf_unsignedByte ? gltf_component<uint8_t>(s.element(v), c)
+                                                      : gltf_component<uint16_t>(s.element(v), c);
         std::memcpy(slots(m, field, v), joints, sizeof joints);
     }
     return true;
@@ -169,16 +164,11 @@ bool readWeights(const Source& s, MeshBuilder& m, size_t count)
 {
     const int field = Mesh::weightPositionInLayout[m.layout];
     if (field < 0) return true;
-    const gltf_type type = s.accessor ? s.type() : gltf_float;
-    const bool readable = s.accessor && (type == gltf_float || type == gltf_unsignedByte || type == gltf_unsignedShort);
-    if (readable && !s.fits(count, 4 * gltf_componentSize(type))) return false;
+    const bool readable = s.holdsFractions();
+    if (readable && !s.fitsComponents(count, 4)) return false;
     for (size_t v = 0; v < count; ++v) {
-        float w[4] = {0, 0, 0, 0}; // missing, or a type glTF does not allow for weights
-        for (int c = 0; readable && c < 4; ++c) {
-            if (type == gltf_float) w[c] = gltf_component<float>(s.element(v), c);
-            if (type == gltf_unsignedByte) w[c] = unorm8(s.element(v), c);
-            if (type == gltf_unsignedShort) w[c] = unorm16(s.element(v), c);
-        }
+        float w[4] = {0, 0, 0, 0}; // missing, or of a type glTF does not allow for weights
+        for (int c = 0; readable && c < 4; ++c) w[c] = s.fraction(v, c);
         // Normalised to a sum of 1; all-zero weights have nothing to normalise and stay 0.
         const float sum = w[0] + w[1] + w[2] + w[3];
         for (int c = 0; c < 4; ++c) slots(m, field, v)[c] = sum != 0.0f ? w[c] / sum : w[c];

@@ -101,15 +101,16 @@ void drawMark(Canvas& canvas, Sdf sdf, float outline) {
 
 Canvas makeAxeMark() {
     Canvas canvas(128, 128, 1, 1);
-    const float tilt = -0.6f;  // leaning to the right, blade at the top-left
+    const float tilt = -0.6f;  // leaning to the right, the blade at the top-left
     auto sdf = [&](Vec2 p) {
-        Vec2 q = rotate(p - Vec2{0.5f, 0.47f}, -tilt);
-        float handle = sdBox(q, {0, -0.04f}, {0.034f, 0.3f}, 0.03f);
-        // Head: a wedge that widens into a curved cutting edge on the left.
-        float wedge = sdPolygon(q, {{0.05f, 0.27f}, {0.05f, 0.13f}, {-0.09f, 0.12f}, {-0.23f, 0.03f}, {-0.23f, 0.35f}, {-0.09f, 0.27f}});
-        float edge = sdCircle(q, {0.05f, 0.19f}, 0.31f);
-        float head = opIntersect(wedge, edge) - 0.012f;
-        return std::min(handle, head);
+        Vec2 q = rotate(p - Vec2{0.53f, 0.47f}, -tilt);
+        float handle = sdBox(q, {0.05f, -0.08f}, {0.034f, 0.3f}, 0.03f);
+        float eye = sdBox(q, {0.05f, 0.2f}, {0.06f, 0.075f}, 0.02f);
+        float poll = sdBox(q, {0.13f, 0.2f}, {0.035f, 0.055f}, 0.015f);
+        // The blade flares from the eye into a tall, curved cutting edge.
+        float flare = sdPolygon(q, {{0.0f, 0.26f}, {0.0f, 0.14f}, {-0.13f, 0.07f}, {-0.25f, 0.02f}, {-0.25f, 0.4f}, {-0.13f, 0.34f}});
+        float blade = opIntersect(flare, sdCircle(q, {0.16f, 0.21f}, 0.41f)) - 0.01f;
+        return std::min(std::min(handle, eye), std::min(poll, blade));
     };
     drawMark(canvas, sdf, 0.03f);
     return canvas;

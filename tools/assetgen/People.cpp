@@ -150,9 +150,10 @@ Canvas makeBurningPerson(Person person, int frame) {
     drawFigure(canvas, Figure{outfitOf(person)}, 0.55f);
     // Flames wrap the body from the legs to above the head; they stay inside the image.
     std::vector<FlameTongue> tongues = {
-        {{cx, 0.1f}, 0.045f, 0.2f, 0.0f},           {{cx - 0.05f, 0.2f}, 0.035f, 0.16f, 0.33f},
-        {{cx + 0.05f, 0.22f}, 0.035f, 0.15f, 0.66f}, {{cx - 0.015f, 0.3f}, 0.04f, 0.14f, 0.5f},
-        {{cx + 0.025f, 0.36f}, 0.035f, 0.1f, 0.15f},
+        {{cx, 0.1f}, 0.05f, 0.22f, 0.0f},            {{cx - 0.055f, 0.18f}, 0.04f, 0.2f, 0.33f},
+        {{cx + 0.055f, 0.2f}, 0.04f, 0.19f, 0.66f},  {{cx - 0.02f, 0.3f}, 0.045f, 0.15f, 0.5f},
+        {{cx + 0.03f, 0.34f}, 0.04f, 0.12f, 0.15f},  {{cx - 0.075f, 0.08f}, 0.025f, 0.12f, 0.8f},
+        {{cx + 0.075f, 0.09f}, 0.025f, 0.11f, 0.4f},
     };
     Canvas flames(64, 128, bodyWidth, bodyHeight);
     drawFlames(flames, tongues, frame, 0.22f, person == Person::Woman ? 811 : 801);

@@ -134,13 +134,13 @@ Crown makeCrown() {
     Crown crown;
     Vec2 centre = {0.48f, 0.52f};  // up-left of the middle, leaving room for the shadow
     crown.lobes[crown.count] = centre;
-    crown.radii[crown.count++] = 0.25f;
+    crown.radii[crown.count++] = 0.26f;
     Random random(77);
     for (int i = 0; i < 8; ++i) {
         float a = 0.785f * i + random.range(-0.2f, 0.2f);
-        float ring = random.range(0.17f, 0.2f);
+        float ring = random.range(0.19f, 0.22f);
         crown.lobes[crown.count] = centre + Vec2{std::cos(a) * ring, std::sin(a) * ring};
-        crown.radii[crown.count++] = random.range(0.15f, 0.19f);
+        crown.radii[crown.count++] = random.range(0.16f, 0.195f);
     }
     return crown;
 }

@@ -4,12 +4,12 @@
 // Ticks change the state they run on (walkers move, are saved, fire spreads), so the state is
 // rebuilt outside the timed region every `batch` ticks: a batch of 250 ticks is one second of game
 // time, in which a walker crosses at most two cells.
+#include "bench/GameScenes.h"
 #include "game/Cendrak.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -24,37 +24,6 @@ std::unique_ptr<Cendrak> startedGame() {
     return game;
 }
 
-// A new game with `count` inhabitants spread over every cell from which the pad can be reached,
-// each as if it had just arrived there from above, their walks out of step. The start fires burn
-// on the border columns; they need thousands of ticks to reach a walker.
-void populate(Cendrak& game, unsigned count) {
-    game.reset();
-    game.setMapScores(game.launchPadScores, game.launchPadPosition);
-    std::vector<vec2i> open;
-    for (int y = 0; y < (int)game.mapHeight; y++)
-        for (int x = 0; x < (int)game.mapWidth; x++) {
-            unsigned i = game.cellIndex({x, y});
-            if (!game.isTileObstacle(i) && game.launchPadScores[i] > 0 &&
-                game.launchPadScores[i] != Cendrak::unreachable)
-                open.push_back({x, y});
-        }
-    for (unsigned k = 0; k < count; k++) {
-        game.addBonhomme();
-        Cendrak::Bonhomme& b = game.bonshommes[game.nbBonshommes - 1];
-        game.bonshommesPerCell[game.cellIndex(b.cell)]--;
-        b.cell = open[k % open.size()];
-        b.displayPosition = {(float)b.cell.x, (float)b.cell.y + 0.5f};
-        b.tickCounter = (int)(k % (unsigned)b.ticksPerCell);
-        game.bonshommesPerCell[game.cellIndex(b.cell)]++;
-    }
-}
-
-void setWholeMapBurning(Cendrak& game) {
-    game.reset();
-    for (unsigned i = 0; i < game.mapWidth * game.mapHeight; i++)
-        game.temperatures[i] = Cendrak::burningTemperature;
-}
-
 void BM_Tick(benchmark::State& state) {
     auto game = startedGame();
     const unsigned count = (unsigned)state.range(0);
@@ -63,7 +32,7 @@ void BM_Tick(benchmark::State& state) {
     for (auto _ : state) {
         if (done == ticksPerBatch) {
             state.PauseTiming();
-            populate(*game, count);
+            GameScenes::populate(*game, count);
             done = 0;
             state.ResumeTiming();
         }
@@ -81,7 +50,7 @@ void BM_TickWholeMapBurning(benchmark::State& state) {
     for (auto _ : state) {
         if (done == ticksPerBatch) {
             state.PauseTiming();
-            setWholeMapBurning(*game);
+            GameScenes::burnWholeMap(*game);
             done = 0;
             state.ResumeTiming();
         }
@@ -120,7 +89,7 @@ void BM_Prepare(benchmark::State& state) {
     for (auto _ : state) {
         if (done == framesPerBatch) {
             state.PauseTiming();
-            populate(*game, count);
+            GameScenes::populate(*game, count);
             done = 0;
             state.ResumeTiming();
         }

@@ -73,7 +73,7 @@ Canvas makeSmoke() {
 namespace {
 
 // The rocket's half width at height y (in tile units above its foot): a cylinder with an ogive nose.
-constexpr float bodyBottom = 0.62f, bodyTop = 4.0f, noseTip = 4.62f, bodyRadius = 0.48f, axis = 1.5f;
+constexpr float bodyBottom = 0.62f, bodyTop = 3.8f, noseTip = 4.62f, bodyRadius = 0.48f, axis = 1.5f;
 
 float rocketRadius(float y) {
     if (y < bodyBottom || y > noseTip)
@@ -81,36 +81,23 @@ float rocketRadius(float y) {
     if (y <= bodyTop)
         return bodyRadius - 0.03f * (y - bodyBottom) / (bodyTop - bodyBottom);
     float t = (y - bodyTop) / (noseTip - bodyTop);
-    return (bodyRadius - 0.03f) * std::sqrt(std::max(0.0f, 1 - t * t * t * 0.98f - t * 0.02f));
+    return (bodyRadius - 0.03f) * std::pow(std::cos(t * 1.5707963f), 0.75f);
 }
 
+// Distance to the body of revolution: the horizontal gap to the profile, divided by the secant of
+// the profile's slope so that it stays a distance on the curved nose too.
 float sdRocketBody(Vec2 p) {
-    std::vector<Vec2> outline;
-    // Profile sampled along the height, right side up, left side down.
-    const int steps = 40;
-    static std::vector<Vec2> cached;
-    if (cached.empty()) {
-        for (int i = 0; i <= steps; ++i) {
-            float y = bodyBottom + (noseTip - bodyBottom) * i / steps;
-            cached.push_back({axis + rocketRadius(y), y});
-        }
-        for (int i = steps; i >= 0; --i) {
-            float y = bodyBottom + (noseTip - bodyBottom) * i / steps;
-            cached.push_back({axis - rocketRadius(y), y});
-        }
+    float dx = std::fabs(p.x - axis);
+    if (p.y > noseTip)
+        return length(Vec2{dx, p.y - noseTip});
+    if (p.y < bodyBottom) {
+        float r = rocketRadius(bodyBottom);
+        return dx <= r ? bodyBottom - p.y : length(Vec2{dx - r, bodyBottom - p.y});
     }
-    const std::vector<Vec2>& v = cached;
-    float d = dot(p - v[0], p - v[0]);
-    float s = 1;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
-        Vec2 e = v[j] - v[i], w = p - v[i];
-        Vec2 b = w - e * std::clamp(dot(w, e) / dot(e, e), 0.0f, 1.0f);
-        d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3))
-            s = -s;
-    }
-    return s * std::sqrt(d);
+    const float h = 0.005f;
+    float slope = (rocketRadius(std::max(bodyBottom, p.y - h)) - rocketRadius(std::min(noseTip, p.y + h))) / (2 * h);
+    float side = (dx - rocketRadius(p.y)) / std::sqrt(1 + slope * slope);
+    return std::max(side, bodyBottom - p.y);
 }
 
 float sdFins(Vec2 p) {
@@ -158,7 +145,7 @@ Canvas makeRocket() {
                             float r = std::max(rocketRadius(p.y), 0.01f);
                             float light = cylinderLight((p.x - axis) / r);
                             Rgba c = palette::rocketWhite;
-                            if (p.y > bodyTop + 0.02f || (p.y > 3.78f && p.y < 3.88f) || (p.y > 0.86f && p.y < 0.98f))
+                            if (p.y > bodyTop + 0.02f || (p.y > 3.6f && p.y < 3.7f) || (p.y > 0.86f && p.y < 0.98f))
                                 c = palette::red;
                             return scaled(c, light);
                         },

@@ -7,9 +7,12 @@
 // device: every sound goes through the global soundEngine and is skipped while there is none.
 // The implementation is split by concern: CendrakMap (map, reset, generator), CendrakFire,
 // CendrakScores (distance fields), CendrakWalkers (movement), CendrakPopulation (arrivals, burns,
-// rescue, lumberjacks, rocket), CendrakFrame (prepare, tick order) and CendrakSound (voice helpers).
+// rescue, lumberjacks, rocket), CendrakTools (mouse and keys), CendrakCanadairs (water bombers),
+// CendrakCamera (view and pixel conversions), CendrakFrame (prepare, tick order, loop volumes) and
+// CendrakSound (voice helpers).
 // Fixed-capacity arrays with counts, no containers: records are removed by moving the last one into
 // the hole.
+#include "engine/math/World.h"
 #include "engine/math/matrixMath.h"
 #include "engine/shell/ClientWindowEventHandler.h"
 #include "engine/sound/SoundEngine.h"
@@ -81,6 +84,11 @@ public:
         RandomState randomState;
     };
 
+    // Cells shown in the window, ends exclusive (sound volumes are taken over them).
+    struct VisibleRange {
+        int columnStart, rowStart, columnEnd, rowEnd;
+    };
+
     // A sprite's position until the drawing objects arrive; the simulation writes the rocket's.
     struct SpritePosition {
         vec3f position;
@@ -112,6 +120,8 @@ public:
     Canadair canadairs[4] = {};
     bool axeAiming = false, sprayAiming = false;
     bool obstacleTiles[6] = {}; // per TileType
+    World uiWorld = {};  // interface space, 1280 x 720 units over the whole window
+    World mapWorld = {}; // map space, set by the camera every frame
     float gameTime = 0;         // seconds, grows by every frame's duration, never reset
     float frameDuration = 0;    // the current frame's clamped duration, seconds
     int tool = 0;               // 0 water bomber, 1 spray, 2 axe
@@ -161,6 +171,8 @@ public:
     void onResize(int width, int height);
     void prepare(float seconds);
     void render();
+    void onResizeBeforeFirstFrame();
+    void shutdown() {}
 
     // Map and reset (CendrakMap.cpp).
     static uint32_t nextRandom(RandomState& state);
@@ -210,6 +222,23 @@ public:
 
     // Frame (CendrakFrame.cpp).
     void simulateTick();
+    void updateLoopVolumes(const VisibleRange& range);
+
+    // Camera (CendrakCamera.cpp).
+    void updateCamera(float seconds);
+    vec2i pixelPositionToTile(vec2i pixel) const;
+    vec2i tileCenterToPixelPosition(vec2i cell) const;
+    VisibleRange computeVisibleRange() const;
+
+    // Player tools (CendrakTools.cpp) and water bombers (CendrakCanadairs.cpp).
+    void selectTool();
+    bool handleRetry();
+    vec2i mouseCell(vec2i pixel) const;
+    void handleLeftButton(vec2i cell, vec2i pixel);
+    void releaseLeftButton(vec2i cell, vec2i pixel);
+    void launchCanadair(vec2i pixel);
+    void flyCanadairs();
+    void fadeWaterVoice(unsigned canadair);
 
     // Voices: every call is skipped while there is no sound engine (CendrakSound.cpp).
     SoundHandle playSound(SoundSource& source, float volume, bool paused);
@@ -235,3 +264,6 @@ public:
         return cell.x >= 0 && cell.y >= 0 && cell.x < (int)mapWidth && cell.y < (int)mapHeight;
     }
 };
+
+// The renderer's frame callback (user data: the game): the 16:9 view follows the window.
+void Cendrak_onResizeBeforeFirstFrame(void* game);

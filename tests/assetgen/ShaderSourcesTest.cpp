@@ -130,28 +130,31 @@ struct ContextCase {
 
 class ShaderSources : public ::testing::TestWithParam<ContextCase> {
 protected:
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
     Gl gl{};
 
+    // One hidden window and context per OpenGL version, kept for the whole program like the game's:
+    // destroying a context unloads Mesa's driver, which leaves allocations LeakSanitizer reports.
+    struct Context {
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+    };
+
     void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GetParam().major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, GetParam().minor);
-        window = SDL_CreateWindow("shaders", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
+        static Context contexts[2];
+        Context& c = contexts[GetParam().major == 3 ? 0 : 1];
+        if (!c.context) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GetParam().major);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, GetParam().minor);
+            c.window = SDL_CreateWindow("shaders", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            ASSERT_NE(c.window, nullptr) << SDL_GetError();
+            c.context = SDL_GL_CreateContext(c.window);
+            ASSERT_NE(c.context, nullptr) << SDL_GetError();
+        }
+        ASSERT_EQ(SDL_GL_MakeCurrent(c.window, c.context), 0) << SDL_GetError();
         gl.load();
         ASSERT_EQ(initExtensionsGL(), 0);
-    }
-    void TearDown() override {
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Draws the unit quad (vertices in layout 0: position, uv, colour, normal) with the program and

@@ -69,7 +69,3 @@ uint32_t Random::next() {
 float Random::unit() { return float(next() >> 8) / 16777216.0f; }
 float Random::range(float lo, float hi) { return lo + (hi - lo) * unit(); }
 float Random::symmetric() { return range(-1, 1); }
-float Random::gaussian() {
-    // Sum of four uniforms: close enough to a bell for jitter, and cheap.
-    return (unit() + unit() + unit() + unit() - 2) * 1.7320508f;
-}

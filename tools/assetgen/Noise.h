@@ -21,7 +21,6 @@ public:
     float unit();                    // [0, 1)
     float range(float lo, float hi);  // [lo, hi)
     float symmetric();               // [-1, 1)
-    float gaussian();                // mean 0, deviation 1
 
 private:
     uint64_t state;

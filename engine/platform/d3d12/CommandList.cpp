@@ -1,0 +1,646 @@
+// Command allocators and graphics command lists, and the queue's ExecuteCommandLists. A list records
+// straight into a Vulkan command buffer taken from its allocator's pool. Render passes are implicit
+// on Direct3D 12: here dynamic rendering starts at the first draw after the targets were set and
+// ends before anything that may not run inside it (barriers, copies, clears, new targets, Close).
+// Descriptor tables are read at the draw and pushed as one push-descriptor set.
+#include "engine/platform/d3d12/Objects.h"
+
+#include <algorithm>
+
+using namespace d3d12vk;
+
+namespace {
+
+class GraphicsCommandListImpl final : public ComObject<ID3D12GraphicsCommandList> {
+public:
+    Ref<DeviceImpl> device;
+    Ref<CommandAllocatorImpl> allocator;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    bool open = false;
+
+    RootSignatureImpl* root = nullptr; // what the list refers to is kept alive by its allocator
+    PipelineStateImpl* pipeline = nullptr;
+    const Descriptor* tables[64] = {};
+    bool descriptorsDirty = false;
+
+    Descriptor renderTargets[8];
+    uint32_t renderTargetCount = 0;
+    Descriptor depthStencil;
+    bool rendering = false;
+    bool emptyViewport = false; // Vulkan has no empty viewport; draws are skipped instead
+
+    struct VertexBinding {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0, size = 0, stride = 0;
+    };
+    VertexBinding vertexBuffers[16];
+    VkBuffer indexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize indexOffset = 0;
+    D3D_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+
+    HRESULT Close() override;
+    HRESULT Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initialState) override;
+    void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override;
+    void CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src, UINT64 srcOffset,
+                          UINT64 numBytes) override;
+    void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
+                           const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) override;
+    void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override;
+    void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override;
+    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,
+                               const D3D12_RECT* rects) override;
+    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
+                               UINT8 stencil, UINT numRects, const D3D12_RECT* rects) override;
+    void OMSetRenderTargets(UINT numRenderTargets, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
+                            BOOL singleHandleToDescriptorRange, const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override;
+    void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override;
+    void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override;
+    void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override;
+    void SetPipelineState(ID3D12PipelineState* state) override;
+    void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override;
+    void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override;
+    void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override;
+    void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                              UINT startInstance) override;
+
+    bool recording(const char* what);
+    void keep(IUnknown* object) { allocator->kept.push_back(Ref<IUnknown>(object)); }
+    void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
+    void endRendering();
+    void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth,
+                        const float* clearColor, const float* clearDepth);
+    void pushDescriptors();
+    void clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects, const D3D12_RECT* rects);
+};
+
+} // namespace
+
+// ---- Allocator ----
+
+HRESULT DeviceImpl::CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void** out) {
+    if (type != D3D12_COMMAND_LIST_TYPE_DIRECT)
+        return E_INVALIDARG;
+    auto* allocator = new CommandAllocatorImpl();
+    allocator->device = this;
+    VkCommandPoolCreateInfo info = vkInit<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    info.queueFamilyIndex = vk->queueFamily;
+    if (vkCreateCommandPool(vk->device, &info, nullptr, &allocator->pool) != VK_SUCCESS) {
+        allocator->Release();
+        return E_OUTOFMEMORY;
+    }
+    return handOver(allocator, riid, out);
+}
+
+CommandAllocatorImpl::~CommandAllocatorImpl() {
+    if (!pool)
+        return;
+    device->vk->waitSerial(lastSerial);
+    vkDestroyCommandPool(device->vk->device, pool, nullptr);
+}
+
+HRESULT CommandAllocatorImpl::Reset() {
+    // Direct3D 12 leaves waiting for the GPU to the caller; waiting here turns a missing wait into a
+    // stall instead of a corrupted command buffer.
+    device->vk->waitSerial(lastSerial);
+    vkResetCommandPool(device->vk->device, pool, 0);
+    used = 0;
+    kept.clear();
+    keptViews.clear();
+    return S_OK;
+}
+
+VkCommandBuffer CommandAllocatorImpl::nextBuffer() {
+    if (used == buffers.size()) {
+        VkCommandBufferAllocateInfo info = vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+        info.commandPool = pool;
+        info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        info.commandBufferCount = 1;
+        VkCommandBuffer buffer = VK_NULL_HANDLE;
+        if (vkAllocateCommandBuffers(device->vk->device, &info, &buffer) != VK_SUCCESS)
+            return VK_NULL_HANDLE;
+        buffers.push_back(buffer);
+    }
+    return buffers[used++];
+}
+
+// ---- List ----
+
+HRESULT DeviceImpl::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
+                                      ID3D12PipelineState* initialState, REFIID riid, void** out) {
+    if (type != D3D12_COMMAND_LIST_TYPE_DIRECT || !dynamic_cast<CommandAllocatorImpl*>(allocator))
+        return E_INVALIDARG;
+    auto* list = new GraphicsCommandListImpl();
+    list->device = this;
+    HRESULT hr = list->Reset(allocator, initialState);
+    if (FAILED(hr)) {
+        list->Release();
+        return hr;
+    }
+    return handOver(list, riid, out);
+}
+
+bool GraphicsCommandListImpl::recording(const char* what) {
+    if (!open)
+        logError("%s on a closed command list", what);
+    return open;
+}
+
+HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D12PipelineState* initialState) {
+    auto* a = dynamic_cast<CommandAllocatorImpl*>(allocatorIn);
+    if (!a || open)
+        return E_INVALIDARG;
+    VkCommandBuffer buffer = a->nextBuffer();
+    if (!buffer)
+        return E_OUTOFMEMORY;
+    allocator = a;
+    commands = buffer;
+    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(commands, &begin);
+    VulkanDevice::fullBarrier(commands);
+    open = true;
+    root = nullptr;
+    pipeline = nullptr;
+    std::fill(std::begin(tables), std::end(tables), nullptr);
+    descriptorsDirty = false;
+    renderTargetCount = 0;
+    depthStencil = Descriptor();
+    rendering = false;
+    emptyViewport = false;
+    for (VertexBinding& v : vertexBuffers)
+        v = VertexBinding();
+    indexBuffer = VK_NULL_HANDLE;
+    topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    if (initialState)
+        SetPipelineState(initialState);
+    return S_OK;
+}
+
+HRESULT GraphicsCommandListImpl::Close() {
+    if (!open)
+        return E_FAIL;
+    endRendering();
+    open = false;
+    return vkEndCommandBuffer(commands) == VK_SUCCESS ? S_OK : E_FAIL;
+}
+
+void GraphicsCommandListImpl::endRendering() {
+    if (rendering)
+        device->vk->cmdEndRendering(commands);
+    rendering = false;
+}
+
+void GraphicsCommandListImpl::beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth,
+                                             const float* clearColor, const float* clearDepth) {
+    VkRenderingAttachmentInfoKHR colorInfo[8] = {};
+    VkExtent2D extent = {UINT32_MAX, UINT32_MAX};
+    for (uint32_t i = 0; i < colorCount; ++i) {
+        VkRenderingAttachmentInfoKHR& c = colorInfo[i];
+        c.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO_KHR;
+        if (colors[i].kind != Descriptor::RenderTarget)
+            continue; // an unbound slot: imageView stays null
+        c.imageView = colors[i].object->view;
+        c.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        c.loadOp = clearColor ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        c.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        if (clearColor)
+            std::copy(clearColor, clearColor + 4, c.clearValue.color.float32);
+        extent.width = std::min(extent.width, colors[i].extent.width);
+        extent.height = std::min(extent.height, colors[i].extent.height);
+    }
+    VkRenderingAttachmentInfoKHR depthInfo = vkInit<VkRenderingAttachmentInfoKHR>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO_KHR);
+    bool hasDepth = depth && depth->kind == Descriptor::DepthStencil;
+    if (hasDepth) {
+        depthInfo.imageView = depth->object->view;
+        depthInfo.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+        depthInfo.loadOp = clearDepth ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        depthInfo.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        if (clearDepth)
+            depthInfo.clearValue.depthStencil = {*clearDepth, 0};
+        extent.width = std::min(extent.width, depth->extent.width);
+        extent.height = std::min(extent.height, depth->extent.height);
+    }
+    if (extent.width == UINT32_MAX)
+        return; // nothing to render into
+    VkRenderingInfoKHR info = vkInit<VkRenderingInfoKHR>(VK_STRUCTURE_TYPE_RENDERING_INFO_KHR);
+    info.renderArea = {{0, 0}, extent};
+    info.layerCount = 1;
+    info.colorAttachmentCount = colorCount;
+    info.pColorAttachments = colorInfo;
+    info.pDepthAttachment = hasDepth ? &depthInfo : nullptr;
+    device->vk->cmdBeginRendering(commands, &info);
+    rendering = true;
+}
+
+void GraphicsCommandListImpl::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) {
+    if (!recording("ResourceBarrier") || !barriers)
+        return;
+    endRendering();
+    std::vector<VkImageMemoryBarrier> images;
+    for (UINT i = 0; i < count; ++i) {
+        const D3D12_RESOURCE_BARRIER& b = barriers[i];
+        // A split barrier takes effect at its end; the full barrier below covers the work between.
+        if (b.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION || (b.Flags & D3D12_RESOURCE_BARRIER_FLAG_BEGIN_ONLY))
+            continue;
+        auto* resource = dynamic_cast<ResourceImpl*>(b.Transition.pResource);
+        if (!resource || !resource->image)
+            continue; // buffers have no layout; the memory barrier orders them
+        UINT sub = b.Transition.Subresource;
+        if (sub != D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES && sub >= resource->desc.MipLevels) {
+            logError("barrier on subresource %u of a texture of %u", sub, unsigned(resource->desc.MipLevels));
+            continue;
+        }
+        keep(resource);
+        VkImageMemoryBarrier barrier = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
+        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        barrier.oldLayout = layoutForState(b.Transition.StateBefore);
+        barrier.newLayout = layoutForState(b.Transition.StateAfter);
+        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.image = resource->image;
+        barrier.subresourceRange = resource->range(sub);
+        images.push_back(barrier);
+    }
+    VkMemoryBarrier memory = vkInit<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    memory.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    memory.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
+                         &memory, 0, nullptr, uint32_t(images.size()), images.data());
+}
+
+void GraphicsCommandListImpl::CopyBufferRegion(ID3D12Resource* dstIn, UINT64 dstOffset, ID3D12Resource* srcIn,
+                                               UINT64 srcOffset, UINT64 numBytes) {
+    if (!recording("CopyBufferRegion"))
+        return;
+    auto* dst = dynamic_cast<ResourceImpl*>(dstIn);
+    auto* src = dynamic_cast<ResourceImpl*>(srcIn);
+    if (!dst || !src || !dst->buffer || !src->buffer || numBytes == 0 || dstOffset > dst->desc.Width ||
+        numBytes > dst->desc.Width - dstOffset || srcOffset > src->desc.Width || numBytes > src->desc.Width - srcOffset) {
+        logError("CopyBufferRegion outside its buffers");
+        return;
+    }
+    endRendering();
+    keep(dst);
+    keep(src);
+    VkBufferCopy region = {srcOffset, dstOffset, numBytes};
+    vkCmdCopyBuffer(commands, src->buffer, dst->buffer, 1, &region);
+}
+
+// The buffer-image copy for a footprint in buffer and a subresource of image; false when it does
+// not fit either of them.
+static bool footprintCopy(const ResourceImpl* buffer, const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& placed,
+                          const ResourceImpl* image, UINT subresource, UINT x, UINT y, VkBufferImageCopy* copy) {
+    const D3D12_SUBRESOURCE_FOOTPRINT& f = placed.Footprint;
+    uint32_t texel = formatBytes(image->desc.Format);
+    uint32_t mips = image->desc.MipLevels;
+    if (!buffer->buffer || texel == 0 || subresource >= mips || f.Width == 0 || f.Height == 0 || f.Depth != 1 ||
+        f.RowPitch % texel != 0 || f.RowPitch < uint64_t(f.Width) * texel || placed.Offset % texel != 0)
+        return false;
+    uint32_t mipWidth = std::max<uint32_t>(1, uint32_t(image->desc.Width >> subresource));
+    uint32_t mipHeight = std::max<uint32_t>(1, image->desc.Height >> subresource);
+    if (uint64_t(x) + f.Width > mipWidth || uint64_t(y) + f.Height > mipHeight)
+        return false;
+    uint64_t end = placed.Offset + uint64_t(f.RowPitch) * (f.Height - 1) + uint64_t(f.Width) * texel;
+    if (end > buffer->desc.Width)
+        return false;
+    copy->bufferOffset = placed.Offset;
+    copy->bufferRowLength = f.RowPitch / texel;
+    copy->bufferImageHeight = f.Height;
+    copy->imageSubresource = {image->aspect, subresource, 0, 1};
+    copy->imageOffset = {int32_t(x), int32_t(y), 0};
+    copy->imageExtent = {f.Width, f.Height, 1};
+    return true;
+}
+
+void GraphicsCommandListImpl::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY,
+                                                UINT dstZ, const D3D12_TEXTURE_COPY_LOCATION* src,
+                                                const D3D12_BOX* srcBox) {
+    if (!recording("CopyTextureRegion") || !dst || !src)
+        return;
+    auto* to = dynamic_cast<ResourceImpl*>(dst->pResource);
+    auto* from = dynamic_cast<ResourceImpl*>(src->pResource);
+    VkBufferImageCopy copy = {};
+    bool upload = dst->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX &&
+                  src->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    bool readback = dst->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT &&
+                    src->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    bool fits = false;
+    if (to && from && !srcBox && dstZ == 0 && upload && to->image)
+        fits = footprintCopy(from, src->PlacedFootprint, to, dst->SubresourceIndex, dstX, dstY, &copy);
+    if (to && from && !srcBox && dstX == 0 && dstY == 0 && dstZ == 0 && readback && from->image)
+        fits = footprintCopy(to, dst->PlacedFootprint, from, src->SubresourceIndex, 0, 0, &copy);
+    if (!fits) {
+        logError("CopyTextureRegion: only whole footprints between a buffer and a texture that hold them");
+        return;
+    }
+    endRendering();
+    keep(to);
+    keep(from);
+    if (upload)
+        vkCmdCopyBufferToImage(commands, from->buffer, to->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    else
+        vkCmdCopyImageToBuffer(commands, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->buffer, 1, &copy);
+}
+
+void GraphicsCommandListImpl::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) {
+    if (!recording("RSSetViewports") || count == 0 || !viewports)
+        return;
+    const D3D12_VIEWPORT& v = viewports[0]; // one viewport: multiple viewports are not enabled
+    emptyViewport = !(v.Width > 0.0f) || !(v.Height > 0.0f);
+    // Direct3D's y axis points up in clip space and down on the target; a viewport of negative height
+    // gives Vulkan the same mapping.
+    VkViewport viewport = {v.TopLeftX, v.TopLeftY + v.Height, v.Width, -v.Height, v.MinDepth, v.MaxDepth};
+    if (emptyViewport)
+        viewport = {0.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f};
+    vkCmdSetViewport(commands, 0, 1, &viewport);
+}
+
+void GraphicsCommandListImpl::RSSetScissorRects(UINT count, const D3D12_RECT* rects) {
+    if (!recording("RSSetScissorRects") || count == 0 || !rects)
+        return;
+    const D3D12_RECT& r = rects[0];
+    int32_t left = std::max(0, r.left), top = std::max(0, r.top);
+    VkRect2D scissor = {{left, top},
+                        {uint32_t(std::max(0, r.right - left)), uint32_t(std::max(0, r.bottom - top))}};
+    vkCmdSetScissor(commands, 0, 1, &scissor);
+}
+
+void GraphicsCommandListImpl::clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects,
+                                         const D3D12_RECT* rects) {
+    std::vector<VkClearRect> clears;
+    for (UINT i = 0; i < numRects; ++i) {
+        int32_t left = std::clamp<int32_t>(rects[i].left, 0, int32_t(extent.width));
+        int32_t top = std::clamp<int32_t>(rects[i].top, 0, int32_t(extent.height));
+        int32_t right = std::clamp<int32_t>(rects[i].right, left, int32_t(extent.width));
+        int32_t bottom = std::clamp<int32_t>(rects[i].bottom, top, int32_t(extent.height));
+        if (right > left && bottom > top)
+            clears.push_back({{{left, top}, {uint32_t(right - left), uint32_t(bottom - top)}}, 0, 1});
+    }
+    if (!clears.empty())
+        vkCmdClearAttachments(commands, 1, &attachment, uint32_t(clears.size()), clears.data());
+}
+
+void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4],
+                                                    UINT numRects, const D3D12_RECT* rects) {
+    if (!recording("ClearRenderTargetView") || !color)
+        return;
+    const Descriptor* target = device->descriptorAt(view.ptr, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
+    if (!target || target->kind != Descriptor::RenderTarget)
+        return;
+    endRendering();
+    keep(target->object);
+    bool whole = numRects == 0 || !rects;
+    beginRendering(target, 1, nullptr, whole ? color : nullptr, nullptr);
+    if (!whole) {
+        VkClearAttachment attachment = {VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+        std::copy(color, color + 4, attachment.clearValue.color.float32);
+        clearRects(attachment, target->extent, numRects, rects);
+    }
+    endRendering();
+}
+
+void GraphicsCommandListImpl::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags,
+                                                    FLOAT depth, UINT8, UINT numRects, const D3D12_RECT* rects) {
+    if (!recording("ClearDepthStencilView"))
+        return;
+    const Descriptor* target = device->descriptorAt(view.ptr, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
+    if (!target || target->kind != Descriptor::DepthStencil || !(flags & D3D12_CLEAR_FLAG_DEPTH))
+        return; // no stencil formats here: a stencil-only clear has nothing to do
+    endRendering();
+    keep(target->object);
+    bool whole = numRects == 0 || !rects;
+    beginRendering(nullptr, 0, target, nullptr, whole ? &depth : nullptr);
+    if (!whole) {
+        VkClearAttachment attachment = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, {}};
+        attachment.clearValue.depthStencil = {depth, 0};
+        clearRects(attachment, target->extent, numRects, rects);
+    }
+    endRendering();
+}
+
+void GraphicsCommandListImpl::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
+                                                 BOOL singleHandleToDescriptorRange,
+                                                 const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) {
+    if (!recording("OMSetRenderTargets") || count > 8 || (count > 0 && !rtvs))
+        return;
+    endRendering();
+    renderTargetCount = count;
+    for (UINT i = 0; i < count; ++i) {
+        SIZE_T handle = singleHandleToDescriptorRange ? rtvs[0].ptr + i * sizeof(Descriptor) : rtvs[i].ptr;
+        const Descriptor* record = device->descriptorAt(handle, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
+        renderTargets[i] = record ? *record : Descriptor(); // descriptors are read now, as on Direct3D 12
+        if (renderTargets[i].object)
+            keep(renderTargets[i].object);
+    }
+    depthStencil = Descriptor();
+    if (dsv) {
+        const Descriptor* record = device->descriptorAt(dsv->ptr, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, false);
+        if (record && record->kind == Descriptor::DepthStencil) {
+            depthStencil = *record;
+            keep(depthStencil.object);
+        }
+    }
+}
+
+void GraphicsCommandListImpl::SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) {
+    if (!recording("SetDescriptorHeaps") || !heaps)
+        return;
+    for (UINT i = 0; i < count; ++i)
+        if (heaps[i])
+            keep(heaps[i]);
+}
+
+void GraphicsCommandListImpl::SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) {
+    if (!recording("SetGraphicsRootSignature"))
+        return;
+    auto* r = dynamic_cast<RootSignatureImpl*>(rootSignature);
+    if (r == root)
+        return;
+    if (r)
+        keep(r);
+    root = r;
+    std::fill(std::begin(tables), std::end(tables), nullptr); // a new signature starts with no tables
+    descriptorsDirty = true;
+}
+
+void GraphicsCommandListImpl::SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) {
+    if (!recording("SetGraphicsRootDescriptorTable"))
+        return;
+    if (!root || parameter >= root->parameters.size() || root->parameters[parameter].ranges.empty()) {
+        logError("root parameter %u is not a table of the bound root signature", parameter);
+        return;
+    }
+    bool samplers = root->parameters[parameter].ranges[0].kind == Descriptor::Sampler;
+    tables[parameter] = device->descriptorAt(
+        table.ptr, samplers ? D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER : D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, true);
+    descriptorsDirty = true;
+}
+
+void GraphicsCommandListImpl::SetPipelineState(ID3D12PipelineState* state) {
+    if (!recording("SetPipelineState"))
+        return;
+    auto* p = dynamic_cast<PipelineStateImpl*>(state);
+    if (!p || !p->pipeline)
+        return;
+    keep(p);
+    pipeline = p;
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, p->pipeline);
+}
+
+void GraphicsCommandListImpl::IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY t) {
+    if (recording("IASetPrimitiveTopology"))
+        topology = t;
+}
+
+void GraphicsCommandListImpl::IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) {
+    if (!recording("IASetVertexBuffers") || startSlot + uint64_t(count) > 16)
+        return;
+    for (UINT i = 0; i < count; ++i) {
+        VertexBinding& binding = vertexBuffers[startSlot + i];
+        binding = VertexBinding();
+        if (!views || views[i].SizeInBytes == 0)
+            continue;
+        VkDeviceSize offset = 0;
+        ResourceImpl* buffer = device->bufferAt(views[i].BufferLocation, &offset);
+        if (!buffer) {
+            logError("vertex buffer view at %#llx is in no buffer", (unsigned long long)views[i].BufferLocation);
+            continue;
+        }
+        keep(buffer);
+        binding.buffer = buffer->buffer;
+        binding.offset = offset;
+        binding.size = std::min<VkDeviceSize>(views[i].SizeInBytes, buffer->desc.Width - offset);
+        binding.stride = views[i].StrideInBytes;
+    }
+}
+
+void GraphicsCommandListImpl::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) {
+    if (!recording("IASetIndexBuffer"))
+        return;
+    indexBuffer = VK_NULL_HANDLE;
+    if (!view)
+        return;
+    VkDeviceSize offset = 0;
+    ResourceImpl* buffer = device->bufferAt(view->BufferLocation, &offset);
+    if (!buffer || view->Format != DXGI_FORMAT_R32_UINT || offset % 4 != 0) {
+        logError("index buffer view: a 32-bit index buffer in a buffer of ours is needed");
+        return;
+    }
+    keep(buffer);
+    indexBuffer = buffer->buffer;
+    indexOffset = offset;
+    vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, VK_INDEX_TYPE_UINT32);
+}
+
+void GraphicsCommandListImpl::pushDescriptors() {
+    std::vector<VkWriteDescriptorSet> writes;
+    std::vector<VkDescriptorBufferInfo> buffers;
+    std::vector<VkDescriptorImageInfo> images;
+    size_t most = 0;
+    for (const RootSignatureImpl::Parameter& p : root->parameters)
+        for (const RootSignatureImpl::Range& r : p.ranges)
+            most += r.count;
+    buffers.reserve(most); // the writes point into these: they must not move
+    images.reserve(most);
+    for (size_t p = 0; p < root->parameters.size(); ++p) {
+        if (!tables[p])
+            continue;
+        for (const RootSignatureImpl::Range& r : root->parameters[p].ranges) {
+            D3D12_DESCRIPTOR_HEAP_TYPE heapType = r.kind == Descriptor::Sampler ? D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER
+                                                                                : D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+            for (uint32_t k = 0; k < r.count; ++k) {
+                uintptr_t handle = reinterpret_cast<uintptr_t>(tables[p] + r.offsetInTable + k);
+                const Descriptor* d = device->descriptorAt(handle, heapType, true);
+                if (!d || d->kind == Descriptor::Empty)
+                    continue;
+                if (d->kind != r.kind) {
+                    logError("root parameter %zu holds a descriptor of another kind", p);
+                    continue;
+                }
+                keep(d->object);
+                VkWriteDescriptorSet w = vkInit<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+                w.dstBinding = r.binding + k;
+                w.descriptorCount = 1;
+                w.descriptorType = r.type;
+                if (d->kind == Descriptor::ConstantBuffer) {
+                    buffers.push_back({d->buffer, d->offset, d->size});
+                    w.pBufferInfo = &buffers.back();
+                } else {
+                    images.push_back({d->object->sampler, d->object->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+                    w.pImageInfo = &images.back();
+                }
+                writes.push_back(w);
+            }
+        }
+    }
+    if (!writes.empty())
+        device->vk->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, root->layout, 0,
+                                         uint32_t(writes.size()), writes.data());
+}
+
+void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
+                                                   INT baseVertex, UINT startInstance) {
+    if (!recording("DrawIndexedInstanced") || emptyViewport || indexCount == 0 || instanceCount == 0)
+        return;
+    if (!pipeline || !root || !indexBuffer) {
+        logError("draw without a pipeline state, root signature or index buffer");
+        return;
+    }
+    for (uint32_t slot = 0; slot < pipeline->slotCount; ++slot)
+        if (!vertexBuffers[slot].buffer) {
+            logError("draw without a vertex buffer in slot %u", slot);
+            return;
+        }
+    if (!rendering)
+        beginRendering(renderTargets, renderTargetCount, &depthStencil, nullptr, nullptr);
+    if (!rendering)
+        return;
+    // Tables are read at every draw, so that a descriptor rewritten after its table was set is
+    // seen as it would be in a shader-visible heap.
+    pushDescriptors();
+    descriptorsDirty = false;
+    uint32_t slots = pipeline->slotCount;
+    if (slots > 0) {
+        VkBuffer buffers[16];
+        VkDeviceSize offsets[16], sizes[16], strides[16];
+        for (uint32_t i = 0; i < slots; ++i) {
+            buffers[i] = vertexBuffers[i].buffer;
+            offsets[i] = vertexBuffers[i].offset;
+            sizes[i] = vertexBuffers[i].size;
+            strides[i] = vertexBuffers[i].stride;
+        }
+        if (device->vk->dynamicStrides)
+            device->vk->cmdBindVertexBuffers2(commands, 0, slots, buffers, offsets, sizes, strides);
+        else
+            vkCmdBindVertexBuffers(commands, 0, slots, buffers, offsets);
+    }
+    if (device->vk->dynamicStrides)
+        device->vk->cmdSetPrimitiveTopology(commands, topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
+                                                          ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
+                                                          : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+    vkCmdDrawIndexed(commands, indexCount, instanceCount, startIndex, baseVertex, startInstance);
+}
+
+// ---- Queue submission ----
+
+void CommandQueueImpl::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) {
+    std::vector<VkCommandBuffer> buffers;
+    std::vector<GraphicsCommandListImpl*> submitted;
+    for (UINT i = 0; i < count; ++i) {
+        auto* list = dynamic_cast<GraphicsCommandListImpl*>(lists[i]);
+        if (!list || list->open || !list->commands) {
+            logError("ExecuteCommandLists: list %u is not a closed command list", i);
+            continue;
+        }
+        buffers.push_back(list->commands);
+        submitted.push_back(list);
+    }
+    if (buffers.empty())
+        return;
+    uint64_t serial = device->vk->submit(buffers.data(), uint32_t(buffers.size()), nullptr, 0, nullptr, 0);
+    for (GraphicsCommandListImpl* list : submitted) {
+        list->allocator->lastSerial = serial;
+        list->commands = VK_NULL_HANDLE; // executed once; the next Reset takes a new buffer
+    }
+}

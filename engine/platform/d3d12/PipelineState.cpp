@@ -1,0 +1,450 @@
+// Root signatures (serialised to a blob of our own and read back by the device) and graphics
+// pipeline states. A root signature becomes one push-descriptor set layout: every register of every
+// table gets its own binding (bN at N, tN at 16 + N, sN at 32 + N), which keeps one set bound
+// whatever the number of parameters.
+#include "engine/platform/d3d12/Objects.h"
+#include "engine/platform/d3d12/ShaderBlob.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+
+using namespace d3d12vk;
+
+// ---- Serialisation ----
+
+static constexpr uint32_t rootSignatureMagic = 0x31475352; // "RSG1"
+
+// Checks one range and says what is wrong with it, or returns null.
+static const char* rangeProblem(const D3D12_DESCRIPTOR_RANGE& r) {
+    if (r.RangeType != D3D12_DESCRIPTOR_RANGE_TYPE_CBV && r.RangeType != D3D12_DESCRIPTOR_RANGE_TYPE_SRV &&
+        r.RangeType != D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
+        return "only constant-buffer, shader-resource and sampler ranges are supported";
+    if (r.RegisterSpace != 0)
+        return "only register space 0 is supported";
+    if (r.NumDescriptors == 0 || r.BaseShaderRegister >= registersPerClass ||
+        r.NumDescriptors > registersPerClass - r.BaseShaderRegister)
+        return "registers 0 to 15 of each class are supported";
+    return nullptr;
+}
+
+HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc, D3D_ROOT_SIGNATURE_VERSION version,
+                                    ID3DBlob** blob, ID3DBlob** errorBlob) {
+    if (blob)
+        *blob = nullptr;
+    if (errorBlob)
+        *errorBlob = nullptr;
+    auto fail = [&](const std::string& message) {
+        if (errorBlob)
+            *errorBlob = BlobImpl::fromText(message);
+        return E_INVALIDARG;
+    };
+    if (!desc || !blob || version != D3D_ROOT_SIGNATURE_VERSION_1)
+        return E_INVALIDARG;
+    if (desc->NumStaticSamplers != 0)
+        return fail("static samplers are not supported");
+    if (desc->NumParameters > 64)
+        return fail("at most 64 root parameters");
+    if (desc->NumParameters > 0 && !desc->pParameters)
+        return E_INVALIDARG;
+    std::vector<uint32_t> words = {rootSignatureMagic, uint32_t(desc->Flags), desc->NumParameters};
+    for (UINT p = 0; p < desc->NumParameters; ++p) {
+        const D3D12_ROOT_PARAMETER& parameter = desc->pParameters[p];
+        if (parameter.ParameterType != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
+            return fail("root parameter " + std::to_string(p) + ": only descriptor tables are supported");
+        const D3D12_ROOT_DESCRIPTOR_TABLE& table = parameter.DescriptorTable;
+        if (table.NumDescriptorRanges == 0 || !table.pDescriptorRanges || table.NumDescriptorRanges > 16)
+            return fail("root parameter " + std::to_string(p) + ": a table needs 1 to 16 ranges");
+        words.push_back(uint32_t(parameter.ShaderVisibility));
+        words.push_back(table.NumDescriptorRanges);
+        for (UINT r = 0; r < table.NumDescriptorRanges; ++r) {
+            const D3D12_DESCRIPTOR_RANGE& range = table.pDescriptorRanges[r];
+            if (const char* problem = rangeProblem(range))
+                return fail("root parameter " + std::to_string(p) + ": " + problem);
+            words.insert(words.end(), {uint32_t(range.RangeType), range.NumDescriptors, range.BaseShaderRegister,
+                                       range.RegisterSpace, range.OffsetInDescriptorsFromTableStart});
+        }
+    }
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    *blob = new BlobImpl(std::move(bytes));
+    return S_OK;
+}
+
+// ---- Root signature ----
+
+namespace {
+
+struct WordReader {
+    const uint32_t* words;
+    size_t count;
+    size_t at = 0;
+    bool next(uint32_t* value) {
+        if (at >= count)
+            return false;
+        *value = words[at++];
+        return true;
+    }
+};
+
+VkShaderStageFlags stagesFor(uint32_t visibility) {
+    switch (visibility) {
+    case D3D12_SHADER_VISIBILITY_VERTEX: return VK_SHADER_STAGE_VERTEX_BIT;
+    case D3D12_SHADER_VISIBILITY_PIXEL: return VK_SHADER_STAGE_FRAGMENT_BIT;
+    default: return VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    }
+}
+
+} // namespace
+
+RootSignatureImpl::~RootSignatureImpl() {
+    VkDevice d = device->vk->device;
+    if (layout)
+        vkDestroyPipelineLayout(d, layout, nullptr);
+    if (setLayout)
+        vkDestroyDescriptorSetLayout(d, setLayout, nullptr);
+}
+
+HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, REFIID riid, void** out) {
+    if (!blob || length % 4 != 0 || length < 12)
+        return E_INVALIDARG;
+    std::vector<uint32_t> words(length / 4);
+    std::memcpy(words.data(), blob, length);
+    WordReader in{words.data(), words.size()};
+    uint32_t magic = 0, flags = 0, parameterCount = 0;
+    in.next(&magic);
+    in.next(&flags);
+    in.next(&parameterCount);
+    if (magic != rootSignatureMagic || parameterCount > 64)
+        return E_INVALIDARG;
+
+    auto* signature = new RootSignatureImpl();
+    signature->device = this;
+    Ref<RootSignatureImpl> owner = Ref<RootSignatureImpl>::adopt(signature);
+    std::vector<VkDescriptorSetLayoutBinding> bindings;
+    std::set<uint32_t> used;
+    for (uint32_t p = 0; p < parameterCount; ++p) {
+        uint32_t visibility = 0, rangeCount = 0;
+        if (!in.next(&visibility) || !in.next(&rangeCount) || rangeCount == 0 || rangeCount > 16)
+            return E_INVALIDARG;
+        RootSignatureImpl::Parameter parameter;
+        uint32_t tableEnd = 0;
+        for (uint32_t r = 0; r < rangeCount; ++r) {
+            D3D12_DESCRIPTOR_RANGE range;
+            uint32_t type = 0;
+            if (!in.next(&type) || !in.next(&range.NumDescriptors) || !in.next(&range.BaseShaderRegister) ||
+                !in.next(&range.RegisterSpace) || !in.next(&range.OffsetInDescriptorsFromTableStart))
+                return E_INVALIDARG;
+            range.RangeType = D3D12_DESCRIPTOR_RANGE_TYPE(type);
+            if (const char* problem = rangeProblem(range)) {
+                logError("root signature: %s", problem);
+                return E_INVALIDARG;
+            }
+            RootSignatureImpl::Range mapped;
+            switch (range.RangeType) {
+            case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
+                mapped.kind = Descriptor::ConstantBuffer;
+                mapped.type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+                mapped.binding = constantBufferBindingBase;
+                break;
+            case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
+                mapped.kind = Descriptor::Texture;
+                mapped.type = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                mapped.binding = textureBindingBase;
+                break;
+            default:
+                mapped.kind = Descriptor::Sampler;
+                mapped.type = VK_DESCRIPTOR_TYPE_SAMPLER;
+                mapped.binding = samplerBindingBase;
+                break;
+            }
+            mapped.binding += range.BaseShaderRegister;
+            mapped.count = range.NumDescriptors;
+            uint32_t offset = range.OffsetInDescriptorsFromTableStart;
+            mapped.offsetInTable = offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? tableEnd : offset;
+            if (mapped.offsetInTable > 1000000) // no heap is larger
+                return E_INVALIDARG;
+            tableEnd = mapped.offsetInTable + mapped.count;
+            // Samplers live in sampler heaps, everything else in view heaps: a table holds one kind.
+            if (!parameter.ranges.empty() &&
+                (parameter.ranges[0].kind == Descriptor::Sampler) != (mapped.kind == Descriptor::Sampler)) {
+                logError("root signature: a table mixes samplers with other descriptors");
+                return E_INVALIDARG;
+            }
+            for (uint32_t k = 0; k < mapped.count; ++k) {
+                if (!used.insert(mapped.binding + k).second) {
+                    logError("root signature: a register appears in two ranges");
+                    return E_INVALIDARG;
+                }
+                bindings.push_back({mapped.binding + k, mapped.type, 1, stagesFor(visibility), nullptr});
+            }
+            parameter.ranges.push_back(mapped);
+        }
+        signature->parameters.push_back(parameter);
+    }
+    uint32_t trailing = 0;
+    if (in.next(&trailing))
+        return E_INVALIDARG;
+    if (bindings.size() > vk->maxPushDescriptors) {
+        logError("root signature: %zu descriptors, the driver pushes at most %u", bindings.size(),
+                 vk->maxPushDescriptors);
+        return E_INVALIDARG;
+    }
+
+    VkDescriptorSetLayoutCreateInfo setInfo = vkInit<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+    setInfo.bindingCount = uint32_t(bindings.size());
+    setInfo.pBindings = bindings.data();
+    if (vkCreateDescriptorSetLayout(vk->device, &setInfo, nullptr, &signature->setLayout) != VK_SUCCESS)
+        return E_OUTOFMEMORY;
+    VkPipelineLayoutCreateInfo layoutInfo = vkInit<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    layoutInfo.setLayoutCount = 1;
+    layoutInfo.pSetLayouts = &signature->setLayout;
+    if (vkCreatePipelineLayout(vk->device, &layoutInfo, nullptr, &signature->layout) != VK_SUCCESS)
+        return E_OUTOFMEMORY;
+    signature->AddRef(); // for the caller; the local owner lets go below
+    return handOver(signature, riid, out);
+}
+
+// ---- Pipeline state ----
+
+PipelineStateImpl::~PipelineStateImpl() {
+    if (pipeline)
+        vkDestroyPipeline(device->vk->device, pipeline, nullptr);
+}
+
+namespace {
+
+VkBlendFactor blendFactor(D3D12_BLEND blend) {
+    switch (blend) {
+    case D3D12_BLEND_ZERO: return VK_BLEND_FACTOR_ZERO;
+    case D3D12_BLEND_SRC_COLOR: return VK_BLEND_FACTOR_SRC_COLOR;
+    case D3D12_BLEND_INV_SRC_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case D3D12_BLEND_SRC_ALPHA: return VK_BLEND_FACTOR_SRC_ALPHA;
+    case D3D12_BLEND_INV_SRC_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case D3D12_BLEND_DEST_ALPHA: return VK_BLEND_FACTOR_DST_ALPHA;
+    case D3D12_BLEND_INV_DEST_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case D3D12_BLEND_DEST_COLOR: return VK_BLEND_FACTOR_DST_COLOR;
+    case D3D12_BLEND_INV_DEST_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    default: return VK_BLEND_FACTOR_ONE;
+    }
+}
+
+VkBlendOp blendOp(D3D12_BLEND_OP op) {
+    switch (op) {
+    case D3D12_BLEND_OP_SUBTRACT: return VK_BLEND_OP_SUBTRACT;
+    case D3D12_BLEND_OP_REV_SUBTRACT: return VK_BLEND_OP_REVERSE_SUBTRACT;
+    case D3D12_BLEND_OP_MIN: return VK_BLEND_OP_MIN;
+    case D3D12_BLEND_OP_MAX: return VK_BLEND_OP_MAX;
+    default: return VK_BLEND_OP_ADD;
+    }
+}
+
+bool sameSemantic(const char* name, UINT index, const ShaderVariable& v) {
+    if (!name || index != v.index)
+        return false;
+    std::string upper(name);
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return upper == v.semantic;
+}
+
+struct ShaderModule {
+    VkDevice device = VK_NULL_HANDLE;
+    VkShaderModule module = VK_NULL_HANDLE;
+    ~ShaderModule() {
+        if (module)
+            vkDestroyShaderModule(device, module, nullptr);
+    }
+};
+
+bool makeModule(VkDevice device, const std::vector<uint32_t>& spirv, ShaderModule* out) {
+    VkShaderModuleCreateInfo info = vkInit<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+    info.codeSize = spirv.size() * 4;
+    info.pCode = spirv.data();
+    out->device = device;
+    return vkCreateShaderModule(device, &info, nullptr, &out->module) == VK_SUCCESS;
+}
+
+bool emptyStage(const D3D12_SHADER_BYTECODE& code) { return !code.pShaderBytecode || code.BytecodeLength == 0; }
+
+} // namespace
+
+HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
+                                                void** out) {
+    if (!desc)
+        return E_INVALIDARG;
+    auto* root = dynamic_cast<RootSignatureImpl*>(desc->pRootSignature);
+    ShaderBlob vs, ps;
+    if (!root || !decodeShaderBlob(desc->VS.pShaderBytecode, desc->VS.BytecodeLength, &vs) ||
+        vs.stage != ShaderBlob::Vertex || !decodeShaderBlob(desc->PS.pShaderBytecode, desc->PS.BytecodeLength, &ps) ||
+        ps.stage != ShaderBlob::Pixel) {
+        logError("pipeline state: a root signature, a vertex and a pixel shader of D3DCompile are needed");
+        return E_INVALIDARG;
+    }
+    if (!emptyStage(desc->DS) || !emptyStage(desc->HS) || !emptyStage(desc->GS) || desc->StreamOutput.NumEntries ||
+        desc->NumRenderTargets > 8 || desc->SampleDesc.Count != 1 ||
+        desc->PrimitiveTopologyType != D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE ||
+        desc->RasterizerState.FillMode != D3D12_FILL_MODE_SOLID || desc->DepthStencilState.StencilEnable) {
+        logError("pipeline state: only vertex and pixel shaders, solid triangles, one sample, no stencil");
+        return E_INVALIDARG;
+    }
+    std::set<uint32_t> bound;
+    for (const RootSignatureImpl::Parameter& p : root->parameters)
+        for (const RootSignatureImpl::Range& r : p.ranges)
+            for (uint32_t k = 0; k < r.count; ++k)
+                bound.insert(r.binding + k);
+    for (const ShaderBlob* shader : {&vs, &ps})
+        for (uint32_t binding : shader->bindings)
+            if (!bound.count(binding)) {
+                logError("pipeline state: the shader reads binding %u, which the root signature does not have",
+                         binding);
+                return E_INVALIDARG;
+            }
+
+    // Vertex input: elements are matched to the shader's inputs by semantic; offsets append.
+    const D3D12_INPUT_LAYOUT_DESC& layout = desc->InputLayout;
+    std::vector<uint32_t> offsets(layout.NumElements);
+    uint32_t slotEnd[16] = {};
+    uint32_t slotCount = 0;
+    for (UINT i = 0; i < layout.NumElements; ++i) {
+        const D3D12_INPUT_ELEMENT_DESC& e = layout.pInputElementDescs[i];
+        uint32_t size = formatBytes(e.Format);
+        if (e.InputSlot >= 16 || size == 0 || e.InputSlotClass != D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA) {
+            logError("pipeline state: input element %u (%s) is not supported", i, e.SemanticName ? e.SemanticName : "");
+            return E_INVALIDARG;
+        }
+        offsets[i] = e.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? slotEnd[e.InputSlot] : e.AlignedByteOffset;
+        slotEnd[e.InputSlot] = std::max(slotEnd[e.InputSlot], offsets[i] + size);
+        slotCount = std::max(slotCount, e.InputSlot + 1);
+    }
+    std::vector<VkVertexInputAttributeDescription> attributes;
+    for (const ShaderVariable& input : vs.inputs) {
+        UINT found = layout.NumElements;
+        for (UINT i = 0; i < layout.NumElements && found == layout.NumElements; ++i)
+            if (sameSemantic(layout.pInputElementDescs[i].SemanticName, layout.pInputElementDescs[i].SemanticIndex, input))
+                found = i;
+        if (found == layout.NumElements) {
+            logError("pipeline state: the input layout has no element for %s%u", input.semantic.c_str(), input.index);
+            return E_INVALIDARG;
+        }
+        const D3D12_INPUT_ELEMENT_DESC& e = layout.pInputElementDescs[found];
+        attributes.push_back({input.location, e.InputSlot, vulkanFormat(e.Format), offsets[found]});
+    }
+    std::vector<VkVertexInputBindingDescription> bindings;
+    for (uint32_t slot = 0; slot < slotCount; ++slot)
+        bindings.push_back({slot, slotEnd[slot], VK_VERTEX_INPUT_RATE_VERTEX});
+
+    // The pixel shader's inputs take the locations of the vertex shader's outputs of the same semantic.
+    for (const ShaderVariable& input : ps.inputs)
+        for (const ShaderVariable& output : vs.outputs)
+            if (input.semantic == output.semantic && input.index == output.index && input.locationWord < ps.spirv.size())
+                ps.spirv[input.locationWord] = output.location;
+
+    ShaderModule vsModule, psModule;
+    if (!makeModule(vk->device, vs.spirv, &vsModule) || !makeModule(vk->device, ps.spirv, &psModule))
+        return E_INVALIDARG;
+    VkPipelineShaderStageCreateInfo stages[2] = {};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
+                 vsModule.module, vs.entryPoint.c_str(), nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
+                 psModule.module, ps.entryPoint.c_str(), nullptr};
+
+    VkPipelineVertexInputStateCreateInfo vertexInput = vkInit<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    vertexInput.vertexBindingDescriptionCount = uint32_t(bindings.size());
+    vertexInput.pVertexBindingDescriptions = bindings.data();
+    vertexInput.vertexAttributeDescriptionCount = uint32_t(attributes.size());
+    vertexInput.pVertexAttributeDescriptions = attributes.data();
+    VkPipelineInputAssemblyStateCreateInfo assembly = vkInit<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo viewport = vkInit<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+
+    const D3D12_RASTERIZER_DESC& r = desc->RasterizerState;
+    VkPipelineRasterizationStateCreateInfo raster = vkInit<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = r.CullMode == D3D12_CULL_MODE_BACK    ? VK_CULL_MODE_BACK_BIT
+                      : r.CullMode == D3D12_CULL_MODE_FRONT ? VK_CULL_MODE_FRONT_BIT
+                                                            : VK_CULL_MODE_NONE;
+    // With the flipped viewport, Vulkan sees triangles on the target as Direct3D does.
+    raster.frontFace = r.FrontCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
+    raster.depthBiasEnable = r.DepthBias != 0 || r.SlopeScaledDepthBias != 0.0f;
+    raster.depthBiasConstantFactor = float(r.DepthBias);
+    raster.depthBiasClamp = r.DepthBiasClamp;
+    raster.depthBiasSlopeFactor = r.SlopeScaledDepthBias;
+    raster.lineWidth = 1.0f;
+
+    VkPipelineMultisampleStateCreateInfo multisample = vkInit<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkSampleMask sampleMask = desc->SampleMask;
+    multisample.pSampleMask = &sampleMask;
+    multisample.alphaToCoverageEnable = desc->BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
+
+    const D3D12_DEPTH_STENCIL_DESC& ds = desc->DepthStencilState;
+    VkPipelineDepthStencilStateCreateInfo depth = vkInit<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    depth.depthTestEnable = ds.DepthEnable ? VK_TRUE : VK_FALSE;
+    depth.depthWriteEnable = ds.DepthEnable && ds.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL ? VK_TRUE : VK_FALSE;
+    depth.depthCompareOp = compareOp(ds.DepthFunc);
+
+    VkPipelineColorBlendAttachmentState blends[8] = {};
+    for (UINT i = 0; i < desc->NumRenderTargets; ++i) {
+        const D3D12_RENDER_TARGET_BLEND_DESC& b = desc->BlendState.RenderTarget[desc->BlendState.IndependentBlendEnable ? i : 0];
+        blends[i].blendEnable = b.BlendEnable ? VK_TRUE : VK_FALSE;
+        blends[i].srcColorBlendFactor = blendFactor(b.SrcBlend);
+        blends[i].dstColorBlendFactor = blendFactor(b.DestBlend);
+        blends[i].colorBlendOp = blendOp(b.BlendOp);
+        blends[i].srcAlphaBlendFactor = blendFactor(b.SrcBlendAlpha);
+        blends[i].dstAlphaBlendFactor = blendFactor(b.DestBlendAlpha);
+        blends[i].alphaBlendOp = blendOp(b.BlendOpAlpha);
+        blends[i].colorWriteMask = b.RenderTargetWriteMask & 0xF; // the same four bits in both APIs
+    }
+    VkPipelineColorBlendStateCreateInfo blend = vkInit<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    blend.attachmentCount = desc->NumRenderTargets;
+    blend.pAttachments = blends;
+
+    std::vector<VkDynamicState> dynamic = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    if (vk->dynamicStrides) {
+        dynamic.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE_EXT);
+        dynamic.push_back(VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY_EXT);
+    }
+    VkPipelineDynamicStateCreateInfo dynamicInfo = vkInit<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+    dynamicInfo.dynamicStateCount = uint32_t(dynamic.size());
+    dynamicInfo.pDynamicStates = dynamic.data();
+
+    VkFormat colorFormats[8];
+    for (UINT i = 0; i < desc->NumRenderTargets; ++i)
+        colorFormats[i] = vulkanFormat(desc->RTVFormats[i]);
+    VkPipelineRenderingCreateInfoKHR rendering = vkInit<VkPipelineRenderingCreateInfoKHR>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO_KHR);
+    rendering.colorAttachmentCount = desc->NumRenderTargets;
+    rendering.pColorAttachmentFormats = colorFormats;
+    rendering.depthAttachmentFormat = vulkanFormat(desc->DSVFormat);
+
+    VkGraphicsPipelineCreateInfo info = vkInit<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    info.pNext = &rendering;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamicInfo;
+    info.layout = root->layout;
+
+    auto* state = new PipelineStateImpl();
+    state->device = this;
+    state->rootSignature = root;
+    state->slotCount = slotCount;
+    std::copy(slotEnd, slotEnd + 16, state->fixedStride);
+    if (vkCreateGraphicsPipelines(vk->device, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline) != VK_SUCCESS) {
+        logError("pipeline state: vkCreateGraphicsPipelines failed");
+        state->Release();
+        return E_INVALIDARG;
+    }
+    return handOver(state, riid, out);
+}

@@ -1,0 +1,205 @@
+// The command queue, fences and kernel events. A fence is a timeline semaphore: the queue signals
+// it in submission order, the CPU reads or waits for its value, and an event set "on completion"
+// is a promise to wait for that value when someone waits on the event.
+#include "engine/platform/d3d12/Objects.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+using namespace d3d12vk;
+
+// ---- Queue ----
+
+HRESULT DeviceImpl::CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid, void** out) {
+    if (!desc || desc->Type != D3D12_COMMAND_LIST_TYPE_DIRECT)
+        return E_INVALIDARG;
+    auto* queue = new CommandQueueImpl();
+    queue->device = this; // every queue of a device submits to its one Vulkan queue
+    return handOver(queue, riid, out);
+}
+
+HRESULT CommandQueueImpl::Signal(ID3D12Fence* fence, UINT64 value) {
+    auto* f = dynamic_cast<FenceImpl*>(fence);
+    if (!f)
+        return E_INVALIDARG;
+    if (value <= f->highestSignal) {
+        logError("fence values only grow here: %llu after %llu", (unsigned long long)value,
+                 (unsigned long long)f->highestSignal);
+        return E_INVALIDARG;
+    }
+    f->highestSignal = value;
+    VulkanDevice::Signal signal = {f->semaphore, value};
+    device->vk->submit(nullptr, 0, nullptr, 0, &signal, 1);
+    return S_OK;
+}
+
+// ---- Fence ----
+
+HRESULT DeviceImpl::CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) {
+    if (flags != D3D12_FENCE_FLAG_NONE)
+        return E_INVALIDARG;
+    VkSemaphoreTypeCreateInfo type = vkInit<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    type.initialValue = initialValue;
+    VkSemaphoreCreateInfo info = vkInit<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+    info.pNext = &type;
+    auto* fence = new FenceImpl();
+    fence->device = this;
+    fence->highestSignal = initialValue;
+    if (vkCreateSemaphore(vk->device, &info, nullptr, &fence->semaphore) != VK_SUCCESS) {
+        fence->Release();
+        return E_OUTOFMEMORY;
+    }
+    return handOver(fence, riid, out);
+}
+
+FenceImpl::~FenceImpl() {
+    if (semaphore)
+        vkDestroySemaphore(device->vk->device, semaphore, nullptr);
+}
+
+UINT64 FenceImpl::GetCompletedValue() {
+    uint64_t value = 0;
+    vkGetSemaphoreCounterValue(device->vk->device, semaphore, &value);
+    return value;
+}
+
+HRESULT FenceImpl::Signal(UINT64 value) {
+    if (value <= highestSignal)
+        return value == GetCompletedValue() ? S_OK : E_INVALIDARG;
+    highestSignal = value;
+    VkSemaphoreSignalInfo info = vkInit<VkSemaphoreSignalInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO);
+    info.semaphore = semaphore;
+    info.value = value;
+    return vkSignalSemaphore(device->vk->device, &info) == VK_SUCCESS ? S_OK : E_FAIL;
+}
+
+void FenceImpl::wait(uint64_t value, uint64_t timeoutNanoseconds) {
+    VkSemaphoreWaitInfo info = vkInit<VkSemaphoreWaitInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO);
+    info.semaphoreCount = 1;
+    info.pSemaphores = &semaphore;
+    info.pValues = &value;
+    vkWaitSemaphores(device->vk->device, &info, timeoutNanoseconds);
+}
+
+// ---- Events ----
+
+namespace {
+
+struct Event {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool manualReset = false;
+    bool signalled = false;
+    struct Watch {
+        Ref<FenceImpl> fence;
+        uint64_t value;
+    };
+    std::vector<Watch> watches; // fences that set this event when they reach their value
+};
+
+std::mutex eventsMutex;
+std::set<Event*> events; // live events, so that a stale or foreign handle is refused
+
+Event* findEvent(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    auto* e = static_cast<Event*>(handle);
+    return events.count(e) ? e : nullptr;
+}
+
+// Sets the event for every watch whose fence has arrived; the event's mutex is held.
+void collectArrivedWatches(Event* e) {
+    for (size_t i = 0; i < e->watches.size();) {
+        if (e->watches[i].fence->GetCompletedValue() >= e->watches[i].value) {
+            e->signalled = true;
+            e->watches.erase(e->watches.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+HRESULT FenceImpl::SetEventOnCompletion(UINT64 value, HANDLE handle) {
+    if (!handle) {
+        wait(value, UINT64_MAX);
+        return S_OK;
+    }
+    Event* e = findEvent(handle);
+    if (!e)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(e->mutex);
+    if (GetCompletedValue() >= value)
+        e->signalled = true;
+    else
+        e->watches.push_back({Ref<FenceImpl>(this), value});
+    e->changed.notify_all();
+    return S_OK;
+}
+
+HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
+    auto* e = new Event();
+    e->manualReset = manualReset;
+    e->signalled = initialState;
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    events.insert(e);
+    return e;
+}
+
+BOOL SetEvent(HANDLE handle) {
+    Event* e = findEvent(handle);
+    if (!e)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(e->mutex);
+    e->signalled = true;
+    e->changed.notify_all();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    Event* e = findEvent(handle);
+    if (!e)
+        return WAIT_FAILED;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(e->mutex);
+    for (;;) {
+        collectArrivedWatches(e);
+        if (e->signalled) {
+            if (!e->manualReset)
+                e->signalled = false;
+            return WAIT_OBJECT_0;
+        }
+        Clock::time_point now = Clock::now();
+        if (milliseconds != INFINITE && now >= deadline)
+            return WAIT_TIMEOUT;
+        // Wait on the GPU for the first watch in slices of at most 100 ms, so that a SetEvent
+        // from another thread or a second watch is not missed for long.
+        uint64_t slice = 100'000'000;
+        if (milliseconds != INFINITE)
+            slice = std::min<uint64_t>(slice, uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count()));
+        if (!e->watches.empty()) {
+            Event::Watch watch = e->watches.front();
+            lock.unlock();
+            watch.fence->wait(watch.value, slice);
+            lock.lock();
+        } else {
+            e->changed.wait_for(lock, std::chrono::nanoseconds(slice));
+        }
+    }
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    Event* e = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        e = static_cast<Event*>(handle);
+        if (!events.erase(e))
+            return FALSE;
+    }
+    delete e;
+    return TRUE;
+}

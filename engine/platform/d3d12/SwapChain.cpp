@@ -1,0 +1,431 @@
+// The DXGI factory, adapters and the swap chain. The swap chain's back buffers are two textures of
+// our own; Present copies the current one (scaled to the window, as DXGI_SCALING_STRETCH does) into
+// an image of a Vulkan swap chain on the window's surface and presents that. This keeps Direct3D's
+// buffer indices (0, 1, 0, ...) whatever number and order of images the driver hands out, and lets
+// ResizeBuffers and the window's size change independently.
+#include "engine/platform/d3d12/Objects.h"
+
+#include <SDL.h>
+#include <SDL_vulkan.h>
+
+#include <algorithm>
+#include <cwchar>
+
+using namespace d3d12vk;
+
+namespace {
+
+class AdapterImpl final : public ComObject<IDXGIAdapter1> {
+public:
+    VkPhysicalDevice physical = VK_NULL_HANDLE;
+
+    HRESULT GetDesc1(DXGI_ADAPTER_DESC1* desc) override {
+        if (!desc)
+            return E_INVALIDARG;
+        VkPhysicalDeviceProperties properties;
+        vkGetPhysicalDeviceProperties(physical, &properties);
+        VkPhysicalDeviceMemoryProperties memory;
+        vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+        *desc = DXGI_ADAPTER_DESC1();
+        std::swprintf(desc->Description, 128, L"%s", properties.deviceName);
+        desc->VendorId = properties.vendorID;
+        desc->DeviceId = properties.deviceID;
+        for (uint32_t i = 0; i < memory.memoryHeapCount; ++i)
+            if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+                desc->DedicatedVideoMemory += SIZE_T(memory.memoryHeaps[i].size);
+        desc->Flags = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ? DXGI_ADAPTER_FLAG_SOFTWARE
+                                                                          : DXGI_ADAPTER_FLAG_NONE;
+        return S_OK;
+    }
+};
+
+class SwapChainImpl final : public ComObject<IDXGISwapChain3> {
+public:
+    Ref<DeviceImpl> device;
+    Ref<CommandQueueImpl> queue;
+    SDL_Window* window = nullptr;
+    DXGI_SWAP_CHAIN_DESC1 desc = {};
+    std::vector<ResourceImpl*> backBuffers; // owned references
+    UINT current = 0;
+
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat surfaceFormat = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent = {0, 0};
+    VkPresentModeKHR presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    std::vector<VkImage> images;
+    std::vector<VkSemaphore> renderDone; // one per swap-chain image
+    bool outOfDate = false;
+
+    // Present's copies in flight: each slot is reused once its submission has finished.
+    static constexpr int slotCount = 3;
+    struct Slot {
+        VkCommandBuffer commands = VK_NULL_HANDLE;
+        VkSemaphore acquired = VK_NULL_HANDLE;
+        uint64_t serial = 0;
+    };
+    Slot slots[slotCount];
+    int nextSlot = 0;
+    VkCommandPool pool = VK_NULL_HANDLE;
+
+    ~SwapChainImpl() override;
+    HRESULT Present(UINT syncInterval, UINT flags) override;
+    HRESULT GetBuffer(UINT buffer, REFIID riid, void** surface) override;
+    HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) override;
+    HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* out) override {
+        if (!out)
+            return E_INVALIDARG;
+        *out = desc;
+        return S_OK;
+    }
+    UINT GetCurrentBackBufferIndex() override { return current; }
+
+    HRESULT createBackBuffers();
+    void releaseBackBuffers();
+    bool prepareSwapchain(VkPresentModeKHR wanted);
+    void destroySwapchain();
+};
+
+class FactoryImpl final : public ComObject<IDXGIFactory4> {
+public:
+    HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {
+        if (!adapter)
+            return E_INVALIDARG;
+        *adapter = nullptr;
+        Instance* vulkan = instance();
+        if (!vulkan || index >= vulkan->adapters.size())
+            return DXGI_ERROR_NOT_FOUND;
+        auto* a = new AdapterImpl();
+        a->physical = vulkan->adapters[index];
+        *adapter = a;
+        return S_OK;
+    }
+    HRESULT CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                   const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc, IDXGIOutput* output,
+                                   IDXGISwapChain1** swapChain) override;
+};
+
+bool validFormat(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+}
+
+} // namespace
+
+VkPhysicalDevice d3d12vk::physicalDeviceOf(IUnknown* adapter) {
+    auto* a = dynamic_cast<AdapterImpl*>(adapter);
+    return a ? a->physical : VK_NULL_HANDLE;
+}
+
+HRESULT CreateDXGIFactory1(REFIID riid, void** factory) {
+    if (!factory)
+        return E_INVALIDARG;
+    *factory = nullptr;
+    if (!instance())
+        return E_FAIL;
+    return handOver(new FactoryImpl(), riid, factory);
+}
+
+HRESULT FactoryImpl::CreateSwapChainForHwnd(IUnknown* deviceIn, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                            const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*, IDXGIOutput* output,
+                                            IDXGISwapChain1** out) {
+    if (!out)
+        return DXGI_ERROR_INVALID_CALL;
+    *out = nullptr;
+    auto* queue = dynamic_cast<CommandQueueImpl*>(deviceIn);
+    if (!queue || !window || !desc || output || !validFormat(desc->Format) || desc->Stereo ||
+        desc->SampleDesc.Count != 1 || desc->BufferCount < 2 || desc->BufferCount > 16 ||
+        (desc->SwapEffect != DXGI_SWAP_EFFECT_FLIP_DISCARD && desc->SwapEffect != DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL)) {
+        logError("CreateSwapChainForHwnd: a command queue, an SDL window and a flip-model description are needed");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    if (!queue->device->vk->hasSwapchain) {
+        logError("the device cannot present (no VK_KHR_swapchain)");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    auto* chain = new SwapChainImpl();
+    Ref<SwapChainImpl> owner = Ref<SwapChainImpl>::adopt(chain);
+    chain->device = queue->device;
+    chain->queue = queue;
+    chain->window = window;
+    chain->desc = *desc;
+    if (!SDL_Vulkan_CreateSurface(window, instance()->instance, &chain->surface)) {
+        logError("SDL_Vulkan_CreateSurface: %s (the window needs SDL_WINDOW_VULKAN)", SDL_GetError());
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    VulkanDevice& vk = *chain->device->vk;
+    VkBool32 supported = VK_FALSE;
+    vkGetPhysicalDeviceSurfaceSupportKHR(vk.physical, vk.queueFamily, chain->surface, &supported);
+    if (!supported) {
+        logError("the device's queue cannot present to this window");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    VkCommandPoolCreateInfo poolInfo = vkInit<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    poolInfo.queueFamilyIndex = vk.queueFamily;
+    vkCreateCommandPool(vk.device, &poolInfo, nullptr, &chain->pool);
+    VkSemaphoreCreateInfo semaphoreInfo = vkInit<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+    for (SwapChainImpl::Slot& slot : chain->slots) {
+        VkCommandBufferAllocateInfo allocate = vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+        allocate.commandPool = chain->pool;
+        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        allocate.commandBufferCount = 1;
+        vkAllocateCommandBuffers(vk.device, &allocate, &slot.commands);
+        vkCreateSemaphore(vk.device, &semaphoreInfo, nullptr, &slot.acquired);
+    }
+    HRESULT hr = chain->createBackBuffers();
+    if (FAILED(hr))
+        return hr;
+    chain->AddRef(); // for the caller
+    *out = chain;
+    return S_OK;
+}
+
+HRESULT SwapChainImpl::createBackBuffers() {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_Vulkan_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    // A size of 0 takes the window's; a minimised window still gets 1 by 1 buffers.
+    if (desc.Width == 0)
+        desc.Width = UINT(std::max(1, drawableWidth));
+    if (desc.Height == 0)
+        desc.Height = UINT(std::max(1, drawableHeight));
+    D3D12_RESOURCE_DESC texture = {};
+    texture.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    texture.Width = desc.Width;
+    texture.Height = desc.Height;
+    texture.DepthOrArraySize = 1;
+    texture.MipLevels = 1;
+    texture.Format = desc.Format;
+    texture.SampleDesc = {1, 0};
+    texture.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    for (UINT i = 0; i < desc.BufferCount; ++i) {
+        ResourceImpl* buffer = nullptr;
+        HRESULT hr = device->createResource(D3D12_HEAP_TYPE_DEFAULT, texture, D3D12_RESOURCE_STATE_PRESENT, &buffer);
+        if (FAILED(hr))
+            return hr;
+        backBuffers.push_back(buffer);
+    }
+    current = 0;
+    return S_OK;
+}
+
+void SwapChainImpl::releaseBackBuffers() {
+    for (ResourceImpl* buffer : backBuffers)
+        buffer->Release();
+    backBuffers.clear();
+}
+
+void SwapChainImpl::destroySwapchain() {
+    VkDevice d = device->vk->device;
+    for (VkSemaphore s : renderDone)
+        vkDestroySemaphore(d, s, nullptr);
+    renderDone.clear();
+    images.clear();
+    if (swapchain)
+        vkDestroySwapchainKHR(d, swapchain, nullptr);
+    swapchain = VK_NULL_HANDLE;
+}
+
+SwapChainImpl::~SwapChainImpl() {
+    VulkanDevice& vk = *device->vk;
+    vk.waitIdle();
+    destroySwapchain();
+    for (Slot& slot : slots)
+        if (slot.acquired)
+            vkDestroySemaphore(vk.device, slot.acquired, nullptr);
+    if (pool)
+        vkDestroyCommandPool(vk.device, pool, nullptr);
+    if (surface)
+        vkDestroySurfaceKHR(instance()->instance, surface, nullptr);
+    releaseBackBuffers();
+}
+
+// Makes or remakes the Vulkan swap chain when the window's size or the present mode changed.
+// False when there is nothing to present to (a minimised window).
+bool SwapChainImpl::prepareSwapchain(VkPresentModeKHR wanted) {
+    VulkanDevice& vk = *device->vk;
+    VkSurfaceCapabilitiesKHR caps;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(vk.physical, surface, &caps) != VK_SUCCESS)
+        return false;
+    VkExtent2D size = caps.currentExtent;
+    if (size.width == UINT32_MAX) // the surface takes the size of the swap chain
+        size = {std::clamp(desc.Width, caps.minImageExtent.width, caps.maxImageExtent.width),
+                std::clamp(desc.Height, caps.minImageExtent.height, caps.maxImageExtent.height)};
+    if (size.width == 0 || size.height == 0)
+        return false;
+    if (swapchain && !outOfDate && size.width == extent.width && size.height == extent.height && wanted == presentMode)
+        return true;
+
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(vk.physical, surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(vk.physical, surface, &count, formats.data());
+    if (formats.empty() || !(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT))
+        return false;
+    // The back buffers hold UNORM values that go to the screen as they are: a UNORM surface of either
+    // channel order keeps them so (the copy swaps channels where needed).
+    VkSurfaceFormatKHR chosen = formats[0];
+    for (const VkSurfaceFormatKHR& f : formats)
+        if (f.format == VK_FORMAT_B8G8R8A8_UNORM || f.format == VK_FORMAT_R8G8B8A8_UNORM) {
+            chosen = f;
+            break;
+        }
+
+    vk.waitIdle();
+    VkSwapchainKHR old = swapchain;
+    for (VkSemaphore s : renderDone)
+        vkDestroySemaphore(vk.device, s, nullptr);
+    renderDone.clear();
+
+    VkSwapchainCreateInfoKHR info = vkInit<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
+    info.surface = surface;
+    info.minImageCount = std::max(caps.minImageCount, 2u);
+    if (caps.maxImageCount != 0)
+        info.minImageCount = std::min(info.minImageCount, caps.maxImageCount);
+    info.imageFormat = chosen.format;
+    info.imageColorSpace = chosen.colorSpace;
+    info.imageExtent = size;
+    info.imageArrayLayers = 1;
+    info.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.preTransform = caps.currentTransform;
+    info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR; // the back buffers' alpha is not the window's
+    if (!(caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR))
+        info.compositeAlpha = VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
+    info.presentMode = wanted;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = old;
+    VkSwapchainKHR created = VK_NULL_HANDLE;
+    VkResult result = vkCreateSwapchainKHR(vk.device, &info, nullptr, &created);
+    if (old)
+        vkDestroySwapchainKHR(vk.device, old, nullptr);
+    swapchain = VK_NULL_HANDLE;
+    images.clear();
+    if (result != VK_SUCCESS) {
+        logError("vkCreateSwapchainKHR failed (%d)", int(result));
+        return false;
+    }
+    swapchain = created;
+    surfaceFormat = chosen.format;
+    extent = size;
+    presentMode = wanted;
+    outOfDate = false;
+    vkGetSwapchainImagesKHR(vk.device, swapchain, &count, nullptr);
+    images.resize(count);
+    vkGetSwapchainImagesKHR(vk.device, swapchain, &count, images.data());
+    VkSemaphoreCreateInfo semaphoreInfo = vkInit<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+    renderDone.resize(count);
+    for (VkSemaphore& s : renderDone)
+        vkCreateSemaphore(vk.device, &semaphoreInfo, nullptr, &s);
+    return true;
+}
+
+static VkPresentModeKHR presentModeFor(VulkanDevice& vk, VkSurfaceKHR surface, UINT syncInterval) {
+    if (syncInterval > 0)
+        return VK_PRESENT_MODE_FIFO_KHR; // waits for the vertical blank; every driver has it
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(vk.physical, surface, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(vk.physical, surface, &count, modes.data());
+    for (VkPresentModeKHR m : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR})
+        if (std::find(modes.begin(), modes.end(), m) != modes.end())
+            return m;
+    return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
+    if (syncInterval > 4)
+        return DXGI_ERROR_INVALID_CALL;
+    VulkanDevice& vk = *device->vk;
+    ResourceImpl* source = backBuffers[current];
+    current = (current + 1) % UINT(backBuffers.size()); // the next buffer, whether or not the window shows it
+    if (!prepareSwapchain(presentModeFor(vk, surface, syncInterval)))
+        return DXGI_STATUS_OCCLUDED;
+
+    Slot& slot = slots[nextSlot];
+    nextSlot = (nextSlot + 1) % slotCount;
+    vk.waitSerial(slot.serial);
+    uint32_t imageIndex = 0;
+    VkResult acquired = vkAcquireNextImageKHR(vk.device, swapchain, UINT64_MAX, slot.acquired, VK_NULL_HANDLE, &imageIndex);
+    if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
+        outOfDate = true;
+        return S_OK; // this frame is dropped; the next Present makes a new chain
+    }
+    if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR)
+        return DXGI_ERROR_DEVICE_REMOVED;
+
+    VkCommandBuffer commands = slot.commands;
+    vkResetCommandBuffer(commands, 0);
+    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(commands, &begin);
+    VulkanDevice::fullBarrier(commands);
+    VkImageMemoryBarrier toCopy = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
+    toCopy.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toCopy.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    toCopy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    toCopy.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toCopy.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toCopy.image = images[imageIndex];
+    toCopy.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 1, &toCopy);
+    // The back buffer is in the present state, which is the general layout here.
+    VkImageBlit blit = {};
+    blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.srcOffsets[1] = {int32_t(source->desc.Width), int32_t(source->desc.Height), 1};
+    blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.dstOffsets[1] = {int32_t(extent.width), int32_t(extent.height), 1};
+    bool sameSize = source->desc.Width == extent.width && source->desc.Height == extent.height;
+    vkCmdBlitImage(commands, source->image, VK_IMAGE_LAYOUT_GENERAL, images[imageIndex],
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
+    VkImageMemoryBarrier toPresent = toCopy;
+    toPresent.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toPresent.dstAccessMask = 0;
+    toPresent.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    toPresent.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &toPresent);
+    vkEndCommandBuffer(commands);
+
+    VulkanDevice::Wait wait = {slot.acquired, 0, VK_PIPELINE_STAGE_TRANSFER_BIT};
+    VulkanDevice::Signal signal = {renderDone[imageIndex], 0};
+    slot.serial = vk.submit(&commands, 1, &wait, 1, &signal, 1);
+
+    VkPresentInfoKHR info = vkInit<VkPresentInfoKHR>(VK_STRUCTURE_TYPE_PRESENT_INFO_KHR);
+    info.waitSemaphoreCount = 1;
+    info.pWaitSemaphores = &renderDone[imageIndex];
+    info.swapchainCount = 1;
+    info.pSwapchains = &swapchain;
+    info.pImageIndices = &imageIndex;
+    VkResult presented = vkQueuePresentKHR(vk.queue, &info);
+    if (presented == VK_ERROR_OUT_OF_DATE_KHR || presented == VK_SUBOPTIMAL_KHR)
+        outOfDate = true;
+    else if (presented != VK_SUCCESS)
+        return DXGI_ERROR_DEVICE_REMOVED;
+    return S_OK;
+}
+
+HRESULT SwapChainImpl::GetBuffer(UINT buffer, REFIID riid, void** out) {
+    if (!out || buffer >= backBuffers.size())
+        return DXGI_ERROR_INVALID_CALL;
+    return backBuffers[buffer]->QueryInterface(riid, out);
+}
+
+HRESULT SwapChainImpl::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT) {
+    if (bufferCount > 16 || bufferCount == 1 || (format != DXGI_FORMAT_UNKNOWN && !validFormat(format)))
+        return DXGI_ERROR_INVALID_CALL;
+    for (ResourceImpl* buffer : backBuffers)
+        if (buffer->references.load() != 1) {
+            logError("ResizeBuffers: a back buffer is still referenced outside the swap chain");
+            return DXGI_ERROR_INVALID_CALL;
+        }
+    device->vk->waitIdle(); // Present's copies may still read the old buffers
+    releaseBackBuffers();
+    if (bufferCount != 0)
+        desc.BufferCount = bufferCount;
+    if (format != DXGI_FORMAT_UNKNOWN)
+        desc.Format = format;
+    desc.Width = width;
+    desc.Height = height;
+    return createBackBuffers();
+}

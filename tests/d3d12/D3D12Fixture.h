@@ -1,0 +1,133 @@
+#pragma once
+// A device with its direct queue, one allocator and list, and a fence, on the default adapter
+// (lavapipe here), with the Vulkan validation layer on: every test ends with no new message.
+#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/platform/d3d12/Dxgi.h"
+#include "engine/platform/d3d12/VulkanValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+class D3D12Test : public ::testing::Test {
+public:
+    ID3D12Device* device = nullptr;
+    ID3D12CommandQueue* queue = nullptr;
+    ID3D12CommandAllocator* allocator = nullptr;
+    ID3D12GraphicsCommandList* list = nullptr;
+    ID3D12Fence* fence = nullptr;
+    HANDLE event = nullptr;
+    UINT64 fenceValue = 1;
+    uint32_t messagesBefore = 0;
+
+    void SetUp() override {
+        messagesBefore = vulkanValidationMessageCount();
+        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device))));
+        ASSERT_TRUE(vulkanValidationEnabled()) << "install vulkan-validationlayers";
+        D3D12_COMMAND_QUEUE_DESC queueDesc = {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_QUEUE_PRIORITY_NORMAL,
+                                              D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
+        ASSERT_EQ(device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&queue)), S_OK);
+        ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
+        ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_PPV_ARGS(&list)),
+                  S_OK);
+        ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), S_OK);
+        event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    }
+
+    void TearDown() override {
+        if (queue && fence)
+            waitForGpu();
+        for (IUnknown* object : std::vector<IUnknown*>{fence, list, allocator, queue, device})
+            if (object)
+                object->Release();
+        if (event)
+            CloseHandle(event);
+        EXPECT_EQ(vulkanValidationMessageCount(), messagesBefore) << "the validation layer reported problems";
+    }
+
+    void waitForGpu() {
+        UINT64 value = fenceValue++;
+        ASSERT_EQ(queue->Signal(fence, value), S_OK);
+        if (fence->GetCompletedValue() < value) {
+            ASSERT_EQ(fence->SetEventOnCompletion(value, event), S_OK);
+            ASSERT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+        }
+    }
+
+    // Closes the list, runs it, waits for it and opens the list again.
+    void execute() {
+        ASSERT_EQ(list->Close(), S_OK);
+        ID3D12CommandList* lists[] = {list};
+        queue->ExecuteCommandLists(1, lists);
+        waitForGpu();
+        ASSERT_EQ(allocator->Reset(), S_OK);
+        ASSERT_EQ(list->Reset(allocator, nullptr), S_OK);
+    }
+
+    ID3D12Resource* buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state) {
+        D3D12_HEAP_PROPERTIES properties = {heap, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                    D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                  IID_PPV_ARGS(&resource)),
+                  S_OK);
+        return resource;
+    }
+
+    ID3D12Resource* texture(UINT width, UINT height, UINT16 mips, DXGI_FORMAT format, D3D12_RESOURCE_FLAGS flags,
+                            D3D12_RESOURCE_STATES state) {
+        D3D12_HEAP_PROPERTIES properties = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, mips, format, {1, 0},
+                                    D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+        ID3D12Resource* resource = nullptr;
+        EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                  IID_PPV_ARGS(&resource)),
+                  S_OK);
+        return resource;
+    }
+
+    void barrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
+        D3D12_RESOURCE_BARRIER b = {};
+        b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+        b.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
+        list->ResourceBarrier(1, &b);
+    }
+
+    // Copies mip 0 of an RGBA8 texture (in the copy-source state) to memory, row by row.
+    std::vector<uint8_t> readPixels(ID3D12Resource* source) {
+        D3D12_RESOURCE_DESC desc = source->GetDesc();
+        D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
+        UINT64 total = 0;
+        device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+        ID3D12Resource* readback = buffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
+        D3D12_TEXTURE_COPY_LOCATION to = {};
+        to.pResource = readback;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+        to.PlacedFootprint = footprint;
+        D3D12_TEXTURE_COPY_LOCATION from = {};
+        from.pResource = source;
+        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        from.SubresourceIndex = 0;
+        list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+        execute();
+        std::vector<uint8_t> pixels(size_t(desc.Width) * desc.Height * 4);
+        uint8_t* mapped = nullptr;
+        EXPECT_EQ(readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::copy(mapped + y * footprint.Footprint.RowPitch, mapped + y * footprint.Footprint.RowPitch + desc.Width * 4,
+                      pixels.begin() + y * desc.Width * 4);
+        D3D12_RANGE nothing = {0, 0};
+        readback->Unmap(0, &nothing);
+        readback->Release();
+        return pixels;
+    }
+};
+
+// Turns validation on before the first Vulkan object of the process is made.
+inline const bool validationRequested = [] {
+    setenv("CENDRAK_VULKAN_VALIDATION", "1", 0);
+    return true;
+}();

@@ -1,0 +1,393 @@
+// D3DCompile, root signatures and pipeline states, and a textured quad drawn through all of them:
+// constants through a constant-buffer view, a texture uploaded with UpdateSubresources, a sampler,
+// vertex and index buffers on an upload heap; the pixels are read back and checked.
+#include "engine/platform/d3d12/ShaderCompiler.h"
+#include "engine/platform/d3d12/UploadHelper.h"
+#include "tests/d3d12/D3D12Fixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The vertex shader declares its inputs in another order than the input layout and the pixel shader
+// its inputs in another order than the vertex shader's outputs: both are matched by semantic.
+const char* quadShader = R"(
+cbuffer Constants : register(b0) {
+    float4x4 transform; // column-major floats, applied as mul(transform, v)
+    float4 tint;
+};
+Texture2D picture : register(t0);
+SamplerState pictureSampler : register(s0);
+
+struct VertexIn {
+    float2 uv : TEXCOORD;
+    float3 normal : NORMAL;
+    float3 position : POSITION;
+    float3 color : COLOR;
+};
+struct VertexOut {
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD;
+    float3 color : COLOR;
+};
+struct PixelIn {
+    float4 position : SV_Position;
+    float3 color : COLOR;
+    float2 uv : TEXCOORD;
+};
+
+VertexOut VSMain(VertexIn v) {
+    VertexOut o;
+    o.position = mul(transform, float4(v.position, 1.0));
+    o.uv = v.uv;
+    o.color = v.color;
+    return o;
+}
+
+float4 PSMain(PixelIn p) : SV_Target {
+    return picture.Sample(pictureSampler, p.uv) * tint * float4(p.color, 1.0);
+}
+)";
+
+std::string text(ID3DBlob* blob) {
+    return blob ? std::string(static_cast<const char*>(blob->GetBufferPointer())) : std::string();
+}
+
+ID3DBlob* compile(const char* source, const char* entry, const char* target, std::string* messages = nullptr) {
+    ID3DBlob* code = nullptr;
+    ID3DBlob* errors = nullptr;
+    HRESULT hr = D3DCompile(source, std::strlen(source), "test shader", nullptr, nullptr, entry, target, 0, 0, &code,
+                            &errors);
+    if (messages)
+        *messages = text(errors);
+    if (errors)
+        errors->Release();
+    EXPECT_EQ(SUCCEEDED(hr), code != nullptr);
+    return code;
+}
+
+// The renderer's root signature: parameter 0 the constants (b0), then for each texture unit u of 6
+// a texture table (t_u) and a sampler table (s_u).
+D3D12_ROOT_SIGNATURE_DESC rendererRootSignature(D3D12_ROOT_PARAMETER (&parameters)[13],
+                                                D3D12_DESCRIPTOR_RANGE (&ranges)[13]) {
+    for (UINT i = 0; i < 13; ++i) {
+        D3D12_DESCRIPTOR_RANGE_TYPE type = i == 0         ? D3D12_DESCRIPTOR_RANGE_TYPE_CBV
+                                           : i % 2 == 1 ? D3D12_DESCRIPTOR_RANGE_TYPE_SRV
+                                                        : D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
+        UINT reg = i == 0 ? 0 : (i - 1) / 2;
+        ranges[i] = {type, 1, reg, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+        parameters[i].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameters[i].DescriptorTable = {1, &ranges[i]};
+        parameters[i].ShaderVisibility = i == 0 ? D3D12_SHADER_VISIBILITY_ALL : D3D12_SHADER_VISIBILITY_PIXEL;
+    }
+    return {13, parameters, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+}
+
+} // namespace
+
+TEST(D3D12ShaderCompiler, CompilesOrReturnsTheCompilersMessages) {
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* entry;
+        const char* target;
+        bool compiles;
+        const char* inMessages;
+    } cases[] = {
+        {"vertex stage", quadShader, "VSMain", "vs_5_0", true, ""},
+        {"pixel stage", quadShader, "PSMain", "ps_5_0", true, ""},
+        {"syntax error", "float4 PSMain() : SV_Target { return nope; }", "PSMain", "ps_5_0", false, "nope"},
+        {"missing entry point", quadShader, "Main", "ps_5_0", false, "Entry point"},
+        {"compute target", quadShader, "VSMain", "cs_5_0", false, "cs_5_0"},
+        {"empty source", "", "VSMain", "vs_5_0", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string messages;
+        ID3DBlob* code = compile(c.source, c.entry, c.target, &messages);
+        EXPECT_EQ(code != nullptr, c.compiles) << c.name << ": " << messages;
+        EXPECT_NE(messages.find(c.inMessages), std::string::npos) << c.name << ": " << messages;
+        if (code)
+            code->Release();
+    }
+}
+
+TEST(D3D12ShaderCompiler, DefinesReachThePreprocessor) {
+    const char* source = "float4 PSMain() : SV_Target { return COLOR_VALUE; }";
+    D3D_SHADER_MACRO defines[] = {{"COLOR_VALUE", "float4(1, 0, 0, 1)"}, {nullptr, nullptr}};
+    ID3DBlob* code = nullptr;
+    ID3DBlob* errors = nullptr;
+    EXPECT_EQ(D3DCompile(source, std::strlen(source), "defines", defines, nullptr, "PSMain", "ps_5_0", 0, 0, &code,
+                         &errors),
+              S_OK)
+        << text(errors);
+    if (code)
+        code->Release();
+    if (errors)
+        errors->Release();
+}
+
+using D3D12RootSignatures = D3D12Test;
+
+TEST_F(D3D12RootSignatures, SerialisedSignatureIsReadBackAndBrokenBlobsAreRefused) {
+    D3D12_ROOT_PARAMETER parameters[13];
+    D3D12_DESCRIPTOR_RANGE ranges[13];
+    D3D12_ROOT_SIGNATURE_DESC desc = rendererRootSignature(parameters, ranges);
+    ID3DBlob* blob = nullptr;
+    ID3DBlob* errors = nullptr;
+    ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors), S_OK);
+    EXPECT_EQ(errors, nullptr);
+    ID3D12RootSignature* signature = nullptr;
+    ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&signature)),
+              S_OK);
+    signature->Release();
+
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(blob->GetBufferPointer()),
+                               static_cast<uint8_t*>(blob->GetBufferPointer()) + blob->GetBufferSize());
+    blob->Release();
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 4);
+    std::vector<uint8_t> longer = bytes;
+    longer.insert(longer.end(), 4, 0);
+    std::vector<uint8_t> wrongMagic = bytes;
+    wrongMagic[0] ^= 0xFF;
+    for (const std::vector<uint8_t>* broken : {&truncated, &longer, &wrongMagic}) {
+        signature = nullptr;
+        EXPECT_EQ(device->CreateRootSignature(0, broken->data(), broken->size(), IID_PPV_ARGS(&signature)), E_INVALIDARG);
+        EXPECT_EQ(signature, nullptr);
+    }
+}
+
+TEST(D3D12RootSignatureSerialisation, UnsupportedDescriptionsExplainThemselves) {
+    struct Case {
+        const char* name;
+        D3D12_DESCRIPTOR_RANGE range;
+        const char* inMessage;
+    } cases[] = {
+        {"register space 1", {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1, 0}, "space"},
+        {"register 16", {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 16, 0, 0}, "registers"},
+        {"unordered access", {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, 0}, "only"},
+    };
+    for (const Case& c : cases) {
+        D3D12_ROOT_PARAMETER parameter = {};
+        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameter.DescriptorTable = {1, &c.range};
+        D3D12_ROOT_SIGNATURE_DESC desc = {1, &parameter, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
+        ID3DBlob* blob = nullptr;
+        ID3DBlob* errors = nullptr;
+        EXPECT_TRUE(FAILED(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors))) << c.name;
+        EXPECT_EQ(blob, nullptr);
+        EXPECT_NE(text(errors).find(c.inMessage), std::string::npos) << c.name << ": " << text(errors);
+        if (errors)
+            errors->Release();
+    }
+}
+
+class D3D12Drawing : public D3D12Test {
+public:
+    ID3D12RootSignature* rootSignature = nullptr;
+    ID3D12PipelineState* pipeline = nullptr;
+    ID3DBlob* vs = nullptr;
+    ID3DBlob* ps = nullptr;
+    std::vector<IUnknown*> owned;
+
+    template <class T> T* own(T* object) {
+        owned.push_back(object);
+        return object;
+    }
+
+    void SetUp() override {
+        D3D12Test::SetUp();
+        D3D12_ROOT_PARAMETER parameters[13];
+        D3D12_DESCRIPTOR_RANGE ranges[13];
+        D3D12_ROOT_SIGNATURE_DESC desc = rendererRootSignature(parameters, ranges);
+        ID3DBlob* blob = nullptr;
+        ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, nullptr), S_OK);
+        ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                              IID_PPV_ARGS(&rootSignature)),
+                  S_OK);
+        blob->Release();
+        vs = compile(quadShader, "VSMain", "vs_5_0");
+        ps = compile(quadShader, "PSMain", "ps_5_0");
+        ASSERT_TRUE(vs && ps);
+    }
+
+    void TearDown() override {
+        if (queue && fence)
+            waitForGpu();
+        for (IUnknown* o : owned)
+            o->Release();
+        for (IUnknown* o : std::vector<IUnknown*>{pipeline, rootSignature, vs, ps})
+            if (o)
+                o->Release();
+        D3D12Test::TearDown();
+    }
+
+    // The renderer's pipeline: layout 0's four inputs, alpha blending, back faces culled (front faces
+    // counter-clockwise), depth test less-or-equal.
+    HRESULT makePipeline(const D3D12_INPUT_ELEMENT_DESC* elements, UINT count, ID3D12PipelineState** out) {
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
+        desc.pRootSignature = rootSignature;
+        desc.VS = {vs->GetBufferPointer(), vs->GetBufferSize()};
+        desc.PS = {ps->GetBufferPointer(), ps->GetBufferSize()};
+        for (D3D12_RENDER_TARGET_BLEND_DESC& b : desc.BlendState.RenderTarget)
+            b = {TRUE, FALSE, D3D12_BLEND_SRC_ALPHA, D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE,
+                 D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_NOOP, D3D12_COLOR_WRITE_ENABLE_ALL};
+        desc.SampleMask = UINT(-1);
+        desc.RasterizerState = {D3D12_FILL_MODE_SOLID, D3D12_CULL_MODE_BACK, TRUE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, 0,
+                                D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
+        D3D12_DEPTH_STENCILOP_DESC keep = {D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP,
+                                           D3D12_COMPARISON_FUNC_ALWAYS};
+        desc.DepthStencilState = {TRUE, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS_EQUAL, FALSE,
+                                  D3D12_DEFAULT_STENCIL_READ_MASK, D3D12_DEFAULT_STENCIL_WRITE_MASK, keep, keep};
+        desc.InputLayout = {elements, count};
+        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        desc.NumRenderTargets = 1;
+        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+        desc.SampleDesc = {1, 0};
+        return device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(out));
+    }
+};
+
+static const D3D12_INPUT_ELEMENT_DESC layout0[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+};
+
+TEST_F(D3D12Drawing, PipelineNeedsAnElementForEveryShaderInput) {
+    ASSERT_EQ(makePipeline(layout0, 4, &pipeline), S_OK);
+    ID3D12PipelineState* incomplete = nullptr;
+    EXPECT_EQ(makePipeline(layout0, 3, &incomplete), E_INVALIDARG); // NORMAL is missing
+    EXPECT_EQ(incomplete, nullptr);
+}
+
+TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
+    ASSERT_EQ(makePipeline(layout0, 4, &pipeline), S_OK);
+    const UINT size = 64;
+    ID3D12Resource* target = own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET));
+    ID3D12Resource* depth = own(texture(size, size, 0, DXGI_FORMAT_D32_FLOAT, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+                                        D3D12_RESOURCE_STATE_DEPTH_WRITE));
+
+    // Descriptor heaps: one render target, one depth view, views (constants at 0, texture at 1), a sampler.
+    auto heap = [&](D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, D3D12_DESCRIPTOR_HEAP_FLAGS flags) {
+        D3D12_DESCRIPTOR_HEAP_DESC desc = {type, count, flags, 0};
+        ID3D12DescriptorHeap* h = nullptr;
+        EXPECT_EQ(device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&h)), S_OK);
+        return own(h);
+    };
+    ID3D12DescriptorHeap* rtvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
+    ID3D12DescriptorHeap* dsvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
+    ID3D12DescriptorHeap* views = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
+    ID3D12DescriptorHeap* samplers = heap(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
+    UINT viewSize = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    device->CreateRenderTargetView(target, nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
+    D3D12_DEPTH_STENCIL_VIEW_DESC dsv = {};
+    dsv.Format = DXGI_FORMAT_D32_FLOAT;
+    dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+    device->CreateDepthStencilView(depth, &dsv, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+
+    // Constants: scale by a half and move by (0.5, 0.5), so the quad covers x and y from 0 to 1.
+    ID3D12Resource* constants = own(buffer(D3D12_HEAP_TYPE_UPLOAD, 256, D3D12_RESOURCE_STATE_GENERIC_READ));
+    float values[20] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1, /* tint */ 1, 0.5f, 1, 1};
+    void* mapped = nullptr;
+    ASSERT_EQ(constants->Map(0, nullptr, &mapped), S_OK);
+    std::memcpy(mapped, values, sizeof values);
+    constants->Unmap(0, nullptr);
+    D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {constants->GetGPUVirtualAddress(), 256};
+    device->CreateConstantBufferView(&cbv, views->GetCPUDescriptorHandleForHeapStart());
+
+    // A 2 by 2 texture: red, green / blue, white, uploaded through a staging buffer.
+    ID3D12Resource* picture = own(texture(2, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_NONE,
+                                          D3D12_RESOURCE_STATE_COPY_DEST));
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ID3D12Resource* staging = own(buffer(D3D12_HEAP_TYPE_UPLOAD, GetRequiredIntermediateSize(picture, 0, 1),
+                                         D3D12_RESOURCE_STATE_GENERIC_READ));
+    D3D12_SUBRESOURCE_DATA data = {texels, 8, 16};
+    ASSERT_GT(UpdateSubresources(list, picture, staging, 0, 0, 1, &data), 0u);
+    barrier(picture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
+    srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    srv.Texture2D = {0, 1, 0, 0.0f};
+    D3D12_CPU_DESCRIPTOR_HANDLE srvHandle = views->GetCPUDescriptorHandleForHeapStart();
+    srvHandle.ptr += viewSize;
+    device->CreateShaderResourceView(picture, &srv, srvHandle);
+    D3D12_SAMPLER_DESC sampler = {D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                  D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, 0.0f, 1,
+                                  D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0.0f, D3D12_FLOAT32_MAX};
+    device->CreateSampler(&sampler, samplers->GetCPUDescriptorHandleForHeapStart());
+
+    // Four vertices of layout 0 (position, uv, colour, normal: 11 floats), counter-clockwise.
+    const float vertices[44] = {
+        -1, -1, 0.5f, 0, 1, 1, 1, 1, 0, 0, 1, //
+        1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0, 1,  //
+        1, 1, 0.5f, 1, 0, 1, 1, 1, 0, 0, 1,   //
+        -1, 1, 0.5f, 0, 0, 1, 1, 1, 0, 0, 1,
+    };
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ID3D12Resource* vertexBuffer = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof vertices, D3D12_RESOURCE_STATE_GENERIC_READ));
+    ID3D12Resource* indexBuffer = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof indices, D3D12_RESOURCE_STATE_GENERIC_READ));
+    D3D12_RANGE nothing = {0, 0};
+    ASSERT_EQ(vertexBuffer->Map(0, &nothing, &mapped), S_OK);
+    std::memcpy(mapped, vertices, sizeof vertices);
+    vertexBuffer->Unmap(0, nullptr);
+    ASSERT_EQ(indexBuffer->Map(0, &nothing, &mapped), S_OK);
+    std::memcpy(mapped, indices, sizeof indices);
+    indexBuffer->Unmap(0, nullptr);
+    D3D12_VERTEX_BUFFER_VIEW vbv = {vertexBuffer->GetGPUVirtualAddress(), sizeof vertices, 44};
+    D3D12_INDEX_BUFFER_VIEW ibv = {indexBuffer->GetGPUVirtualAddress(), sizeof indices, DXGI_FORMAT_R32_UINT};
+
+    // The uploads run first, as the renderer's upload list does.
+    execute();
+
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    D3D12_CPU_DESCRIPTOR_HANDLE dsvHandle = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    list->ClearRenderTargetView(rtv, clearColor, 0, nullptr);
+    list->ClearDepthStencilView(dsvHandle, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+    ID3D12DescriptorHeap* heaps[] = {views, samplers};
+    list->SetDescriptorHeaps(2, heaps);
+    list->SetGraphicsRootSignature(rootSignature);
+    D3D12_VIEWPORT viewport = {0, 0, float(size), float(size), 0, 1};
+    D3D12_RECT scissor = {0, 0, LONG(size), LONG(size)};
+    list->RSSetViewports(1, &viewport);
+    list->RSSetScissorRects(1, &scissor);
+    list->OMSetRenderTargets(1, &rtv, FALSE, &dsvHandle);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    list->SetPipelineState(pipeline);
+    list->SetGraphicsRootDescriptorTable(0, views->GetGPUDescriptorHandleForHeapStart());
+    D3D12_GPU_DESCRIPTOR_HANDLE srvTable = views->GetGPUDescriptorHandleForHeapStart();
+    srvTable.ptr += viewSize;
+    list->SetGraphicsRootDescriptorTable(1, srvTable);
+    list->SetGraphicsRootDescriptorTable(2, samplers->GetGPUDescriptorHandleForHeapStart());
+    list->IASetVertexBuffers(0, 1, &vbv);
+    list->IASetIndexBuffer(&ibv);
+    list->DrawIndexedInstanced(ibv.SizeInBytes / 4, 1, 0, 0, 0);
+    barrier(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    std::vector<uint8_t> pixels = readPixels(target);
+
+    struct Probe {
+        const char* where;
+        UINT x, y;
+        int r, g, b, a;
+    } probes[] = {
+        {"clear, top left", 10, 10, 64, 128, 191, 255},
+        {"clear, bottom right", 50, 50, 64, 128, 191, 255},
+        {"clear, bottom left", 10, 50, 64, 128, 191, 255},
+        {"red texel", 40, 8, 255, 0, 0, 255},
+        {"green texel, tinted by half", 56, 8, 0, 128, 0, 255},
+        {"blue texel", 40, 24, 0, 0, 255, 255},
+        {"white texel", 56, 24, 255, 128, 255, 255},
+    };
+    for (const Probe& p : probes) {
+        const uint8_t* px = &pixels[(p.y * size + p.x) * 4];
+        EXPECT_NEAR(px[0], p.r, 1) << p.where;
+        EXPECT_NEAR(px[1], p.g, 1) << p.where;
+        EXPECT_NEAR(px[2], p.b, 1) << p.where;
+        EXPECT_NEAR(px[3], p.a, 1) << p.where;
+    }
+}

@@ -161,3 +161,18 @@ Canvas makeContactSheet(int pixelsPerTile) {
     }
     return sheet;
 }
+
+Canvas makeIcon() {
+    // Two by two tiles at 64 pixels each: the rocket on its pad, fire closing in, a bomber overhead.
+    Canvas icon(128, 128, 2, 2);
+    icon.fill(hexColor(0x000000, 0));
+    Sprites s;
+    place(icon, s["launchPadStriped.png"], {1, 0.5f}, {2, 1}, {0.5f, 0.5f});
+    place(icon, s["grass.png"], {0.5f, 1.5f}, {1, 1}, {0.5f, 0.5f});
+    place(icon, s["tree.png"], {1.5f, 1.5f}, {1, 1}, {0.5f, 0.5f});
+    place(icon, s["fire1.png"], {0.35f, 1.45f}, {0.9f, 0.9f}, {0.5f, 0.5f});
+    place(icon, s["fire3.png"], {1.65f, 1.5f}, {0.9f, 0.9f}, {0.5f, 0.5f});
+    place(icon, s["rocket_1024.png"], {1, 0.12f}, {1.1f, 1.71f}, {0.5f, 0});
+    place(icon, s["canadairRight.png"], {0.45f, 0.55f}, {0.8f, 0.8f}, {0.5f, 0.5f});
+    return icon;
+}

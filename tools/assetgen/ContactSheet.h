@@ -6,3 +6,6 @@
 #include "tools/assetgen/Canvas.h"
 
 Canvas makeContactSheet(int pixelsPerTile = 61);
+
+// The program's icon for desktop menus, 128 × 128: the rocket on its pad with fire closing in.
+Canvas makeIcon();

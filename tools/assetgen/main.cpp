@@ -4,6 +4,7 @@
 //   assetgen <output folder>                  the data set
 //   assetgen --contact-sheet <file.png> [pixels per tile]
 //       every image at its drawn size (61 pixels per tile unless given) on grass and on fire
+//   assetgen --icon <file.png>                the 128 × 128 desktop icon
 #include "tools/assetgen/Art.h"
 #include "tools/assetgen/ContactSheet.h"
 #include "tools/assetgen/CursorWriter.h"
@@ -64,8 +65,11 @@ int main(int argc, char** argv) {
             pixelsPerTile = 61;
         return writePng(argv[2], makeContactSheet(pixelsPerTile)) ? 0 : 1;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--icon") == 0)
+        return writePng(argv[2], makeIcon()) ? 0 : 1;
     if (argc == 2 && argv[1][0] != '-')
         return writeDataSet(argv[1]) ? 0 : 1;
-    std::fprintf(stderr, "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n");
+    std::fprintf(stderr, "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n"
+                         "       assetgen --icon <file.png>\n");
     return 2;
 }

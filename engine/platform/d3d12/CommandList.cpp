@@ -64,7 +64,10 @@ public:
                               UINT startInstance) override;
 
     bool recording(const char* what);
-    void keep(IUnknown* object) { allocator->kept.push_back(Ref<IUnknown>(object)); }
+    void keep(IUnknown* object) {
+        if (auto* ours = dynamic_cast<ObjectBase*>(object))
+            allocator->kept.push_back(Ref<ObjectBase>(ours));
+    }
     void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
     void endRendering();
     void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth,

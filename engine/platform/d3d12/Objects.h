@@ -23,10 +23,31 @@ template <class I> bool implements(REFIID riid) {
         return implements<typename I::Base>(riid);
 }
 
-template <class I> class ComObject : public I {
+// Our objects count two kinds of references: the interface's (AddRef/Release, what callers hold)
+// and our own (Ref, what views, recorded command lists and children hold to stay safe). Only the
+// first kind is visible, as on the platform, where descriptors and command lists hold none; the
+// object ends when both reach zero.
+class ObjectBase {
 public:
     std::atomic<ULONG> references{1};
+    std::atomic<ULONG> internalReferences{0};
+    virtual ~ObjectBase() = default;
+    ULONG addReference() { return ++references; }
+    ULONG releaseReference() {
+        ULONG left = --references;
+        if (left == 0 && internalReferences.load() == 0)
+            delete this;
+        return left;
+    }
+    void retain() { ++internalReferences; }
+    void unretain() {
+        if (--internalReferences == 0 && references.load() == 0)
+            delete this;
+    }
+};
 
+template <class I> class ComObject : public I, public ObjectBase {
+public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object)
             return E_POINTER;
@@ -38,23 +59,17 @@ public:
         *object = static_cast<I*>(this);
         return S_OK;
     }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override {
-        ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    virtual ~ComObject() = default;
+    ULONG AddRef() override { return addReference(); }
+    ULONG Release() override { return releaseReference(); }
 };
 
-// An owning reference.
+// An internal reference to one of our objects.
 template <class T> class Ref {
 public:
     Ref() = default;
-    Ref(T* object) : p(object) { // takes a new reference
+    Ref(T* object) : p(object) {
         if (p)
-            p->AddRef();
+            base()->retain();
     }
     Ref(const Ref& other) : Ref(other.p) {}
     Ref& operator=(const Ref& other) {
@@ -64,18 +79,14 @@ public:
     }
     ~Ref() {
         if (p)
-            p->Release();
-    }
-    static Ref adopt(T* object) { // takes over the caller's reference
-        Ref r;
-        r.p = object;
-        return r;
+            base()->unretain();
     }
     T* get() const { return p; }
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 
 private:
+    ObjectBase* base() const { return static_cast<ObjectBase*>(p); }
     T* p = nullptr;
 };
 
@@ -224,7 +235,7 @@ public:
     size_t used = 0;
     uint64_t lastSerial = 0; // the last submission of a list recorded from this allocator
     // What recorded work refers to, kept until the next Reset.
-    std::vector<Ref<IUnknown>> kept;
+    std::vector<Ref<ObjectBase>> kept;
     std::vector<std::shared_ptr<ViewObject>> keptViews;
     ~CommandAllocatorImpl() override;
     HRESULT Reset() override;

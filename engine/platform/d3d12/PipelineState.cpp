@@ -122,7 +122,8 @@ HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, R
 
     auto* signature = new RootSignatureImpl();
     signature->device = this;
-    Ref<RootSignatureImpl> owner = Ref<RootSignatureImpl>::adopt(signature);
+    Ref<RootSignatureImpl> owner(signature); // ends it on every early return
+    signature->Release();
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     std::set<uint32_t> used;
     for (uint32_t p = 0; p < parameterCount; ++p) {

@@ -1,0 +1,128 @@
+// The swap chain on an SDL window: buffer indices, clears that reach the screen through Present,
+// and ResizeBuffers.
+#include "tests/d3d12/D3D12Fixture.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+class D3D12SwapChain : public D3D12Test {
+public:
+    SDL_Window* window = nullptr;
+    IDXGIFactory4* factory = nullptr;
+    IDXGISwapChain3* swapChain = nullptr;
+    ID3D12DescriptorHeap* rtvHeap = nullptr;
+
+    void SetUp() override {
+        D3D12Test::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Cendrak swap chain test", 0, 0, 320, 240, SDL_WINDOW_VULKAN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_EQ(CreateDXGIFactory1(IID_PPV_ARGS(&factory)), S_OK);
+        DXGI_SWAP_CHAIN_DESC1 desc = {320, 240, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
+                                      DXGI_USAGE_RENDER_TARGET_OUTPUT, 2, DXGI_SCALING_STRETCH,
+                                      DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+        IDXGISwapChain1* first = nullptr;
+        ASSERT_EQ(factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &first), S_OK);
+        ASSERT_EQ(first->QueryInterface(IID_PPV_ARGS(&swapChain)), S_OK);
+        first->Release();
+        D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
+    }
+
+    void TearDown() override {
+        if (queue && fence)
+            waitForGpu();
+        for (IUnknown* o : std::vector<IUnknown*>{rtvHeap, swapChain, factory})
+            if (o)
+                o->Release();
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        D3D12Test::TearDown();
+    }
+
+    // Clears the current back buffer, reads it back, presents it; returns its pixel at (x, y).
+    std::vector<uint8_t> clearAndPresent(const float color[4], UINT x, UINT y) {
+        UINT index = swapChain->GetCurrentBackBufferIndex();
+        ID3D12Resource* backBuffer = nullptr;
+        EXPECT_EQ(swapChain->GetBuffer(index, IID_PPV_ARGS(&backBuffer)), S_OK);
+        D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+        device->CreateRenderTargetView(backBuffer, nullptr, rtv);
+        barrier(backBuffer, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        list->ClearRenderTargetView(rtv, color, 0, nullptr);
+        barrier(backBuffer, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        std::vector<uint8_t> pixels = readPixels(backBuffer);
+        barrier(backBuffer, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
+        execute();
+        backBuffer->Release();
+        EXPECT_EQ(swapChain->Present(1, 0), S_OK);
+        waitForGpu();
+        ID3D12Resource* again = nullptr;
+        swapChain->GetBuffer(index, IID_PPV_ARGS(&again));
+        UINT64 width = again->GetDesc().Width;
+        again->Release();
+        const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+// The screen's pixel at (x, y) through the X server (xwd and ImageMagick), or empty without them.
+static std::vector<uint8_t> screenPixel(int x, int y) {
+    std::string command = "xwd -root -silent 2>/dev/null | convert xwd:- -crop 1x1+" + std::to_string(x) + "+" +
+                          std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::vector<uint8_t> rgb(3);
+    size_t read = std::fread(rgb.data(), 1, 3, pipe);
+    pclose(pipe);
+    return read == 3 ? rgb : std::vector<uint8_t>();
+}
+
+TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
+    const float colors[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 0, 1}};
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), UINT(frame % 2)) << frame;
+        std::vector<uint8_t> pixel = clearAndPresent(colors[frame], 10, 10);
+        EXPECT_EQ(pixel, (std::vector<uint8_t>{uint8_t(colors[frame][0] * 255), uint8_t(colors[frame][1] * 255),
+                                                uint8_t(colors[frame][2] * 255), uint8_t(colors[frame][3] * 255)}))
+            << frame;
+    }
+    // The last frame, yellow, is on the screen; the window's alpha is not the back buffer's.
+    SDL_Delay(200);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    std::vector<uint8_t> shown = screenPixel(x + 160, y + 120);
+    if (shown.empty())
+        GTEST_SKIP() << "xwd or ImageMagick is missing";
+    EXPECT_EQ(shown, (std::vector<uint8_t>{255, 255, 0}));
+}
+
+TEST_F(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
+    ID3D12Resource* held = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&held)), S_OK);
+    EXPECT_EQ(swapChain->ResizeBuffers(2, 200, 100, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
+    held->Release();
+    const float blue[4] = {0, 0, 1, 1};
+    clearAndPresent(blue, 0, 0); // leaves the index at 1
+    struct Case {
+        UINT width, height, expectedWidth, expectedHeight;
+    } cases[] = {{200, 100, 200, 100}, {0, 0, 320, 240}}; // 0 takes the window's size
+    for (const Case& c : cases) {
+        ASSERT_EQ(swapChain->ResizeBuffers(2, c.width, c.height, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+        EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), 0u);
+        for (UINT i = 0; i < 2; ++i) {
+            ASSERT_EQ(swapChain->GetBuffer(i, IID_PPV_ARGS(&held)), S_OK);
+            D3D12_RESOURCE_DESC desc = held->GetDesc();
+            EXPECT_EQ(desc.Width, c.expectedWidth);
+            EXPECT_EQ(desc.Height, c.expectedHeight);
+            EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+            held->Release();
+        }
+        const float red[4] = {1, 0, 0, 1};
+        EXPECT_EQ(clearAndPresent(red, c.expectedWidth - 1, c.expectedHeight - 1),
+                  (std::vector<uint8_t>{255, 0, 0, 255}));
+    }
+}

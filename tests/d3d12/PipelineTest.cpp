@@ -6,6 +6,7 @@
 #include "tests/d3d12/D3D12Fixture.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -182,13 +183,28 @@ TEST(D3D12RootSignatureSerialisation, UnsupportedDescriptionsExplainThemselves) 
     }
 }
 
+static const D3D12_INPUT_ELEMENT_DESC layout0[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+};
+
+// Draws quads into a 64 by 64 target with a depth buffer, as the renderer does: one texture and
+// sampler, and two 256-byte constant slots of one upload buffer, each with its own view.
 class D3D12Drawing : public D3D12Test {
 public:
+    static constexpr UINT size = 64;
     ID3D12RootSignature* rootSignature = nullptr;
-    ID3D12PipelineState* pipeline = nullptr;
     ID3DBlob* vs = nullptr;
     ID3DBlob* ps = nullptr;
     std::vector<IUnknown*> owned;
+    ID3D12Resource* target = nullptr;
+    ID3D12DescriptorHeap* rtvHeap = nullptr;
+    ID3D12DescriptorHeap* dsvHeap = nullptr;
+    ID3D12DescriptorHeap* views = nullptr; // constant slots 0 and 1, then the texture
+    ID3D12DescriptorHeap* samplers = nullptr;
+    UINT viewSize = 0;
 
     template <class T> T* own(T* object) {
         owned.push_back(object);
@@ -216,15 +232,16 @@ public:
             waitForGpu();
         for (IUnknown* o : owned)
             o->Release();
-        for (IUnknown* o : std::vector<IUnknown*>{pipeline, rootSignature, vs, ps})
+        for (IUnknown* o : std::vector<IUnknown*>{rootSignature, vs, ps})
             if (o)
                 o->Release();
         D3D12Test::TearDown();
     }
 
-    // The renderer's pipeline: layout 0's four inputs, alpha blending, back faces culled (front faces
-    // counter-clockwise), depth test less-or-equal.
-    HRESULT makePipeline(const D3D12_INPUT_ELEMENT_DESC* elements, UINT count, ID3D12PipelineState** out) {
+    // The renderer's pipeline: alpha blending, back faces culled (front faces counter-clockwise),
+    // depth test less-or-equal when asked.
+    HRESULT makePipeline(const D3D12_INPUT_ELEMENT_DESC* elements, UINT count, BOOL depthTest,
+                         ID3D12PipelineState** out) {
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
         desc.pRootSignature = rootSignature;
         desc.VS = {vs->GetBufferPointer(), vs->GetBufferSize()};
@@ -237,7 +254,7 @@ public:
                                 D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
         D3D12_DEPTH_STENCILOP_DESC keep = {D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP,
                                            D3D12_COMPARISON_FUNC_ALWAYS};
-        desc.DepthStencilState = {TRUE, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS_EQUAL, FALSE,
+        desc.DepthStencilState = {depthTest, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS_EQUAL, FALSE,
                                   D3D12_DEFAULT_STENCIL_READ_MASK, D3D12_DEFAULT_STENCIL_WRITE_MASK, keep, keep};
         desc.InputLayout = {elements, count};
         desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
@@ -247,134 +264,188 @@ public:
         desc.SampleDesc = {1, 0};
         return device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(out));
     }
-};
 
-static const D3D12_INPUT_ELEMENT_DESC layout0[] = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-};
+    ID3D12PipelineState* pipeline(BOOL depthTest) {
+        ID3D12PipelineState* state = nullptr;
+        EXPECT_EQ(makePipeline(layout0, 4, depthTest, &state), S_OK);
+        return own(state);
+    }
 
-TEST_F(D3D12Drawing, PipelineNeedsAnElementForEveryShaderInput) {
-    ASSERT_EQ(makePipeline(layout0, 4, &pipeline), S_OK);
-    ID3D12PipelineState* incomplete = nullptr;
-    EXPECT_EQ(makePipeline(layout0, 3, &incomplete), E_INVALIDARG); // NORMAL is missing
-    EXPECT_EQ(incomplete, nullptr);
-}
-
-TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
-    ASSERT_EQ(makePipeline(layout0, 4, &pipeline), S_OK);
-    const UINT size = 64;
-    ID3D12Resource* target = own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET));
-    ID3D12Resource* depth = own(texture(size, size, 0, DXGI_FORMAT_D32_FLOAT, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
-                                        D3D12_RESOURCE_STATE_DEPTH_WRITE));
-
-    // Descriptor heaps: one render target, one depth view, views (constants at 0, texture at 1), a sampler.
-    auto heap = [&](D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, D3D12_DESCRIPTOR_HEAP_FLAGS flags) {
+    ID3D12DescriptorHeap* heap(D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, D3D12_DESCRIPTOR_HEAP_FLAGS flags) {
         D3D12_DESCRIPTOR_HEAP_DESC desc = {type, count, flags, 0};
         ID3D12DescriptorHeap* h = nullptr;
         EXPECT_EQ(device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&h)), S_OK);
         return own(h);
-    };
-    ID3D12DescriptorHeap* rtvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
-    ID3D12DescriptorHeap* dsvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
-    ID3D12DescriptorHeap* views = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
-    ID3D12DescriptorHeap* samplers = heap(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
-    UINT viewSize = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    device->CreateRenderTargetView(target, nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
-    D3D12_DEPTH_STENCIL_VIEW_DESC dsv = {};
-    dsv.Format = DXGI_FORMAT_D32_FLOAT;
-    dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
-    device->CreateDepthStencilView(depth, &dsv, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+    }
 
-    // Constants: scale by a half and move by (0.5, 0.5), so the quad covers x and y from 0 to 1.
-    ID3D12Resource* constants = own(buffer(D3D12_HEAP_TYPE_UPLOAD, 256, D3D12_RESOURCE_STATE_GENERIC_READ));
-    float values[20] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1, /* tint */ 1, 0.5f, 1, 1};
-    void* mapped = nullptr;
-    ASSERT_EQ(constants->Map(0, nullptr, &mapped), S_OK);
-    std::memcpy(mapped, values, sizeof values);
-    constants->Unmap(0, nullptr);
-    D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {constants->GetGPUVirtualAddress(), 256};
-    device->CreateConstantBufferView(&cbv, views->GetCPUDescriptorHandleForHeapStart());
+    void upload(ID3D12Resource* resource, const void* data, size_t bytes) {
+        void* mapped = nullptr;
+        D3D12_RANGE nothing = {0, 0};
+        ASSERT_EQ(resource->Map(0, &nothing, &mapped), S_OK);
+        std::memcpy(mapped, data, bytes);
+        resource->Unmap(0, nullptr);
+    }
 
-    // A 2 by 2 texture: red, green / blue, white, uploaded through a staging buffer.
-    ID3D12Resource* picture = own(texture(2, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_NONE,
-                                          D3D12_RESOURCE_STATE_COPY_DEST));
+    // Target, depth buffer, views, the two constant slots (transform, tint) and the texture.
+    void prepareScene(const uint8_t* texels, UINT width, UINT height, const float transform[16],
+                      const float tints[2][4]) {
+        target = own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+                             D3D12_RESOURCE_STATE_RENDER_TARGET));
+        ID3D12Resource* depth = own(texture(size, size, 0, DXGI_FORMAT_D32_FLOAT,
+                                            D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE));
+        rtvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
+        dsvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
+        views = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 3, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
+        samplers = heap(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
+        viewSize = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        device->CreateRenderTargetView(target, nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
+        D3D12_DEPTH_STENCIL_VIEW_DESC dsv = {};
+        dsv.Format = DXGI_FORMAT_D32_FLOAT;
+        dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+        device->CreateDepthStencilView(depth, &dsv, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+
+        ID3D12Resource* constants = own(buffer(D3D12_HEAP_TYPE_UPLOAD, 512, D3D12_RESOURCE_STATE_GENERIC_READ));
+        for (UINT slot = 0; slot < 2; ++slot) {
+            float values[20];
+            std::memcpy(values, transform, 64);
+            std::memcpy(values + 16, tints[slot], 16);
+            void* mapped = nullptr;
+            ASSERT_EQ(constants->Map(0, nullptr, &mapped), S_OK);
+            std::memcpy(static_cast<uint8_t*>(mapped) + 256 * slot, values, sizeof values);
+            constants->Unmap(0, nullptr);
+            D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {constants->GetGPUVirtualAddress() + 256 * slot, 256};
+            D3D12_CPU_DESCRIPTOR_HANDLE handle = views->GetCPUDescriptorHandleForHeapStart();
+            handle.ptr += slot * viewSize;
+            device->CreateConstantBufferView(&cbv, handle);
+        }
+
+        ID3D12Resource* picture = own(texture(width, height, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_NONE,
+                                              D3D12_RESOURCE_STATE_COPY_DEST));
+        ID3D12Resource* staging = own(buffer(D3D12_HEAP_TYPE_UPLOAD, GetRequiredIntermediateSize(picture, 0, 1),
+                                             D3D12_RESOURCE_STATE_GENERIC_READ));
+        D3D12_SUBRESOURCE_DATA data = {texels, LONG_PTR(width) * 4, LONG_PTR(width) * 4 * height};
+        ASSERT_GT(UpdateSubresources(list, picture, staging, 0, 0, 1, &data), 0u);
+        barrier(picture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
+        srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        srv.Texture2D = {0, 1, 0, 0.0f};
+        D3D12_CPU_DESCRIPTOR_HANDLE srvHandle = views->GetCPUDescriptorHandleForHeapStart();
+        srvHandle.ptr += 2 * viewSize;
+        device->CreateShaderResourceView(picture, &srv, srvHandle);
+        D3D12_SAMPLER_DESC sampler = {D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                      D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, 0.0f, 1,
+                                      D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0.0f, D3D12_FLOAT32_MAX};
+        device->CreateSampler(&sampler, samplers->GetCPUDescriptorHandleForHeapStart());
+        execute(); // the uploads run first, as the renderer's upload list does
+    }
+
+    // Four vertices of layout 0 (position, uv, colour, normal: 11 floats) covering clip space at
+    // depth z, counter-clockwise, in one vertex colour.
+    D3D12_VERTEX_BUFFER_VIEW quad(float z, const float color[3]) {
+        const float corners[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
+        float vertices[44];
+        for (int i = 0; i < 4; ++i) {
+            const float v[11] = {corners[i][0], corners[i][1], z, corners[i][2], corners[i][3], color[0], color[1],
+                                 color[2], 0, 0, 1};
+            std::memcpy(vertices + 11 * i, v, sizeof v);
+        }
+        ID3D12Resource* b = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof vertices, D3D12_RESOURCE_STATE_GENERIC_READ));
+        upload(b, vertices, sizeof vertices);
+        return {b->GetGPUVirtualAddress(), sizeof vertices, 44};
+    }
+
+    D3D12_INDEX_BUFFER_VIEW quadIndices() {
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        ID3D12Resource* b = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof indices, D3D12_RESOURCE_STATE_GENERIC_READ));
+        upload(b, indices, sizeof indices);
+        return {b->GetGPUVirtualAddress(), sizeof indices, DXGI_FORMAT_R32_UINT};
+    }
+
+    void beginFrame(const float clearColor[4]) {
+        D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+        D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+        list->ClearRenderTargetView(rtv, clearColor, 0, nullptr);
+        list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+        ID3D12DescriptorHeap* heaps[] = {views, samplers};
+        list->SetDescriptorHeaps(2, heaps);
+        list->SetGraphicsRootSignature(rootSignature);
+        D3D12_VIEWPORT viewport = {0, 0, float(size), float(size), 0, 1};
+        D3D12_RECT scissor = {0, 0, LONG(size), LONG(size)};
+        list->RSSetViewports(1, &viewport);
+        list->RSSetScissorRects(1, &scissor);
+        list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        D3D12_GPU_DESCRIPTOR_HANDLE srvTable = views->GetGPUDescriptorHandleForHeapStart();
+        srvTable.ptr += 2 * viewSize;
+        list->SetGraphicsRootDescriptorTable(1, srvTable);
+        list->SetGraphicsRootDescriptorTable(2, samplers->GetGPUDescriptorHandleForHeapStart());
+    }
+
+    void draw(ID3D12PipelineState* state, const D3D12_VERTEX_BUFFER_VIEW& vbv, const D3D12_INDEX_BUFFER_VIEW& ibv,
+              UINT constantSlot) {
+        list->SetPipelineState(state);
+        D3D12_GPU_DESCRIPTOR_HANDLE table = views->GetGPUDescriptorHandleForHeapStart();
+        table.ptr += constantSlot * viewSize;
+        list->SetGraphicsRootDescriptorTable(0, table);
+        list->IASetVertexBuffers(0, 1, &vbv);
+        list->IASetIndexBuffer(&ibv);
+        list->DrawIndexedInstanced(ibv.SizeInBytes / 4, 1, 0, 0, 0);
+    }
+
+    std::vector<uint8_t> finish() {
+        barrier(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        return readPixels(target);
+    }
+};
+
+struct Probe {
+    const char* where;
+    UINT x, y;
+    int r, g, b, a;
+};
+
+static void expectPixels(const std::vector<uint8_t>& pixels, const Probe* probes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Probe& p = probes[i];
+        const uint8_t* px = &pixels[(p.y * D3D12Drawing::size + p.x) * 4];
+        EXPECT_NEAR(px[0], p.r, 1) << p.where;
+        EXPECT_NEAR(px[1], p.g, 1) << p.where;
+        EXPECT_NEAR(px[2], p.b, 1) << p.where;
+        EXPECT_NEAR(px[3], p.a, 1) << p.where;
+    }
+}
+
+static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+static const float white[3] = {1, 1, 1};
+
+TEST_F(D3D12Drawing, PipelineNeedsAnElementForEveryShaderInput) {
+    ID3D12PipelineState* state = nullptr;
+    ASSERT_EQ(makePipeline(layout0, 4, TRUE, &state), S_OK);
+    state->Release();
+    state = nullptr;
+    EXPECT_EQ(makePipeline(layout0, 3, TRUE, &state), E_INVALIDARG); // NORMAL is missing
+    EXPECT_EQ(state, nullptr);
+}
+
+TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
+    // A 2 by 2 texture: red, green / blue, white. The transform (column-major, translation at 12
+    // and 13) halves the quad and moves it by (0.5, 0.5): it covers x and y from 0 to 1, the top
+    // right of the target. The tint halves green.
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    ID3D12Resource* staging = own(buffer(D3D12_HEAP_TYPE_UPLOAD, GetRequiredIntermediateSize(picture, 0, 1),
-                                         D3D12_RESOURCE_STATE_GENERIC_READ));
-    D3D12_SUBRESOURCE_DATA data = {texels, 8, 16};
-    ASSERT_GT(UpdateSubresources(list, picture, staging, 0, 0, 1, &data), 0u);
-    barrier(picture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv = {};
-    srv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-    srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    srv.Texture2D = {0, 1, 0, 0.0f};
-    D3D12_CPU_DESCRIPTOR_HANDLE srvHandle = views->GetCPUDescriptorHandleForHeapStart();
-    srvHandle.ptr += viewSize;
-    device->CreateShaderResourceView(picture, &srv, srvHandle);
-    D3D12_SAMPLER_DESC sampler = {D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
-                                  D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, 0.0f, 1,
-                                  D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0.0f, D3D12_FLOAT32_MAX};
-    device->CreateSampler(&sampler, samplers->GetCPUDescriptorHandleForHeapStart());
-
-    // Four vertices of layout 0 (position, uv, colour, normal: 11 floats), counter-clockwise.
-    const float vertices[44] = {
-        -1, -1, 0.5f, 0, 1, 1, 1, 1, 0, 0, 1, //
-        1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0, 1,  //
-        1, 1, 0.5f, 1, 0, 1, 1, 1, 0, 0, 1,   //
-        -1, 1, 0.5f, 0, 0, 1, 1, 1, 0, 0, 1,
-    };
-    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-    ID3D12Resource* vertexBuffer = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof vertices, D3D12_RESOURCE_STATE_GENERIC_READ));
-    ID3D12Resource* indexBuffer = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof indices, D3D12_RESOURCE_STATE_GENERIC_READ));
-    D3D12_RANGE nothing = {0, 0};
-    ASSERT_EQ(vertexBuffer->Map(0, &nothing, &mapped), S_OK);
-    std::memcpy(mapped, vertices, sizeof vertices);
-    vertexBuffer->Unmap(0, nullptr);
-    ASSERT_EQ(indexBuffer->Map(0, &nothing, &mapped), S_OK);
-    std::memcpy(mapped, indices, sizeof indices);
-    indexBuffer->Unmap(0, nullptr);
-    D3D12_VERTEX_BUFFER_VIEW vbv = {vertexBuffer->GetGPUVirtualAddress(), sizeof vertices, 44};
-    D3D12_INDEX_BUFFER_VIEW ibv = {indexBuffer->GetGPUVirtualAddress(), sizeof indices, DXGI_FORMAT_R32_UINT};
-
-    // The uploads run first, as the renderer's upload list does.
-    execute();
-
-    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    D3D12_CPU_DESCRIPTOR_HANDLE dsvHandle = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    const float transform[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+    const float tints[2][4] = {{1, 0.5f, 1, 1}, {0, 0, 0, 1}};
+    prepareScene(texels, 2, 2, transform, tints);
+    ID3D12PipelineState* state = pipeline(TRUE);
+    D3D12_VERTEX_BUFFER_VIEW vbv = quad(0.5f, white);
+    EXPECT_EQ(vbv.SizeInBytes, 176u); // 4 vertices of 11 floats
+    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
     const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    list->ClearRenderTargetView(rtv, clearColor, 0, nullptr);
-    list->ClearDepthStencilView(dsvHandle, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-    ID3D12DescriptorHeap* heaps[] = {views, samplers};
-    list->SetDescriptorHeaps(2, heaps);
-    list->SetGraphicsRootSignature(rootSignature);
-    D3D12_VIEWPORT viewport = {0, 0, float(size), float(size), 0, 1};
-    D3D12_RECT scissor = {0, 0, LONG(size), LONG(size)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
-    list->OMSetRenderTargets(1, &rtv, FALSE, &dsvHandle);
-    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    list->SetPipelineState(pipeline);
-    list->SetGraphicsRootDescriptorTable(0, views->GetGPUDescriptorHandleForHeapStart());
-    D3D12_GPU_DESCRIPTOR_HANDLE srvTable = views->GetGPUDescriptorHandleForHeapStart();
-    srvTable.ptr += viewSize;
-    list->SetGraphicsRootDescriptorTable(1, srvTable);
-    list->SetGraphicsRootDescriptorTable(2, samplers->GetGPUDescriptorHandleForHeapStart());
-    list->IASetVertexBuffers(0, 1, &vbv);
-    list->IASetIndexBuffer(&ibv);
-    list->DrawIndexedInstanced(ibv.SizeInBytes / 4, 1, 0, 0, 0);
-    barrier(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    std::vector<uint8_t> pixels = readPixels(target);
-
-    struct Probe {
-        const char* where;
-        UINT x, y;
-        int r, g, b, a;
-    } probes[] = {
+    beginFrame(clearColor);
+    draw(state, vbv, ibv, 0);
+    std::vector<uint8_t> pixels = finish();
+    const Probe probes[] = {
         {"clear, top left", 10, 10, 64, 128, 191, 255},
         {"clear, bottom right", 50, 50, 64, 128, 191, 255},
         {"clear, bottom left", 10, 50, 64, 128, 191, 255},
@@ -383,11 +454,34 @@ TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
         {"blue texel", 40, 24, 0, 0, 255, 255},
         {"white texel", 56, 24, 255, 128, 255, 255},
     };
-    for (const Probe& p : probes) {
-        const uint8_t* px = &pixels[(p.y * size + p.x) * 4];
-        EXPECT_NEAR(px[0], p.r, 1) << p.where;
-        EXPECT_NEAR(px[1], p.g, 1) << p.where;
-        EXPECT_NEAR(px[2], p.b, 1) << p.where;
-        EXPECT_NEAR(px[3], p.a, 1) << p.where;
+    expectPixels(pixels, probes, std::size(probes));
+}
+
+TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {
+    // A near white quad drawn with constant slot 0, then a far one tinted blue with slot 1.
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    const float tints[2][4] = {{1, 1, 1, 1}, {0, 0, 1, 1}};
+    prepareScene(texel, 1, 1, identity, tints);
+    struct Case {
+        const char* name;
+        BOOL depthTest;
+        Probe centre;
+    } cases[] = {
+        {"depth test on: the far quad is hidden", TRUE, {"centre", 32, 32, 255, 255, 255, 255}},
+        {"depth test off: the later quad covers", FALSE, {"centre", 32, 32, 0, 0, 255, 255}},
+    };
+    D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white);
+    D3D12_VERTEX_BUFFER_VIEW farQuad = quad(0.75f, white);
+    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
+    for (const Case& c : cases) {
+        ID3D12PipelineState* state = pipeline(c.depthTest);
+        const float black[4] = {0, 0, 0, 1};
+        beginFrame(black);
+        draw(state, nearQuad, ibv, 0);
+        draw(state, farQuad, ibv, 1);
+        std::vector<uint8_t> pixels = finish();
+        barrier(target, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        SCOPED_TRACE(c.name);
+        expectPixels(pixels, &c.centre, 1);
     }
 }

@@ -23,3 +23,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/cendrak.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/icons/cendrak.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps OPTIONAL)
+
+if(CENDRAK_TESTS)
+  add_test(NAME InstallAndLaunch COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installAndLaunch.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(InstallAndLaunch PROPERTIES LABELS install TIMEOUT 120)
+endif()

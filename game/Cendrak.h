@@ -9,9 +9,17 @@
 // CendrakScores (distance fields), CendrakWalkers (movement), CendrakPopulation (arrivals, burns,
 // rescue, lumberjacks, rocket), CendrakTools (mouse and keys), CendrakCanadairs (water bombers),
 // CendrakCamera (view and pixel conversions), CendrakFrame (prepare, tick order, loop volumes) and
-// CendrakSound (voice helpers).
+// CendrakSound (voice helpers). Presentation: CendrakAssets (start-up, window size), CendrakRender
+// (scene), CendrakSort (drawing order), CendrakEffects (flames, smoke, rocket) and CendrakOverlay
+// (interface, end of game).
 // Fixed-capacity arrays with counts, no containers: records are removed by moving the last one into
 // the hole.
+#include "engine/assets/FontInfo.h"
+#include "engine/assets/MeshBuilder.h"
+#include "engine/gl/GPUMesh.h"
+#include "engine/gl/ObjectApp.h"
+#include "engine/gl/Shader.h"
+#include "engine/gl/Texture.h"
 #include "engine/math/World.h"
 #include "engine/math/matrixMath.h"
 #include "engine/shell/ClientWindowEventHandler.h"
@@ -89,11 +97,6 @@ public:
         int columnStart, rowStart, columnEnd, rowEnd;
     };
 
-    // A sprite's position until the drawing objects arrive; the simulation writes the rocket's.
-    struct SpritePosition {
-        vec3f position;
-    };
-
     static constexpr unsigned maxBonshommes = 1024;
     static constexpr unsigned maxBucherons = 10;
     static constexpr unsigned maxBurningBonshommes = 1024;
@@ -122,10 +125,35 @@ public:
     bool obstacleTiles[6] = {}; // per TileType
     World uiWorld = {};  // interface space, 1280 x 720 units over the whole window
     World mapWorld = {}; // map space, set by the camera every frame
+    Texture tileTextures[6];     // per TileType
+    Texture fireTextures[3];     // flame frames
+    Texture burningTextures[6];  // burning man frames 1 to 3, then burning woman frames 1 to 3
+    Texture blackPixelTexture;
+    Texture whitePixelTexture;   // nearest filtering
+    Texture selectorTexture;     // outline of a cell
+    Texture markerTextures[5];   // per Marker: axe mark, arrows left, right, up, down
+    Texture bonhommeTextures[3]; // per kind: man, woman, lumberjack
+    Texture armTexture;
+    Texture canadairTextures[4]; // facing left, right, up, down
+    Texture rocketTexture;
+    Texture smokeTexture;
+    MeshBuilder quadMeshBuilder; // the unit quad, 0..1 in x and y
+    GPUMesh quadMesh;            // drawn by every sprite
+    Shader tilesShader;          // textured sprite
+    Shader particleShader;       // textured sprite faded by "alpha"
+    Shader colorShader;          // untextured sprite in one "color"
+    Shader textShader;           // text in window pixels straight to clip space
+    Shader fixedTextShader;      // text placed like a sprite
     float gameTime = 0;         // seconds, grows by every frame's duration, never reset
     float frameDuration = 0;    // the current frame's clamped duration, seconds
     int tool = 0;               // 0 water bomber, 1 spray, 2 axe
-    SpritePosition rocketSprite = {}; // position: the rocket's foot, map units
+    ObjectApp backgroundSprite; // black, behind everything
+    ObjectApp tileSprite;       // any one-tile image, centred on its position
+    ObjectApp bonhommeSprite;
+    ObjectApp armSprite;
+    ObjectApp rocketSprite; // position: the rocket's foot, map units, written by the simulation
+    ObjectApp smokeSprite;
+    ObjectApp gaugeSprite; // interface units, anchored at its left middle
     uint32_t nbSaved = 0;
     bool rocketFlying = false;   // lifted off: the game is over
     bool rocketLaunched = false; // fire reached the pad: igniting or flying
@@ -151,6 +179,9 @@ public:
     vec2i spawnPosition = {};
     vec3f cameraEye = {}, cameraTarget = {}, cameraUp = {};
     vec3f viewOffset = {}; // letterbox offset, map units
+    FontInfo digitsFont;  // 30 pixels: the saved count
+    FontInfo messageFont; // a twentieth of the view's height: the end-of-game lines
+    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh; // laid out again every frame
     float stepRemainder = 0; // frame time not simulated by whole ticks, seconds
     SoundSource fireSound, crowdSound, crowdSound2, axeSound, waterSound, planeSound, rocketSound;
     SoundSource screamSounds[8]; // 0 to 3 male, 4 to 7 female
@@ -160,6 +191,10 @@ public:
     SoundHandle screamHandles[8] = {};
     RandomState randomState = {};
     uint32_t screamCounter = 0; // hashed to pick a scream
+
+    // Frame of the burning runners' shared animation, 0 <= phase < 3; lives as long as the program.
+    static inline float burningBonhommeIndex = 0;
+    static constexpr float smokePuffLifetime = 2.5f; // seconds
 
     Cendrak();
     ~Cendrak();
@@ -173,6 +208,60 @@ public:
     void render();
     void onResizeBeforeFirstFrame();
     void shutdown() {}
+
+    // Start-up (CendrakAssets.cpp). Without an OpenGL context the GPU assets are skipped.
+    static bool hasGraphics();
+    void loadTextures(unsigned first, unsigned last);
+    void loadCursors();
+    void loadQuadAndSprites();
+    void loadShaders();
+    void loadSounds();
+    void warmUpGlyphs();
+
+    // Scene (CendrakRender.cpp).
+    float letterbox();
+    void drawTiles(const VisibleRange& range);
+    static bool temperatureTint(int temperature, float* color);
+    void drawTemperatures(const VisibleRange& range);
+    void drawInhabitants(const VisibleRange& range);
+    void drawBucherons();
+    void drawBurningBonshommes();
+    void drawBonhomme(vec2f position, float armAngle, Texture& body);
+    static unsigned bodyKind(int kind);
+    vec2f canadairPosition(const Canadair& canadair) const;
+    static unsigned canadairImage(vec2i direction);
+    float planeVolume(vec2f position) const;
+    void drawCanadairs();
+
+    // Drawing order (CendrakSort.cpp).
+    void sortBonshommesToDisplay(vec2i min, vec2i max, unsigned& count);
+    void quicksortBonshommes(unsigned lo, unsigned hi);
+    unsigned partitionForBonshommesQuicksort(unsigned lo, unsigned hi, unsigned pivot);
+    void quicksortBonshommesInCellByY(unsigned lo, unsigned hi);
+    unsigned partitionForBonshommesQuicksortByY(unsigned lo, unsigned hi, unsigned pivot);
+
+    // Effects (CendrakEffects.cpp).
+    int advanceFirePhase(unsigned cell);
+    static int advanceBurningPhase(float seconds);
+    static unsigned burningFrame(int kind, int frame);
+    static float smokePuffAlpha(float age);
+    void drawSmokeAndRocket();
+    void drawSmokePuff(const SmokePuff& puff);
+
+    // Interface (CendrakOverlay.cpp).
+    static float gaugeWidth(const Canadair& canadair);
+    static unsigned previewImage(float dx, float dy, Quaternion& rotation);
+    static unsigned textToCodes(const char* text, unsigned* codes, unsigned capacity);
+    void drawOverlay(const VisibleRange& range, float letterboxX);
+    void drawGauges();
+    void drawCellImage(vec2i cell, Texture& texture);
+    void drawToolPreview();
+    void drawTurnedImage(vec2i cell, vec2i direction, Texture* images);
+    void drawMarkers(const VisibleRange& range);
+    void drawSavedCount(std::vector<MeshBuilder>& meshes);
+    void drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
+                         float letterboxX, float y);
+    void drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX);
 
     // Map and reset (CendrakMap.cpp).
     static uint32_t nextRandom(RandomState& state);

@@ -100,17 +100,3 @@ Cendrak::VisibleRange Cendrak::computeVisibleRange() const {
     range.columnEnd = clamp(range.columnStart + 23, 1, (int)mapWidth);
     return range;
 }
-
-// The largest 16:9 rectangle that fits the window, in pixels. A minimised window keeps the last one.
-void Cendrak::onResizeBeforeFirstFrame() {
-    if (!(windowWidth > 0.0f && windowHeight > 0.0f))
-        return;
-    viewHeight = windowHeight;
-    viewWidth = windowHeight * wideAspect;
-    if (windowWidth / windowHeight < wideAspect) {
-        viewHeight = windowWidth * 0.5625f;
-        viewWidth = viewHeight * wideAspect;
-    }
-}
-
-void Cendrak_onResizeBeforeFirstFrame(void* game) { static_cast<Cendrak*>(game)->onResizeBeforeFirstFrame(); }

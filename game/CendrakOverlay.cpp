@@ -1,0 +1,200 @@
+// The interface over the map: the four water bomber gauges (1280 x 720 interface space), the cell
+// under the mouse or the preview of the tool in use, the markers on the map, the saved count written
+// on the rocket and, once the rocket has flown off, the two end-of-game lines centred in the 16:9 view.
+// Text is laid out in pixels every frame; the end lines are drawn in window pixels straight to clip
+// space, so they stay sharp at any window size.
+#include "engine/assets/TextBuilder.h"
+#include "engine/gl/ObjectApp.h"
+#include "game/Cendrak.h"
+
+#include <cmath>
+#include <cstdio>
+
+static const float gaugeLeft = 100.0f, gaugeTop = 700.0f, gaugeSpacing = 25.0f, gaugeHeight = 20.0f;
+static const float gaugeUnitWidth = 50.0f;  // interface units per cell of water
+static const float refillStepsPerUnit = 250.0f;
+static const float directionThreshold = 0.9f; // beyond it a preview uses the straight left/right/down image
+static const float endOfGameHeight = 20.0f;  // the game is over once the rocket's foot is above this y
+
+float Cendrak::gaugeWidth(const Canadair& canadair) {
+    return ((float)canadair.water + (float)canadair.refillCounter / refillStepsPerUnit) * gaugeUnitWidth;
+}
+
+// Image for a direction in pixels or cells: 0 left, 1 right, 2 up, 3 down, the order of the water
+// bomber images (arrows are the same plus one). Up is turned towards the direction unless it points
+// nearly straight up. A zero direction faces up, unturned.
+unsigned Cendrak::previewImage(float dx, float dy, Quaternion& rotation) {
+    rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0f))
+        return 2;
+    const float nx = dx / length, ny = dy / length;
+    if (nx < -directionThreshold)
+        return 0;
+    if (nx > directionThreshold)
+        return 1;
+    if (ny < -directionThreshold)
+        return 3;
+    if (ny <= directionThreshold)
+        rotation = Quaternion::fromTo({0.0f, 1.0f, 0.0f}, {nx, ny, 0.0f});
+    return 2;
+}
+
+unsigned Cendrak::textToCodes(const char* text, unsigned* codes, unsigned capacity) {
+    unsigned count = 0;
+    for (; text[count] && count < capacity; count++)
+        codes[count] = (unsigned char)text[count];
+    return count;
+}
+
+void Cendrak::drawOverlay(const VisibleRange& range, float letterboxX) {
+    drawGauges();
+    drawToolPreview();
+    drawMarkers(range);
+    std::vector<MeshBuilder> meshes;
+    drawSavedCount(meshes);
+    if (rocketSprite.position.y > endOfGameHeight)
+        drawEndOfGame(meshes, letterboxX);
+}
+
+// Dark blue while the bomber flies, light blue while it waits and refills; a full one is 200 units.
+void Cendrak::drawGauges() {
+    colorShader.bind();
+    colorShader.sendMatrix4x4("projMat", uiWorld.getProjMat());
+    for (unsigned i = 0; i < 4; i++) {
+        float flying[4] = {42 / 255.0f, 82 / 255.0f, 137 / 255.0f, 1.0f};
+        float waiting[4] = {79 / 255.0f, 152 / 255.0f, 255 / 255.0f, 1.0f};
+        colorShader.sendVector4D("color", canadairs[i].flying ? flying : waiting);
+        gaugeSprite.setScale(gaugeWidth(canadairs[i]), gaugeHeight, 1.0f);
+        gaugeSprite.position = {gaugeLeft, gaugeTop - gaugeSpacing * (float)i, 2.0f};
+        gaugeSprite.render(uiWorld.getMVMat());
+    }
+}
+
+void Cendrak::drawCellImage(vec2i cell, Texture& texture) {
+    tileSprite.position = {(float)cell.x, (float)cell.y, 0.0f};
+    tileSprite.texture = &texture;
+    tileSprite.render(mapWorld.getMVMat());
+}
+
+// The tiles shader still holds the map projection. Without a press the hovered cell is outlined;
+// during one, the tool shows what the release would do.
+void Cendrak::drawToolPreview() {
+    tilesShader.bind();
+    if (pressedCellIndex == -1) {
+        if (hoveredCellIndex >= 0)
+            drawCellImage({hoveredCellIndex % (int)mapWidth, hoveredCellIndex / (int)mapWidth}, selectorTexture);
+        return;
+    }
+    if (tool == 0) {
+        const int x0 = std::min(selectionStart.x, selectionEnd.x), x1 = std::max(selectionStart.x, selectionEnd.x);
+        const int y0 = std::min(selectionStart.y, selectionEnd.y), y1 = std::max(selectionStart.y, selectionEnd.y);
+        for (int x = x0; x <= x1; x++)
+            for (int y = y0; y <= y1; y++)
+                drawCellImage({x, y}, selectorTexture);
+        // A single cell aims from its centre towards the mouse, as the launch does from the press.
+        vec2i direction = {selectionEnd.x - selectionStart.x, selectionEnd.y - selectionStart.y};
+        if (direction.x == 0 && direction.y == 0) {
+            const vec2i centre = tileCenterToPixelPosition(selectionEnd);
+            direction = {mousePixel.x - centre.x, mousePixel.y - centre.y};
+        }
+        drawTurnedImage(selectionEnd, direction, canadairTextures);
+    } else if (tool == 2) {
+        if (axeAiming)
+            drawCellImage(selectionStart, markerTextures[Axe]);
+    } else if (tool == 1) {
+        if (sprayAiming) {
+            const vec2i centre = tileCenterToPixelPosition(selectionStart);
+            drawTurnedImage(selectionStart, {mousePixel.x - centre.x, mousePixel.y - centre.y},
+                            &markerTextures[ArrowLeft]);
+        }
+    }
+}
+
+// images: left, right, up, down.
+void Cendrak::drawTurnedImage(vec2i cell, vec2i direction, Texture* images) {
+    Quaternion rotation;
+    const unsigned image = previewImage((float)direction.x, (float)direction.y, rotation);
+    tileSprite.rotation = rotation;
+    drawCellImage(cell, images[image]);
+    tileSprite.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void Cendrak::drawMarkers(const VisibleRange& range) {
+    for (int x = range.columnStart; x < range.columnEnd; x++)
+        for (int y = range.rowStart; y < range.rowEnd; y++) {
+            const unsigned marker = (unsigned)markers[cellIndex({x, y})];
+            if (marker < NoMarker)
+                drawCellImage({x, y}, markerTextures[marker]);
+        }
+}
+
+// Sends the first page's mesh of a layout; false when the layout produced nothing to draw.
+static bool sendFirstMesh(std::vector<MeshBuilder>& meshes, GPUMesh& mesh) {
+    if (meshes.empty() || meshes[0].indices.size() < 3)
+        return false;
+    MeshBuilder& text = meshes[0];
+    mesh.sendToGPU(text.vertices.data(), text.getVertexCount(), text.indices.data(),
+                   (unsigned)text.indices.size() / 3 * 3, text.layout);
+    return true;
+}
+
+static Texture* firstAtlasPage(FontInfo& font) { return font.pages.empty() ? nullptr : &font.pages[0]; }
+
+// Black figures in the 30-pixel digits font, one pixel for 1/64 tile, starting half a tile left of
+// the rocket's axis, 2.95 tiles above its foot.
+void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
+    char text[16];
+    unsigned codes[16];
+    std::snprintf(text, sizeof text, "%d", (int)nbSaved);
+    const unsigned count = textToCodes(text, codes, 16);
+    digitsFont.prepareForRender();
+    TextBuilder::TextBox box = {(int)windowWidth, 0, &digitsFont, {0.0f, 0.0f, 0.0f}, 5};
+    TextBuilder::build(codes, count, box, meshes);
+    if (!sendFirstMesh(meshes, savedCountTextMesh))
+        return;
+
+    fixedTextShader.bind();
+    fixedTextShader.sendMatrix4x4("projMat", mapWorld.getProjMat());
+    const vec3f& rocket = rocketSprite.position;
+    ObjectApp label(rocket.x - 0.5f, rocket.y + 2.95f, rocket.z, &savedCountTextMesh, firstAtlasPage(digitsFont));
+    label.setScale(1.0f / 64.0f, 1.0f / 64.0f, 0.0f);
+    label.render(mapWorld.getMVMat());
+}
+
+// Lays out one white line centred over the view's width and draws it with its baseline `raise`
+// pixels above the window's middle, one layout pixel per window pixel.
+void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count,
+                              GPUMesh& mesh, float letterboxX, float y) {
+    meshes.clear();
+    messageFont.prepareForRender();
+    TextBuilder::TextBox box = {(int)viewWidth, 2 * messageFont.pixelSize, &messageFont, {1.0f, 1.0f, 1.0f}, 4};
+    TextBuilder::build(codes, count, box, meshes);
+    if (!sendFirstMesh(meshes, mesh))
+        return;
+
+    Shader* previous = Shader::bound;
+    const vec3f position = {2.0f * letterboxX / windowWidth - 1.0f, 2.0f * y / windowHeight - 1.0f, 0.0f};
+    ObjectApp line(position.x, position.y, position.z, &mesh, firstAtlasPage(messageFont));
+    textShader.bind();
+    textShader.sendVector3D("pos", position);
+    textShader.sendVector3D("scale", {2.0f / windowWidth, 2.0f / windowHeight, 0.0f});
+    line.render(uiWorld.getMVMat());
+    if (previous)
+        previous->bind();
+}
+
+// "Vous avez sauvé N personnes" over "Appuyez sur Espace pour réessayer", one font size apart.
+void Cendrak::drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX) {
+    char text[64];
+    unsigned codes[64];
+    std::snprintf(text, sizeof text, "Vous avez sauve %d personnes", (int)nbSaved);
+    unsigned count = textToCodes(text, codes, 64);
+    codes[14] = 0xE9; // sauvé
+    drawMessageLine(meshes, codes, count, messageTextMesh, letterboxX, windowHeight / 2.0f);
+
+    count = textToCodes("Appuyez sur Espace pour reessayer", codes, 64);
+    codes[25] = 0xE9; // réessayer
+    drawMessageLine(meshes, codes, count, retryTextMesh, letterboxX,
+                    windowHeight / 2.0f - (float)messageFont.pixelSize);
+}

@@ -7,6 +7,7 @@
 #include "engine/gl/ObjectApp.h"
 #include "game/Cendrak.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -162,8 +163,9 @@ void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
     label.render(mapWorld.getMVMat());
 }
 
-// Lays out one white line centred over the view's width and draws it with its baseline `raise`
-// pixels above the window's middle, one layout pixel per window pixel.
+// Lays out one white line centred over the view's width and draws it with the layout's origin at the
+// view's left edge and window row y (pixels from the bottom), one layout pixel per window pixel. The
+// box's top is two font sizes up, so the baseline lies one font size above y.
 void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count,
                               GPUMesh& mesh, float letterboxX, float y) {
     meshes.clear();

@@ -197,3 +197,29 @@ TEST_F(SceneTest, BurningRunnersOverInhabitants) {
         EXPECT_EQ(mapPixel(5.0f, 3.2f), c.expected);
     }
 }
+
+// Per-cell counts that claim more inhabitants than there are must not make the drawing read past the
+// array: only the real ones are drawn.
+TEST_F(SceneTest, CountsBeyondTheInhabitantsAreIgnored) {
+    solid(game->bonhommeTextures[0], 255, 0, 0);
+    solid(game->armTexture, 0, 0, 0, 0);
+    step(0.002f);
+    coolMap();
+    game->bonshommes[0] = {};
+    game->bonshommes[0].cell = {5, 3};
+    game->bonshommes[0].ticksPerCell = game->bonshommes[0].ticksForCell = 150;
+    game->nbBonshommes = 1;
+    game->bonshommesPerCell[at(5, 3)] = 5000;
+    game->bonshommesPerCell[at(6, 5)] = 7;
+    drawOnly();
+    EXPECT_EQ(mapPixel(5.0f, 3.2f), (Rgb{255, 0, 0}));
+    EXPECT_EQ(game->nbBonshommes, 1u);
+}
+
+// The very first frame is already black around the map: the background is drawn with this frame's
+// projection, not with one the shader has never received.
+TEST_F(SceneTest, FirstFrameBackgroundIsBlack) {
+    step();
+    EXPECT_TRUE(pixel(1000, 700).isBlack()) << pixel(1000, 700);
+    EXPECT_TRUE(pixel(640, 715).isBlack()) << pixel(640, 715);
+}

@@ -55,6 +55,8 @@ protected:
         ASSERT_NE(window, nullptr) << "no OpenGL window; run under xvfb-run";
         Renderer::renderer.window = window;
         Renderer::renderer.init();
+        // The game leaves depth writes off; a new program starts with them on.
+        Renderer::renderer.enableDepthMask(true);
         Renderer::renderer.frameCallbacks.clear();
         inputManager.incoming = {};
         inputManager.current = {};

@@ -1,0 +1,246 @@
+#include "tests/play/PlayHarness.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Starts argv[0] (searched in PATH) with the process's environment; -1 when it cannot start.
+int spawn(const std::vector<std::string>& args, const char* directory = nullptr,
+          posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string previous;
+    if (directory) {
+        previous = std::filesystem::current_path().string();
+        std::filesystem::current_path(directory);
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ);
+    if (directory)
+        std::filesystem::current_path(previous);
+    return failed ? -1 : (int)pid;
+}
+
+// Runs a command to its end, its standard output dropped; its exit status, or -1.
+int run(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int pid = spawn(args, nullptr, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void stop(int& pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50; i++) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+bool haveTool(const char* name) { return run({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0; }
+
+} // namespace
+
+int Screen::count(int x0, int y0, int x1, int y1, const std::function<bool(Color)>& test) const {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); x++)
+            n += test(at(x, y));
+    return n;
+}
+
+int Screen::differences(const Screen& other, int x0, int y0, int x1, int y1, int tolerance) const {
+    if (other.width != width || other.height != height)
+        return (x1 - x0) * (y1 - y0);
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); x++)
+            n += !near(at(x, y), other.at(x, y), tolerance);
+    return n;
+}
+
+std::string PlayHarness::missingTool() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert"})
+        if (!haveTool(tool))
+            return tool;
+    return "";
+}
+
+bool PlayHarness::startServer(std::string& reason) {
+    if (serverPid > 0)
+        return true;
+    // Xvfb picks a free display and writes its number to descriptor 3.
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        reason = "no pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+    serverPid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, nullptr,
+                      &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string number;
+    char c;
+    while (serverPid > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(pipeFds[0]);
+    if (serverPid <= 0 || number.empty()) {
+        reason = "Xvfb did not start";
+        stop(serverPid);
+        return false;
+    }
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("CENDRAK_NO_MESSAGE_BOX", "1", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1); // the sound engine runs, to no device
+    unsetenv("WAYLAND_DISPLAY");
+    return true;
+}
+
+void PlayHarness::stopServer() { stop(serverPid); }
+
+bool PlayHarness::startGame(std::string& reason) {
+    const std::string game = std::string(CENDRAK_BINARY_DIR) + "/cendrak_gl";
+    if (access(game.c_str(), X_OK) != 0) {
+        reason = game + " is not built";
+        return false;
+    }
+    moveTo(640, 360);
+    // The game reads data/ from the build folder; its console lines go to a log beside the pictures.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = shotFolder() + "/game.log";
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    gamePid = spawn({game}, CENDRAK_BINARY_DIR, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (gamePid < 0) {
+        reason = "cannot start " + game;
+        return false;
+    }
+    if (run({"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Cendrak$"}) != 0) {
+        reason = "no game window within 60 s";
+        return false;
+    }
+    // The gauges show once the first frames are drawn.
+    Screen last;
+    if (!waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeWaiting); }, 60, last)) {
+        reason = "no picture within 60 s";
+        return false;
+    }
+    return true;
+}
+
+void PlayHarness::stopGame() { stop(gamePid); }
+
+// xdotool counts y down from the top of the screen, the game up from one pixel below the window.
+void PlayHarness::moveTo(int x, int y) {
+    const int fromTop = std::clamp(height + 1 - y, 0, height - 1);
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(fromTop)});
+}
+void PlayHarness::press() { run({"xdotool", "mousedown", "1"}); }
+void PlayHarness::release() { run({"xdotool", "mouseup", "1"}); }
+void PlayHarness::wheelUp() {
+    run({"xdotool", "click", "4"});
+    sleep(0.2);
+}
+void PlayHarness::wheelDown() {
+    run({"xdotool", "click", "5"});
+    sleep(0.2);
+}
+// Held for a few frames: the game reads the keyboard's state once per frame, as a player's press
+// always lasts longer than a frame.
+void PlayHarness::key(const char* name) {
+    run({"xdotool", "keydown", name});
+    sleep(0.15);
+    run({"xdotool", "keyup", name});
+}
+
+// The game polls its input once per frame: each step stays for a few frames.
+void PlayHarness::drag(int x0, int y0, int x1, int y1) {
+    moveTo(x0, y0);
+    sleep(0.2);
+    press();
+    sleep(0.2);
+    const int steps = 6;
+    for (int i = 1; i <= steps; i++) {
+        moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        sleep(0.08);
+    }
+    sleep(0.2);
+    release();
+    // The tool changes before the release is handled within a frame: let the release come first.
+    sleep(0.2);
+}
+
+std::string PlayHarness::shotFolder() {
+    const std::string folder = std::string(CENDRAK_BINARY_DIR) + "/play-screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+Screen PlayHarness::screenshot(const std::string& savedAs) {
+    Screen screen;
+    const std::string path = savedAs.empty() ? shotFolder() + "/last.png" : shotFolder() + "/" + savedAs;
+    const std::string command = "xwd -root -silent -display " + display + " | convert xwd:- png24:" + path;
+    if (run({"sh", "-c", command}) != 0)
+        return screen;
+    unsigned short w = 0, h = 0;
+    unsigned channels = 0;
+    std::unique_ptr<unsigned char[]> pixels(Image::loadPNG(path.c_str(), &w, &h, channels));
+    if (!pixels || channels < 3)
+        return screen;
+    screen.width = w;
+    screen.height = h;
+    screen.rgb.resize((size_t)w * h * 3);
+    for (size_t i = 0; i < (size_t)w * h; i++)
+        for (int c = 0; c < 3; c++)
+            screen.rgb[i * 3 + c] = pixels[i * channels + c];
+    return screen;
+}
+
+bool PlayHarness::waitFor(const std::function<bool(const Screen&)>& done, double seconds, Screen& last) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        last = screenshot();
+        if (!last.empty() && last.width == width && last.height == height && done(last))
+            return true;
+        sleep(0.25);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+void PlayHarness::sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }

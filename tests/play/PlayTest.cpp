@@ -1,0 +1,181 @@
+// The built game played through real X input in a private X server, judged by screenshots the way a
+// player sees it: gauges, flames, water bombers, the spray's arrows, the axe's mark, pause, retry and
+// the end of a whole round. The pictures of each check are left in <build>/play-screenshots/.
+#include "tests/play/PlayHarness.h"
+
+namespace {
+
+// Flames in map cell (x, y), counted over its middle so that neighbours do not count.
+int flamesIn(const Screen& s, int x, int y) {
+    const int cx = PlayHarness::cellX((float)x), cy = PlayHarness::cellY((float)y);
+    return s.count(cx - 25, cy - 25, cx + 25, cy + 25, isFlame);
+}
+
+// Whitish pixels at the very centre of a cell: where arrows and the axe mark draw, away from the
+// hover outline along the cell's edges.
+int marksIn(const Screen& s, int x, int y) {
+    const int cx = PlayHarness::cellX((float)x), cy = PlayHarness::cellY((float)y);
+    return s.count(cx - 12, cy - 12, cx + 12, cy + 12, isWhitish);
+}
+
+int gaugeLength(const Screen& s, int i, Color colour) {
+    int x = 100;
+    while (x < PlayHarness::width && near(s.at(x, gaugeRow(i)), colour, 8))
+        x++;
+    return x - 100;
+}
+
+// The end lines are pure white, around the window's middle.
+int endTextPixels(const Screen& s) {
+    return s.count(0, 340, PlayHarness::width, 440, [](Color c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; });
+}
+
+} // namespace
+
+class PlayTest : public ::testing::Test {
+protected:
+    PlayHarness game;
+
+    static void SetUpTestSuite() {
+        missing = PlayHarness::missingTool();
+        if (missing.empty())
+            serverReady = PlayHarness::startServer(serverProblem);
+    }
+    static void TearDownTestSuite() { PlayHarness::stopServer(); }
+
+    void SetUp() override {
+        if (!missing.empty())
+            GTEST_SKIP() << missing << " is missing (scripts/deps installs it)";
+        ASSERT_TRUE(serverReady) << serverProblem;
+        std::string reason;
+        ASSERT_TRUE(game.startGame(reason)) << reason;
+        // Park the pointer over a quiet cell low on the left, so its outline is out of the way.
+        PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
+    }
+    void TearDown() override { game.stopGame(); }
+
+    static std::string shotName(const char* what) {
+        return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + what + ".png";
+    }
+
+    static inline std::string missing;
+    static inline bool serverReady = false;
+    static inline std::string serverProblem;
+};
+
+// What the player sees first: four full light gauges, flames up both edges and nowhere inside, the
+// rocket on its pad.
+TEST_F(PlayTest, StartOfGame) {
+    const Screen s = PlayHarness::screenshot(shotName("start"));
+    ASSERT_FALSE(s.empty());
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(gaugeLength(s, i, gaugeWaiting), 200, 2) << "gauge " << i;
+    int edgeFlames = 0;
+    for (int y = 3; y <= 7; y++)
+        edgeFlames += flamesIn(s, 0, y) + flamesIn(s, 20, y);
+    EXPECT_GT(edgeFlames, 1000);
+    for (int x = 6; x <= 12; x++)
+        EXPECT_EQ(flamesIn(s, x, 3), 0) << "column " << x;
+    // The rocket's white body stands over the pad centre (14, 2).
+    EXPECT_GT(s.count(PlayHarness::cellX(14) - 15, PlayHarness::cellY(2), PlayHarness::cellX(14) + 15,
+                      PlayHarness::cellY(4), isWhitish),
+              400);
+}
+
+// A line drawn down the burning left edge sends a bomber (its gauge darkens), which puts the three
+// cells out and comes back with one unit of water left.
+TEST_F(PlayTest, WaterBomberPutsOutALine) {
+    Screen before = PlayHarness::screenshot(shotName("before"));
+    for (int y = 4; y <= 6; y++)
+        ASSERT_GT(flamesIn(before, 0, y), 100) << "row " << y << " burns from the start";
+    PlayHarness::drag(PlayHarness::cellX(0), PlayHarness::cellY(6), PlayHarness::cellX(0), PlayHarness::cellY(4));
+    PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
+
+    Screen s;
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 5, s))
+        << "the first bomber's gauge turns dark while it flies";
+    EXPECT_TRUE(PlayHarness::waitFor(
+        [](const Screen& s) { return flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30; }, 15, s))
+        << "the three cells are put out";
+    PlayHarness::screenshot(shotName("drenched"));
+    // Drenched cells turn blue, most strongly just after the drop.
+    const Color wet = s.at(PlayHarness::cellX(0) + 20, PlayHarness::cellY(5) - 20);
+    EXPECT_GT(wet.b, wet.g) << wet;
+
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(110, gaugeRow(0)), gaugeWaiting); },
+                                     15, s))
+        << "back home, light again";
+    EXPECT_LT(gaugeLength(s, 0, gaugeWaiting), 150) << "three of four units used, refilling";
+    EXPECT_NEAR(gaugeLength(s, 1, gaugeWaiting), 200, 2) << "the others stayed home";
+}
+
+// The wheel chooses the tool: up once is the spray, whose drag paints an arrow on grass; down once
+// from the water bomber is the axe, whose click marks a tree. Space starts again on a clean map.
+TEST_F(PlayTest, SprayArrowAxeMarkAndRetry) {
+    const Screen before = PlayHarness::screenshot(shotName("before"));
+    ASSERT_EQ(marksIn(before, 3, 2), 0);
+    ASSERT_EQ(marksIn(before, 9, 6), 0);
+
+    PlayHarness::wheelUp();
+    PlayHarness::sleep(0.3);
+    PlayHarness::drag(PlayHarness::cellX(3), PlayHarness::cellY(2), PlayHarness::cellX(3), PlayHarness::cellY(2) + 45);
+    PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
+    PlayHarness::wheelDown(); // back to the water bomber
+    PlayHarness::wheelDown(); // and round to the axe
+    PlayHarness::sleep(0.3);
+    PlayHarness::drag(PlayHarness::cellX(9), PlayHarness::cellY(6), PlayHarness::cellX(9), PlayHarness::cellY(6));
+    PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
+    PlayHarness::sleep(0.5);
+
+    const Screen marked = PlayHarness::screenshot(shotName("marked"));
+    EXPECT_GT(marksIn(marked, 3, 2), 20) << "an arrow on the grass";
+    EXPECT_GT(marksIn(marked, 9, 6), 20) << "the axe mark on the tree";
+
+    PlayHarness::key("space");
+    Screen s;
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return marksIn(s, 3, 2) == 0 && marksIn(s, 9, 6) == 0; },
+                                     5, s))
+        << "a new game has no marks";
+    PlayHarness::screenshot(shotName("retried"));
+}
+
+// Escape freezes the picture; Escape again lets it move.
+TEST_F(PlayTest, EscapePauses) {
+    PlayHarness::key("Escape");
+    PlayHarness::sleep(0.5);
+    const Screen a = PlayHarness::screenshot(shotName("paused"));
+    PlayHarness::sleep(1.0);
+    const Screen b = PlayHarness::screenshot();
+    EXPECT_EQ(a.differences(b, 0, 0, PlayHarness::width, PlayHarness::height, 0), 0);
+
+    PlayHarness::key("Escape");
+    PlayHarness::sleep(1.0);
+    const Screen c = PlayHarness::screenshot(shotName("running"));
+    EXPECT_GT(a.differences(c, 0, 0, PlayHarness::width, PlayHarness::height), 500) << "flames and people move";
+}
+
+// A whole round left alone: the fire reaches the pad, the rocket lifts off, and the two end lines
+// appear centred; Space starts a new round.
+TEST_F(PlayTest, WholeRoundToTheEndLines) {
+    Screen s;
+    ASSERT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) > 1500; }, 1000, s))
+        << "no end lines within 1000 s";
+    PlayHarness::sleep(0.5);
+    s = PlayHarness::screenshot(shotName("end"));
+    int left = PlayHarness::width, right = 0;
+    for (int y = 340; y < 440; y++)
+        for (int x = 0; x < PlayHarness::width; x++) {
+            const Color c = s.at(x, y);
+            if (c.r >= 250 && c.g >= 250 && c.b >= 250)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    EXPECT_NEAR((left + right) / 2, PlayHarness::width / 2, 12) << left << " .. " << right;
+    EXPECT_GT(right - left, 400);
+
+    PlayHarness::key("space");
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 200; }, 5, s))
+        << "the end lines go with a new round";
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 5, s))
+        << "the new round starts with fire at the edges only";
+    PlayHarness::screenshot(shotName("new-round"));
+}

@@ -5,9 +5,13 @@
 #include "engine/platform/d3d12/Dxgi.h"
 #include "engine/platform/d3d12/VulkanValidation.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 class D3D12Test : public ::testing::Test {
@@ -123,6 +127,66 @@ public:
         readback->Unmap(0, &nothing);
         readback->Release();
         return pixels;
+    }
+};
+
+// An SDL window with a two-buffer flip-discard swap chain presenting from queue.
+struct TestWindow {
+    SDL_Window* window = nullptr;
+    IDXGIFactory4* factory = nullptr;
+    IDXGISwapChain3* swapChain = nullptr;
+
+    void open(ID3D12CommandQueue* queue, int width, int height) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // Test programs run side by side on one 1920 by 1080 virtual screen, and game windows open
+        // at its top left: each process takes one of 22 cells of the strip below y = 740, so that
+        // what the screen shows there is this window.
+        int cell = int(getpid() % 22);
+        window = SDL_CreateWindow("Cendrak Direct3D 12 test", (cell % 11) * 174, 740 + (cell / 11) * 170, width,
+                                  height, SDL_WINDOW_VULKAN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_EQ(CreateDXGIFactory1(IID_PPV_ARGS(&factory)), S_OK);
+        DXGI_SWAP_CHAIN_DESC1 desc = {UINT(width), UINT(height), DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
+                                      DXGI_USAGE_RENDER_TARGET_OUTPUT, 2, DXGI_SCALING_STRETCH,
+                                      DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+        IDXGISwapChain1* first = nullptr;
+        ASSERT_EQ(factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &first), S_OK);
+        ASSERT_EQ(first->QueryInterface(IID_PPV_ARGS(&swapChain)), S_OK);
+        first->Release();
+    }
+
+    // Call once the GPU is idle.
+    void close() {
+        for (IUnknown* o : std::vector<IUnknown*>{swapChain, factory})
+            if (o)
+                o->Release();
+        swapChain = nullptr;
+        factory = nullptr;
+        if (window)
+            SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The screen's pixel at (x, y) of the window, read through the X server with xwd and
+    // ImageMagick; empty when they are missing.
+    std::vector<uint8_t> shownPixel(int x, int y) {
+        SDL_Delay(200); // presentation runs on the driver's own schedule
+        int left = 0, top = 0;
+        SDL_GetWindowPosition(window, &left, &top);
+        std::string command = "xwd -root -silent 2>/dev/null | convert xwd:- -crop 1x1+" + std::to_string(left + x) +
+                              "+" + std::to_string(top + y) + " -depth 8 rgb:- 2>/dev/null";
+        for (int attempt = 0; attempt < 3; ++attempt) { // a busy X server may refuse one connection
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe)
+                return {};
+            std::vector<uint8_t> rgb(3);
+            size_t read = std::fread(rgb.data(), 1, 3, pipe);
+            pclose(pipe);
+            if (read == 3)
+                return rgb;
+        }
+        return {};
     }
 };
 

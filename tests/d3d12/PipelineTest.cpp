@@ -287,10 +287,12 @@ public:
     }
 
     // Target, depth buffer, views, the two constant slots (transform, tint) and the texture.
+    // The target is a texture of our own unless one is given (in the render-target state).
     void prepareScene(const uint8_t* texels, UINT width, UINT height, const float transform[16],
-                      const float tints[2][4]) {
-        target = own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
-                             D3D12_RESOURCE_STATE_RENDER_TARGET));
+                      const float tints[2][4], ID3D12Resource* givenTarget = nullptr) {
+        target = givenTarget ? givenTarget
+                             : own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET));
         ID3D12Resource* depth = own(texture(size, size, 0, DXGI_FORMAT_D32_FLOAT,
                                             D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE));
         rtvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
@@ -429,14 +431,24 @@ TEST_F(D3D12Drawing, PipelineNeedsAnElementForEveryShaderInput) {
     EXPECT_EQ(state, nullptr);
 }
 
+// A 2 by 2 texture: red, green / blue, white. The transform (column-major, translation at 12 and 13)
+// halves the quad and moves it by (0.5, 0.5): it covers x and y from 0 to 1, the top right of the
+// target. The tint halves green.
+static const uint8_t quadTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+static const float quadTransform[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+static const float quadTints[2][4] = {{1, 0.5f, 1, 1}, {0, 0, 0, 1}};
+static const Probe quadProbes[] = {
+    {"clear, top left", 10, 10, 64, 128, 191, 255},
+    {"clear, bottom right", 50, 50, 64, 128, 191, 255},
+    {"clear, bottom left", 10, 50, 64, 128, 191, 255},
+    {"red texel", 40, 8, 255, 0, 0, 255},
+    {"green texel, tinted by half", 56, 8, 0, 128, 0, 255},
+    {"blue texel", 40, 24, 0, 0, 255, 255},
+    {"white texel", 56, 24, 255, 128, 255, 255},
+};
+
 TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
-    // A 2 by 2 texture: red, green / blue, white. The transform (column-major, translation at 12
-    // and 13) halves the quad and moves it by (0.5, 0.5): it covers x and y from 0 to 1, the top
-    // right of the target. The tint halves green.
-    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    const float transform[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
-    const float tints[2][4] = {{1, 0.5f, 1, 1}, {0, 0, 0, 1}};
-    prepareScene(texels, 2, 2, transform, tints);
+    prepareScene(quadTexels, 2, 2, quadTransform, quadTints);
     ID3D12PipelineState* state = pipeline(TRUE);
     D3D12_VERTEX_BUFFER_VIEW vbv = quad(0.5f, white);
     EXPECT_EQ(vbv.SizeInBytes, 176u); // 4 vertices of 11 floats
@@ -445,16 +457,33 @@ TEST_F(D3D12Drawing, TexturedQuadLandsInTheTopRightQuadrant) {
     beginFrame(clearColor);
     draw(state, vbv, ibv, 0);
     std::vector<uint8_t> pixels = finish();
-    const Probe probes[] = {
-        {"clear, top left", 10, 10, 64, 128, 191, 255},
-        {"clear, bottom right", 50, 50, 64, 128, 191, 255},
-        {"clear, bottom left", 10, 50, 64, 128, 191, 255},
-        {"red texel", 40, 8, 255, 0, 0, 255},
-        {"green texel, tinted by half", 56, 8, 0, 128, 0, 255},
-        {"blue texel", 40, 24, 0, 0, 255, 255},
-        {"white texel", 56, 24, 255, 128, 255, 255},
-    };
-    expectPixels(pixels, probes, std::size(probes));
+    expectPixels(pixels, quadProbes, std::size(quadProbes));
+}
+
+TEST_F(D3D12Drawing, TexturedQuadInABackBufferReachesTheWindow) {
+    TestWindow test;
+    test.open(queue, size, size);
+    ASSERT_NE(test.swapChain, nullptr);
+    ID3D12Resource* backBuffer = nullptr;
+    ASSERT_EQ(test.swapChain->GetBuffer(test.swapChain->GetCurrentBackBufferIndex(), IID_PPV_ARGS(&backBuffer)), S_OK);
+    barrier(backBuffer, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    prepareScene(quadTexels, 2, 2, quadTransform, quadTints, backBuffer);
+    ID3D12PipelineState* state = pipeline(TRUE);
+    const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    beginFrame(clearColor);
+    draw(state, quad(0.5f, white), quadIndices(), 0);
+    std::vector<uint8_t> pixels = finish();
+    expectPixels(pixels, quadProbes, std::size(quadProbes));
+    barrier(backBuffer, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
+    execute();
+    EXPECT_EQ(test.swapChain->Present(1, 0), S_OK);
+    waitForGpu();
+    std::vector<uint8_t> shown = test.shownPixel(40, 8);
+    backBuffer->Release();
+    test.close();
+    if (shown.empty())
+        GTEST_SKIP() << "xwd or ImageMagick is missing";
+    EXPECT_EQ(shown, (std::vector<uint8_t>{255, 0, 0}));
 }
 
 TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {

@@ -2,31 +2,18 @@
 // and ResizeBuffers.
 #include "tests/d3d12/D3D12Fixture.h"
 
-#include <SDL.h>
-
-#include <cstdio>
-#include <string>
 
 class D3D12SwapChain : public D3D12Test {
 public:
-    SDL_Window* window = nullptr;
-    IDXGIFactory4* factory = nullptr;
+    TestWindow test;
     IDXGISwapChain3* swapChain = nullptr;
     ID3D12DescriptorHeap* rtvHeap = nullptr;
 
     void SetUp() override {
         D3D12Test::SetUp();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("Cendrak swap chain test", 0, 0, 320, 240, SDL_WINDOW_VULKAN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_EQ(CreateDXGIFactory1(IID_PPV_ARGS(&factory)), S_OK);
-        DXGI_SWAP_CHAIN_DESC1 desc = {320, 240, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
-                                      DXGI_USAGE_RENDER_TARGET_OUTPUT, 2, DXGI_SCALING_STRETCH,
-                                      DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
-        IDXGISwapChain1* first = nullptr;
-        ASSERT_EQ(factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &first), S_OK);
-        ASSERT_EQ(first->QueryInterface(IID_PPV_ARGS(&swapChain)), S_OK);
-        first->Release();
+        test.open(queue, 160, 120);
+        swapChain = test.swapChain;
+        ASSERT_NE(swapChain, nullptr);
         D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
         ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
     }
@@ -34,12 +21,9 @@ public:
     void TearDown() override {
         if (queue && fence)
             waitForGpu();
-        for (IUnknown* o : std::vector<IUnknown*>{rtvHeap, swapChain, factory})
-            if (o)
-                o->Release();
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (rtvHeap)
+            rtvHeap->Release();
+        test.close();
         D3D12Test::TearDown();
     }
 
@@ -68,19 +52,6 @@ public:
     }
 };
 
-// The screen's pixel at (x, y) through the X server (xwd and ImageMagick), or empty without them.
-static std::vector<uint8_t> screenPixel(int x, int y) {
-    std::string command = "xwd -root -silent 2>/dev/null | convert xwd:- -crop 1x1+" + std::to_string(x) + "+" +
-                          std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::vector<uint8_t> rgb(3);
-    size_t read = std::fread(rgb.data(), 1, 3, pipe);
-    pclose(pipe);
-    return read == 3 ? rgb : std::vector<uint8_t>();
-}
-
 TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
     const float colors[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 0, 1}};
     for (int frame = 0; frame < 4; ++frame) {
@@ -91,10 +62,7 @@ TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
             << frame;
     }
     // The last frame, yellow, is on the screen; the window's alpha is not the back buffer's.
-    SDL_Delay(200);
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    std::vector<uint8_t> shown = screenPixel(x + 160, y + 120);
+    std::vector<uint8_t> shown = test.shownPixel(80, 60);
     if (shown.empty())
         GTEST_SKIP() << "xwd or ImageMagick is missing";
     EXPECT_EQ(shown, (std::vector<uint8_t>{255, 255, 0}));
@@ -109,7 +77,7 @@ TEST_F(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
     clearAndPresent(blue, 0, 0); // leaves the index at 1
     struct Case {
         UINT width, height, expectedWidth, expectedHeight;
-    } cases[] = {{200, 100, 200, 100}, {0, 0, 320, 240}}; // 0 takes the window's size
+    } cases[] = {{200, 100, 200, 100}, {0, 0, 160, 120}}; // 0 takes the window's size
     for (const Case& c : cases) {
         ASSERT_EQ(swapChain->ResizeBuffers(2, c.width, c.height, DXGI_FORMAT_UNKNOWN, 0), S_OK);
         EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), 0u);

@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/istreamwrapper.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -43,11 +44,15 @@ double toSeconds(double value, const std::string& unit) {
 }
 
 std::string withoutSuffix(std::string name) {
-    for (const char* suffix : {"_median", "_mean", "_stddev", "_cv", "/real_time", "/process_time"}) {
+    for (const char* suffix : {"_median", "_mean", "_stddev", "_cv", "/real_time", "/process_time", "/manual_time"}) {
         std::string s = suffix;
         if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
             name.erase(name.size() - s.size());
     }
+    // A fixed iteration count is a setting, not a case.
+    size_t iterations = name.find("/iterations:");
+    if (iterations != std::string::npos)
+        name.erase(iterations);
     return name;
 }
 
@@ -197,7 +202,9 @@ int main(int argc, char** argv) {
             sfml[px][count] = row.seconds;
             perSprite = formatTime(row.seconds / count);
         }
-        printRow(row.name, formatTime(row.seconds), formatTime(row.wallSeconds), formatShare(row.seconds),
+        // Start-up happens once: its wall-clock time is the figure, no share of a frame.
+        const bool once = row.name.compare(0, 8, "startup/") == 0;
+        printRow(row.name, formatTime(row.seconds), formatTime(row.wallSeconds), once ? "" : formatShare(row.seconds),
                  perSprite, ratio, row.notes);
     }
 
@@ -218,6 +225,17 @@ int main(int argc, char** argv) {
                  sfmlSlope > 0 ? formatRatio(oursSlope / sfmlSlope) : "", label.substr(label.find(' ') + 1));
         printRow("sprites/sfml/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(sfmlSlope), "", "");
     }
+    // The closing figure: how far the heaviest whole frame is from one frame period.
+    const Row* heaviest = nullptr;
+    for (const Row& row : rows)
+        if (!row.failed && row.name.compare(0, 6, "frame/") == 0 && (!heaviest || row.seconds > heaviest->seconds))
+            heaviest = &row;
+    if (heaviest)
+        std::printf("%-38s heaviest frame %s cpu, %s wall: %.2f frame periods of 1/70 s (%s cpu %s)\n",
+                    "frame/period", formatTime(heaviest->seconds).c_str(), formatTime(heaviest->wallSeconds).c_str(),
+                    heaviest->seconds / framePeriodSeconds,
+                    formatTime(std::abs(heaviest->seconds - framePeriodSeconds)).c_str(),
+                    heaviest->seconds > framePeriodSeconds ? "over" : "to spare");
     for (const std::string& p : pending) {
         size_t colon = p.find(':');
         printRow(p.substr(0, colon), "pending", "", "", "", "",

@@ -3,6 +3,9 @@
 // - one whole frame: pending window messages, prepare with one frame period (1/70 s: three ticks),
 //   the renderer's frame start (where the game's callback rebuilds the message font), render, end
 //   of frame and buffer swap; at the start of a game and in the heaviest scene (GameScenes.h);
+// - the game's frame-start callback alone: the 16:9 view and the message font's atlas, whose every
+//   glyph (the end-of-game sentences held since the start-up warm-up) is rendered and uploaded again
+//   at 36 pixels, every frame in the OpenGL program;
 // - start-up to the first drawn frame: window, context and renderer once (they live for the whole
 //   process), then the game object constructed, initialised (every asset loaded) and resized, and
 //   its first frame drawn and presented, measured again and again on a new game object.
@@ -82,6 +85,16 @@ void BM_FrameCrowdInFire(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCrowdInFire)->Name("frame/opengl/crowd_in_fire")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+void BM_MessageFontAtlasRebuild(benchmark::State& state) {
+    std::unique_ptr<Cendrak> game(startGame());
+    drawFrame(*game); // the first frame start renders the warm-up glyphs
+    for (auto _ : state)
+        game->onResizeBeforeFirstFrame();
+    state.counters["glyphs"] = game->messageFont.glyphCount;
+    state.counters["px"] = game->messageFont.pixelSize;
+}
+BENCHMARK(BM_MessageFontAtlasRebuild)->Name("text/message_font_atlas_rebuild")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
 // Wall-clock time from a new game object to its first frame presented, plus the window's one-off
 // cost measured in main.
 void BM_StartUp(benchmark::State& state) {
@@ -97,7 +110,7 @@ void BM_StartUp(benchmark::State& state) {
     }
     state.counters["window_ms"] = windowSeconds * 1e3;
 }
-BENCHMARK(BM_StartUp)->Name("startup/first_frame")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Name("startup/first_frame")->MeasureProcessCPUTime()->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

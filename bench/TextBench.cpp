@@ -1,8 +1,5 @@
-// Text on the OpenGL program's frame path, with the game's face and sizes:
-// - the message font's atlas rebuilt as every frame start does it in the OpenGL program: every glyph
-//   the font holds (the end-of-game sentences after the start-up warm-up) goes back to the missing
-//   list, the table is emptied, and prepareForRender renders and uploads them all again at 36 pixels
-//   (a 720-pixel view over the height divisor 20);
+// Text laid out on the OpenGL program's frame path, with the game's face and sizes (the message
+// font's atlas rebuilt at every frame start is measured on the game itself, in FrameBench.cpp):
 // - the two end-of-game lines laid out (centred, as wide as the view) and sent to their meshes, as
 //   each frame after the rocket has left does;
 // - the saved count above the rocket laid out with the 30-pixel digits font and sent to its mesh,
@@ -65,22 +62,6 @@ void sendFirstMesh(std::vector<MeshBuilder>& meshes, GPUMesh& target) {
     target.sendToGPU(mesh.vertices.data(), mesh.getVertexCount(), mesh.indices.data(),
                      (unsigned)mesh.indices.size() / 3 * 3, mesh.layout);
 }
-
-void BM_MessageFontAtlasRebuild(benchmark::State& state) {
-    FontInfo font;
-    if (!warmFont(font, viewHeight / 20, warmUpText(), viewWidth)) {
-        state.SkipWithError("no face: run scripts/font and build, from the build folder");
-        return;
-    }
-    for (auto _ : state) {
-        // Every held glyph back to the missing list in table order, the table emptied.
-        font.missingGlyphs.assign(font.glyphCodes.begin(), font.glyphCodes.begin() + font.glyphCount);
-        font.glyphCount = 0;
-        font.prepareForRender();
-    }
-    state.counters["glyphs"] = font.glyphCount;
-}
-BENCHMARK(BM_MessageFontAtlasRebuild)->Name("text/message_font_atlas_rebuild")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_EndLines(benchmark::State& state) {
     FontInfo font;

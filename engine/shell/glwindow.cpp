@@ -10,6 +10,15 @@
 
 static const char* windowTitle = "Cendrak";
 
+// The Direct3D program's window: a Vulkan surface for the swap chain instead of an OpenGL context,
+// mouse y measured from the client bottom itself, the pointer confined to the exact client rectangle
+// and no trace line on a button press.
+#ifdef CENDRAK_DX12
+static constexpr bool direct3DWindow = true;
+#else
+static constexpr bool direct3DWindow = false;
+#endif
+
 GLWindow::GLWindow() {}
 
 bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) {
@@ -19,9 +28,10 @@ bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) 
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
-    setupPixelFormat();
+    if (!direct3DWindow)
+        setupPixelFormat();
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    Uint32 flags = (direct3DWindow ? SDL_WINDOW_VULKAN : SDL_WINDOW_OPENGL) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (screenMode == Fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     windowHandle = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -78,6 +88,10 @@ void GLWindow::setupPixelFormat() {
 }
 
 bool GLWindow::createContext() {
+    if (direct3DWindow) {
+        running = true;
+        return true;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
@@ -183,9 +197,10 @@ void GLWindow::resized(int width, int height) {
 }
 
 void GLWindow::recordMousePosition(int x, int y) {
-    // Unsigned 16-bit, y measured upwards from one pixel below the client area.
+    // Unsigned 16-bit, y measured upwards from one pixel below the client area (from its bottom edge
+    // in the Direct3D program).
     mouseX = (uint16_t)x;
-    mouseY = (uint16_t)(clientRect.bottom + 1 - y);
+    mouseY = (uint16_t)(clientRect.bottom + (direct3DWindow ? 0 : 1) - y);
     inputManager.incoming.mousePosition = vec2f{(float)mouseX, (float)mouseY};
 }
 
@@ -193,10 +208,13 @@ void GLWindow::buttonDown(bool left, int x, int y) {
     SDL_CaptureMouse(SDL_TRUE);
     (left ? inputManager.incoming.mouseLeft : inputManager.incoming.mouseRight) = true;
     recordMousePosition(x, y);
-    std::printf("%d %d\n", mouseX, mouseY);
-    // While a button is held the pointer may reach one pixel beyond the right and bottom edges.
-    SDL_Rect confine = {clientRect.left, clientRect.top, clientRect.right - clientRect.left + 1,
-                        clientRect.bottom - clientRect.top + 1};
+    if (!direct3DWindow)
+        std::printf("%d %d\n", mouseX, mouseY);
+    // While a button is held the pointer may reach one pixel beyond the right and bottom edges
+    // (exactly the client rectangle in the Direct3D program).
+    int beyond = direct3DWindow ? 0 : 1;
+    SDL_Rect confine = {clientRect.left, clientRect.top, clientRect.right - clientRect.left + beyond,
+                        clientRect.bottom - clientRect.top + beyond};
     SDL_SetWindowMouseRect(windowHandle, &confine);
 }
 

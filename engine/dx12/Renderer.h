@@ -1,0 +1,201 @@
+#pragma once
+// The Direct3D 12 program's device layer, one instance: Renderer::renderer. Same operations as the
+// OpenGL renderer, so that the game cannot tell them apart except for the clear colour's alpha (0),
+// frame callbacks that run only at the first frame after a resize, and a depth mask that also
+// switches the depth test.
+//
+// Fully synchronous: swapBuffers waits for the graphics processor at the end of every frame, so one
+// frame is in flight, one allocator serves all drawing, and upload-heap buffers (vertices, indices,
+// constants) are rewritten in place between frames.
+//
+// Constant data: every draw copies its shader's constant buffer into a slot of one mapped upload
+// buffer. Slots come in pools by size (256, 512, ... bytes); slot j of a pool is the j-th draw of that
+// size in the frame. The shader-visible heap holds the 256 texture descriptors, then one constant view
+// per slot. A pool that runs out of views grows by one slot per draw until the heap is full; draws
+// beyond that are skipped for the frame and the next beginFrame re-creates buffer and heap larger.
+#include "engine/assets/Mesh.h"
+#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/platform/d3d12/Dxgi.h"
+
+#include <cstdint>
+#include <vector>
+
+class GLWindow;
+class Texture;
+
+class Renderer {
+public:
+    struct RegisteredFunction {
+        void (*function)(void*);
+        void* userData;
+    };
+    struct ScissorRect {
+        int32_t left, top, right, bottom; // pixels from the top-left corner
+    };
+    struct ConstantPool {
+        uint64_t slotSize = 0; // bytes: pool k holds (k + 1) x 256
+        uint64_t base = 0;     // byte offset of its first slot in constantBuffer
+        uint64_t capacity = 0; // slots that have a view
+        uint64_t used = 0;     // slots handed out this frame
+        // Descriptor of its first slot's view, fixed from one layout to the next, so that a pool
+        // growing in the middle of a frame does not shift the views of the pools behind it.
+        uint64_t firstView = 0;
+    };
+    struct TextureSlot {
+        Texture* owner = nullptr;         // null while the slot is free
+        ID3D12Resource* resource = nullptr; // kept after release until the slot is used again
+        D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
+    };
+    struct SlotRange {
+        uint32_t first, last; // inclusive
+    };
+
+    static constexpr int backBufferCount = 2;
+    static constexpr int textureSlotCount = 256;   // descriptors 0..255 of cbvSrvHeap
+    static constexpr int samplerHeapCount = 32;    // samplerCount filled at init, the others empty
+    static constexpr int samplerCount = 8;
+    static constexpr int unitCount = 6;            // texture units: registers t0..t5, s0..s5
+    static constexpr int freeStackCapacity = 1024; // released handles waiting per kind
+    static constexpr int stagingCapacity = 128;    // texture uploads between two flushes
+    static constexpr int constantPoolCount = 16;   // at construction: slots of 256 .. 4096 bytes
+    static constexpr uint64_t initialConstantBytes = 32505856; // 31 MiB
+    static constexpr DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    static constexpr DXGI_FORMAT depthFormat = DXGI_FORMAT_D32_FLOAT;
+
+    std::vector<RegisteredFunction> frameCallbacks; // run in order after a resize; appended to directly
+    ScissorRect scissorRect = {0, 0, 0, 0};
+    // A resize reached the swap chain; views, depth buffer and callbacks are redone by beginFrame.
+    bool viewportSet = false;
+    ID3D12GraphicsCommandList* commandList = nullptr;       // the frame's drawing
+    ID3D12GraphicsCommandList* uploadCommandList = nullptr; // texture copies; open between flushes
+    D3D12_CPU_DESCRIPTOR_HANDLE rtvHandle = {0};
+    D3D12_CPU_DESCRIPTOR_HANDLE dsvHandle = {0};
+    ID3D12Device* device = nullptr;
+    ID3D12RootSignature* rootSignature = nullptr;
+    D3D12_VIEWPORT viewport = {0, 0, 0, 0, 0, 1}; // its size is also the back buffers' and depth's
+    ID3D12CommandQueue* commandQueue = nullptr;
+    ID3D12DescriptorHeap* rtvHeap = nullptr;
+    ID3D12DescriptorHeap* dsvHeap = nullptr;
+    ID3D12Resource* depthBuffer = nullptr;
+    ID3D12DescriptorHeap* cbvSrvHeap = nullptr;
+    uint32_t rtvDescriptorSize = 0;
+    ID3D12Resource* renderTargets[backBufferCount] = {};
+    ID3D12CommandAllocator* commandAllocator = nullptr;
+    ID3D12CommandAllocator* uploadCommandAllocator = nullptr;
+    ID3D12Fence* fence = nullptr; // made by the first flushUploads
+    HANDLE fenceEvent = nullptr;
+    uint64_t fenceValue = 0; // the next value to signal
+    bool uploadsPending = false;
+
+    std::vector<ID3D12Resource*> vertexResources;
+    std::vector<D3D12_VERTEX_BUFFER_VIEW> vertexViews;
+    std::vector<ID3D12Resource*> indexResources;
+    std::vector<D3D12_INDEX_BUFFER_VIEW> indexViews;
+
+    uint32_t frameIndex = 0;
+    IDXGISwapChain3* swapChain = nullptr;
+
+    ID3D12Resource* constantBuffer = nullptr;
+    uint64_t constantBufferSize = 0;
+    uint64_t constantBytesThisFrame = 0;
+    uint8_t* constantBufferCpu = nullptr;
+    std::vector<ConstantPool> constantPools;
+    uint64_t constantBufferTop = 0;
+    uint64_t constantViewCapacity = 0;
+    bool constantLayoutDirty = false;
+
+    TextureSlot textureSlots[textureSlotCount];
+    std::vector<SlotRange> freeTextureSlots;
+    D3D12_SAMPLER_DESC samplerDescs[samplerHeapCount] = {};
+    ID3D12DescriptorHeap* samplerHeaps[samplerHeapCount] = {};
+
+    uint32_t freeVertexInputHandles[freeStackCapacity] = {};
+    int32_t freeVertexInputCount = 0;
+    uint32_t freeIndexHandles[freeStackCapacity] = {};
+    int32_t freeIndexCount = 0;
+    GLWindow* window = nullptr;
+    bool depthTestEnabled = true; // chooses each shader's pipeline state
+    int32_t maxTextureSize = 0;   // pixels; 16384 from init
+
+    static Renderer renderer;
+    // The sampler index last bound per texture unit; -1 forces the next bind to set it.
+    static int boundSamplers[16];
+    static ID3D12Resource* stagingBuffers[stagingCapacity];
+    static int stagingBufferCount;
+
+    Renderer();
+
+    // Frame operations, called as by the OpenGL program.
+    void viewPort(int x, int y, int width, int height);
+    bool init(); // false when no device or swap chain could be made
+    void beginFrame();
+    void clear();
+    void clearDepth();
+    void scissor(int left, int top, int right, int bottom); // top-left origin
+    void enableDepthTest(bool enable);
+    void enableDepthMask(bool enable); // the same as enableDepthTest here
+    void endFrame();
+    void swapBuffers();
+
+    // Waits for the graphics processor, releases every device object and returns to the state of
+    // construction (frame callbacks kept), so that init may run again, on another window.
+    void shutdown();
+
+    void getHardwareAdapter(IDXGIFactory1* factory, IDXGIAdapter1** adapter);
+    void createDepthBuffer(int width, int height);
+    void flushUploads();
+
+    // Constant data (one slot per draw).
+    void createConstantBuffer(uint64_t size);
+    // Copies size bytes (a multiple of 256, at most 4096) into this draw's slot and binds its view
+    // as root table 0. False when the frame's budget or the heap's views are used up.
+    bool setConstants(const void* data, uint32_t size);
+    void prepareConstantsForFrame();
+
+    // Vertex and index buffers behind small handles; buffers live on an upload heap.
+    unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
+    // In place when the byte count is unchanged; any other size makes a new buffer of exactly that
+    // size, under the same handle.
+    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data,
+                                     Mesh::VertexInputDesc layout);
+    unsigned createIndexBuffer(unsigned count, unsigned* data);
+    unsigned updateIndexBuffer(unsigned handle, unsigned count, unsigned* data);
+    // Release the handle; its buffer stays until the handle is taken again.
+    void deleteVertexInputBuffer(unsigned handle) { pushToFreeVertexHandleStack(handle); }
+    void deleteIndexBuffer(unsigned handle) { pushToFreeIndexHandleStack(handle); }
+    void pushToFreeVertexHandleStack(unsigned handle);
+    void popFromFreeVertexHandleStack();
+    void pushToFreeIndexHandleStack(unsigned handle);
+    void popFromFreeIndexHandleStack();
+
+    // Texture slots (descriptor i of cbvSrvHeap) and samplers.
+    // Lowest free slot first; -1 when all 256 are taken.
+    int acquireTextureSlot();
+    void releaseTextureSlot(unsigned slot);
+    // First of the 32 descriptions equal to desc field by field; 0 when none is.
+    int findSampler(const D3D12_SAMPLER_DESC& desc) const;
+    void releaseStagingBuffers();
+    // Makes room on the staging list: flushes the uploads when it is full.
+    void reserveStagingBuffer();
+
+    D3D12_GPU_DESCRIPTOR_HANDLE viewHeapGpuHandle(uint64_t index) const;
+    D3D12_CPU_DESCRIPTOR_HANDLE viewHeapCpuHandle(uint64_t index) const;
+
+private:
+    void createRenderTargetViews();
+    void createRootSignature();
+    void createSamplers();
+    void fillSamplerDescs();
+    void createConstantViews();
+    void transitionBackBuffer(D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after);
+    void waitForFence(uint64_t value);
+    unsigned takeVertexHandle();
+    unsigned takeIndexHandle();
+    ID3D12Resource* createUploadBuffer(uint64_t bytes);
+    uint32_t descriptorIncrement = 0; // of the view heap
+};
+
+// A transition barrier on every subresource of resource.
+D3D12_RESOURCE_BARRIER transitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
+                                         D3D12_RESOURCE_STATES after,
+                                         D3D12_RESOURCE_BARRIER_FLAGS flags = D3D12_RESOURCE_BARRIER_FLAG_NONE);

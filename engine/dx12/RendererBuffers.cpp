@@ -1,0 +1,129 @@
+// Vertex and index buffers behind small integer handles. Each handle owns one committed buffer on an
+// upload heap, read by the graphics processor from there; released handles are reused last-in
+// first-out and their buffer is replaced when the handle is taken again.
+#include "engine/dx12/Renderer.h"
+
+#include <cstring>
+
+// Upload-heap buffers of zero bytes cannot be made: an empty mesh gets this much, its view says 0.
+static constexpr uint64_t smallestBuffer = 256;
+
+ID3D12Resource* Renderer::createUploadBuffer(uint64_t bytes) {
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                  1, 1};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes < smallestBuffer ? smallestBuffer : bytes,
+                                1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                D3D12_RESOURCE_FLAG_NONE};
+    ID3D12Resource* resource = nullptr;
+    if (device)
+        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                        nullptr, IID_PPV_ARGS(&resource));
+    return resource;
+}
+
+static void writeBuffer(ID3D12Resource* resource, const void* data, uint64_t bytes) {
+    if (!resource || !data || bytes == 0)
+        return;
+    D3D12_RANGE nothingRead = {0, 0};
+    void* mapped = nullptr;
+    if (FAILED(resource->Map(0, &nothingRead, &mapped)) || !mapped)
+        return;
+    std::memcpy(mapped, data, size_t(bytes));
+    resource->Unmap(0, nullptr);
+}
+
+static uint64_t vertexBytes(unsigned vertexCount, Mesh::VertexInputDesc layout) {
+    int floats = Mesh::isValidLayout(layout) ? Mesh::vertexLayoutSizes[layout] : 0;
+    return uint32_t(vertexCount * unsigned(floats) * 4u);
+}
+
+unsigned Renderer::takeVertexHandle() {
+    if (freeVertexInputCount > 0)
+        return freeVertexInputHandles[--freeVertexInputCount];
+    vertexResources.push_back(nullptr);
+    return unsigned(vertexResources.size() - 1);
+}
+
+unsigned Renderer::takeIndexHandle() {
+    if (freeIndexCount > 0)
+        return freeIndexHandles[--freeIndexCount];
+    indexResources.push_back(nullptr);
+    return unsigned(indexResources.size() - 1);
+}
+
+unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout) {
+    uint64_t bytes = vertexBytes(vertexCount, layout);
+    unsigned handle = takeVertexHandle();
+    if (vertexResources[handle])
+        vertexResources[handle]->Release();
+    ID3D12Resource* resource = createUploadBuffer(bytes);
+    vertexResources[handle] = resource;
+    writeBuffer(resource, data, bytes);
+    if (vertexViews.size() <= handle)
+        vertexViews.resize(handle + 1);
+    // The stride is the layout's vertex size, which is bytes / vertexCount whenever there are vertices.
+    UINT stride = Mesh::isValidLayout(layout) ? UINT(Mesh::vertexLayoutSizes[layout] * 4) : 0;
+    vertexViews[handle] = {resource ? resource->GetGPUVirtualAddress() : 0, UINT(bytes), stride};
+    return handle;
+}
+
+unsigned Renderer::createIndexBuffer(unsigned count, unsigned* data) {
+    uint64_t bytes = uint32_t(count * 4u);
+    unsigned handle = takeIndexHandle();
+    if (indexResources[handle])
+        indexResources[handle]->Release();
+    ID3D12Resource* resource = createUploadBuffer(bytes);
+    indexResources[handle] = resource;
+    writeBuffer(resource, data, bytes);
+    if (indexViews.size() <= handle)
+        indexViews.resize(handle + 1);
+    indexViews[handle] = {resource ? resource->GetGPUVirtualAddress() : 0, UINT(bytes), DXGI_FORMAT_R32_UINT};
+    return handle;
+}
+
+unsigned Renderer::updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data,
+                                           Mesh::VertexInputDesc layout) {
+    uint64_t bytes = vertexBytes(vertexCount, layout);
+    if (handle >= vertexViews.size())
+        return createVertexInputBuffer(vertexCount, data, layout);
+    if (vertexViews[handle].SizeInBytes == bytes) {
+        writeBuffer(vertexResources[handle], data, bytes);
+        return handle;
+    }
+    pushToFreeVertexHandleStack(handle);
+    return createVertexInputBuffer(vertexCount, data, layout);
+}
+
+unsigned Renderer::updateIndexBuffer(unsigned handle, unsigned count, unsigned* data) {
+    uint64_t bytes = uint32_t(count * 4u);
+    if (handle >= indexViews.size())
+        return createIndexBuffer(count, data);
+    if (indexViews[handle].SizeInBytes == bytes) {
+        writeBuffer(indexResources[handle], data, bytes);
+        return handle;
+    }
+    pushToFreeIndexHandleStack(handle);
+    return createIndexBuffer(count, data);
+}
+
+// A stack that is full drops the handle: its slot and buffer stay unused rather than overflowing.
+// A handle that was never handed out is not taken either.
+void Renderer::pushToFreeVertexHandleStack(unsigned handle) {
+    if (freeVertexInputCount < freeStackCapacity && handle < vertexResources.size())
+        freeVertexInputHandles[freeVertexInputCount++] = handle;
+}
+
+void Renderer::popFromFreeVertexHandleStack() {
+    if (freeVertexInputCount > 0)
+        --freeVertexInputCount;
+}
+
+void Renderer::pushToFreeIndexHandleStack(unsigned handle) {
+    if (freeIndexCount < freeStackCapacity && handle < indexResources.size())
+        freeIndexHandles[freeIndexCount++] = handle;
+}
+
+void Renderer::popFromFreeIndexHandleStack() {
+    if (freeIndexCount > 0)
+        --freeIndexCount;
+}

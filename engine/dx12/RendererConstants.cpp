@@ -1,0 +1,131 @@
+// Per-draw constant data: one mapped upload buffer cut into slots, pooled by slot size, with one
+// constant-buffer view per slot in the shader-visible heap behind the 256 texture descriptors.
+#include "engine/dx12/Renderer.h"
+
+#include "engine/dx12/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+static uint64_t totalCapacity(const std::vector<Renderer::ConstantPool>& pools) {
+    uint64_t total = 0;
+    for (const Renderer::ConstantPool& pool : pools)
+        total += pool.capacity;
+    return total;
+}
+
+// Bytes that the views of every pool's slots cover, laid out one pool after the other.
+static uint64_t layoutBytes(const std::vector<Renderer::ConstantPool>& pools) {
+    uint64_t bytes = 0;
+    for (const Renderer::ConstantPool& pool : pools)
+        bytes += pool.slotSize * pool.capacity;
+    return bytes;
+}
+
+D3D12_GPU_DESCRIPTOR_HANDLE Renderer::viewHeapGpuHandle(uint64_t index) const {
+    D3D12_GPU_DESCRIPTOR_HANDLE handle = cbvSrvHeap->GetGPUDescriptorHandleForHeapStart();
+    handle.ptr += index * descriptorIncrement;
+    return handle;
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE Renderer::viewHeapCpuHandle(uint64_t index) const {
+    D3D12_CPU_DESCRIPTOR_HANDLE handle = cbvSrvHeap->GetCPUDescriptorHandleForHeapStart();
+    handle.ptr += SIZE_T(index * descriptorIncrement);
+    return handle;
+}
+
+void Renderer::createConstantBuffer(uint64_t size) {
+    // Never smaller than the slots already laid out: their views must stay inside the buffer.
+    size = std::max(size, layoutBytes(constantPools));
+    constantBufferSize = size;
+    if (constantBuffer)
+        constantBuffer->Release();
+    constantBuffer = createUploadBuffer(size);
+    constantBufferCpu = nullptr;
+    D3D12_RANGE nothingRead = {0, 0};
+    if (constantBuffer)
+        constantBuffer->Map(0, &nothingRead, reinterpret_cast<void**>(&constantBufferCpu));
+
+    uint64_t slots = totalCapacity(constantPools);
+    if (cbvSrvHeap)
+        cbvSrvHeap->Release();
+    D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, UINT(2 * slots + textureSlotCount),
+                                       D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    cbvSrvHeap = nullptr;
+    device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&cbvSrvHeap));
+    constantViewCapacity = 2 * slots;
+    for (int i = 0; i < textureSlotCount; ++i)
+        if (textureSlots[i].owner && textureSlots[i].resource)
+            device->CreateShaderResourceView(textureSlots[i].resource, &textureSlots[i].viewDesc,
+                                             viewHeapCpuHandle(uint64_t(i)));
+    constantBufferTop = 0;
+    constantLayoutDirty = true;
+}
+
+void Renderer::createConstantViews() {
+    D3D12_GPU_VIRTUAL_ADDRESS address = constantBuffer->GetGPUVirtualAddress();
+    uint64_t descriptor = textureSlotCount;
+    constantBufferTop = 0;
+    for (ConstantPool& pool : constantPools) {
+        pool.firstView = descriptor;
+        for (uint64_t slot = 0; slot < pool.capacity; ++slot) {
+            D3D12_CONSTANT_BUFFER_VIEW_DESC view = {address + constantBufferTop, UINT(pool.slotSize)};
+            device->CreateConstantBufferView(&view, viewHeapCpuHandle(descriptor++));
+            constantBufferTop += pool.slotSize;
+        }
+    }
+}
+
+void Renderer::prepareConstantsForFrame() {
+    if (constantLayoutDirty)
+        for (size_t k = 1; k < constantPools.size(); ++k)
+            constantPools[k].base =
+                constantPools[k - 1].base + constantPools[k - 1].slotSize * constantPools[k - 1].capacity;
+    uint64_t total = totalCapacity(constantPools);
+    if (constantBytesThisFrame > constantBufferSize || total > constantViewCapacity ||
+        layoutBytes(constantPools) > constantBufferSize)
+        createConstantBuffer(constantBytesThisFrame * 20);
+    if (constantLayoutDirty) {
+        constantLayoutDirty = false;
+        createConstantViews();
+    }
+    for (ConstantPool& pool : constantPools)
+        pool.used = 0;
+    constantBytesThisFrame = 0;
+}
+
+bool Renderer::setConstants(const void* data, uint32_t size) {
+    if (size == 0 || size % 256 != 0 || !constantBufferCpu)
+        return false;
+    constantBytesThisFrame += size;
+    if (constantBytesThisFrame > constantBufferSize)
+        return false;
+    size_t k = size / 256 - 1;
+    while (constantPools.size() <= k)
+        constantPools.push_back({constantPools.back().slotSize + 256, 0, 0, 0, 0});
+    ConstantPool& pool = constantPools[k];
+    uint64_t j = pool.used++;
+    uint64_t offset;
+    uint64_t descriptor;
+    if (pool.used <= pool.capacity) {
+        offset = pool.base + j * pool.slotSize;
+        descriptor = pool.firstView + j;
+    } else {
+        // A new slot for this pool, at the buffer's top; the next frame start lays the pools out again.
+        uint64_t total = totalCapacity(constantPools);
+        pool.capacity = pool.used;
+        constantLayoutDirty = true;
+        if (constantBufferTop + size > constantBufferSize || total >= constantViewCapacity)
+            return false;
+        descriptor = textureSlotCount + total;
+        offset = constantBufferTop;
+        D3D12_CONSTANT_BUFFER_VIEW_DESC view = {constantBuffer->GetGPUVirtualAddress() + offset, size};
+        device->CreateConstantBufferView(&view, viewHeapCpuHandle(descriptor));
+        constantBufferTop += size;
+    }
+    if (offset + size > constantBufferSize)
+        return false;
+    std::memcpy(constantBufferCpu + offset, data, size);
+    commandList->SetGraphicsRootDescriptorTable(0, viewHeapGpuHandle(descriptor));
+    return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// One HLSL shader pair of the Direct3D program: name + ".hlsl" holds VSMain and PSMain (shader model
+// 5.0). Vertex inputs are matched by semantic (POSITION, TEXCOORD, COLOR, NORMAL, JOINTS, WEIGHTS);
+// uniforms live in one constant buffer at b0, packed by HLSL's rules in declaration order, kept as a
+// CPU copy that every draw uploads into its own slot. compile builds two pipeline states, with and
+// without depth test; bind picks the one the renderer's depthTestEnabled asks for.
+// A shader that does not compile ends the program after printing the compiler's messages.
+#include "engine/assets/Mesh.h"
+#include "engine/math/matrixMath.h"
+#include "engine/platform/d3d12/Direct3D12.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Shader {
+public:
+    struct InputLayout {
+        std::string name;      // HLSL semantic
+        int32_t location = 0;  // not read by this renderer
+        uint16_t size = 0;     // components: 2, 3 or 4
+        int32_t type = 0;      // 0 float, 1 unsigned integer
+    };
+    struct UniformLayout {
+        std::string name;
+        // Offset in 32-bit words from the start of the constant buffer; a declared 0 (or a negative
+        // value) means right after the previous uniform.
+        int32_t location = 0;
+        uint16_t size = 0; // 32-bit words
+    };
+    static constexpr uint32_t constantCapacity = 4096; // bytes of one shader's constant buffer
+
+    struct ShaderObjects {
+        std::unique_ptr<D3D12_INPUT_ELEMENT_DESC[]> inputElements;
+        std::unique_ptr<std::string[]> semanticNames; // what inputElements' names point at
+        uint32_t inputElementCount = 0;
+        ID3DBlob* vertexShaderCode = nullptr;
+        ID3DBlob* pixelShaderCode = nullptr;
+        ID3D12PipelineState* pipelineState = nullptr;        // depth test on
+        ID3D12PipelineState* pipelineStateNoDepth = nullptr; // depth test off
+        uint8_t constants[constantCapacity];                 // not cleared at construction
+        uint32_t constantSize = 256; // bytes per draw: a multiple of 256, at least 256
+        DXGI_FORMAT renderTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+        int32_t vertexHandle = -1; // the buffers of the last drawIndexed
+        int32_t indexHandle = -1;
+        ~ShaderObjects();
+    };
+
+    std::unique_ptr<ShaderObjects> objects;
+    uint32_t inputCount = 0;
+    std::unique_ptr<InputLayout[]> inputs;
+    uint32_t uniformCount = 0;
+    std::unique_ptr<UniformLayout[]> uniforms;
+
+    static Shader* bound;
+
+    Shader();
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    // Reads name + ".hlsl" and compiles both stages. Returns true; a failure ends the program.
+    bool load(const std::string& name);
+    // The whole file, or an empty string (reported on standard error) when it cannot be read.
+    static std::string loadShader(const std::string& path);
+    // Input layout of layout 0, 4 or 5 (others leave the inputs as they are), then the uniform packing.
+    void setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList, unsigned count);
+    bool compile();
+    void bind();
+    void unbind() {}
+    void drawIndexed(int indexBufferHandle, int vertexInputHandle);
+    // Draws again with the buffers of the last full draw and the current constants.
+    void drawIndexed();
+
+    void sendFloat(const char* name, float value);
+    void sendVector2D(const char* name, vec2f v);
+    void sendVector3D(const char* name, vec3f v);
+    void sendVector4D(const char* name, float* v);
+    void sendMatrix3x3(const char* name, float* m); // three rows, each in its own 16-byte register
+    void sendMatrix4x4(const char* name, float* m); // the 16 floats in the order given
+
+    // The packed uniform of that name (exact, case-sensitive), or null.
+    const UniformLayout* findUniform(const char* name) const;
+    bool uniformExists(const char* name) const { return findUniform(name) != nullptr; }
+
+private:
+    void compileStage(const std::string& source, const char* sourceName, const char* entry, const char* target,
+                      ID3DBlob*& code);
+    void writeWords(const char* name, const float* values, unsigned count);
+    ID3D12PipelineState* createPipelineState(bool depthTest);
+};

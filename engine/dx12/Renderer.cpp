@@ -278,9 +278,11 @@ void Renderer::endFrame() {
         return;
     transitionBackBuffer(D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
     commandList->Close();
-    if (uploadsPending) {
+    // The uploads finish before the frame's drawing starts. The first flush also makes the fence,
+    // which every later frame waits on: a program without uploads gets it at its first endFrame.
+    if (uploadsPending || !fence) {
         uploadsPending = false;
-        flushUploads(); // the uploads finish before the frame's drawing starts
+        flushUploads();
     }
     ID3D12CommandList* lists[] = {commandList};
     commandQueue->ExecuteCommandLists(1, lists);
@@ -332,7 +334,10 @@ void Renderer::shutdown() {
         commandQueue->Signal(fence, value);
         waitForFence(value);
     }
-    // The lists first, closed: an open list still refers to the resources it recorded.
+    // The lists first: the upload list runs (so that nothing recorded for the device stays pending),
+    // the frame's list is closed, since an open list still refers to the resources it recorded.
+    if (uploadCommandList)
+        flushUploads();
     if (commandList)
         commandList->Close();
     if (uploadCommandList)

@@ -95,7 +95,7 @@ void Texture::load(const char* path) {
         // Two channels keep the previous format, which may want more bytes per pixel than the
         // picture has; other bit depths than 8 do not match a byte per channel. Both: no content,
         // rather than reading past the decoded buffer.
-        if (decoded && (unsigned(bytesPerPixel) > channels || pngBitDepth(path) != 8)) {
+        if (decoded && ((channels == 2 && unsigned(bytesPerPixel) > channels) || pngBitDepth(path) != 8)) {
             delete[] decoded;
             pixels = decoded = nullptr;
         }

@@ -103,8 +103,12 @@ TEST_F(FrameTest, DepthTestSwitchesWithTheNextShader) {
     frame([&] { draw(true); });
     EXPECT_EQ(frame([&] { draw(true); }).at(160, 90), (Pixel{255, 0, 0, 255})) << "the far quad is hidden";
     EXPECT_EQ(frame([&] { draw(false); }).at(160, 90), (Pixel{0, 0, 255, 255})) << "drawn over without test";
-    renderer.enableDepthMask(true);
-    EXPECT_TRUE(renderer.depthTestEnabled);
+    frame([&] {
+        renderer.enableDepthMask(false);
+        EXPECT_FALSE(renderer.depthTestEnabled) << "the depth mask switches the depth test too";
+        renderer.enableDepthMask(true);
+        EXPECT_TRUE(renderer.depthTestEnabled);
+    });
 }
 
 TEST_F(FrameTest, ConstantSlotsGrowUntilTheHeapIsFullThenNextFrame) {

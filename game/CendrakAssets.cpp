@@ -6,8 +6,10 @@
 // The GPU assets need the renderer's OpenGL context; without one (the simulation tests run without a
 // window) they are left empty and only the sounds, cursors, map and fonts' layout state are set up.
 #include "engine/assets/TextBuilder.h"
-#include "engine/gl/Renderer.h"
+#include "engine/render/Renderer.h"
+#ifndef CENDRAK_DX12
 #include "engine/gl/gli.h"
+#endif
 #include "engine/platform/Cursor.h"
 #include "engine/platform/CursorFile.h"
 #include "game/Cendrak.h"
@@ -19,7 +21,11 @@
 static const float wideAspect = 1.7777778f; // 16:9
 static const char* const dataFolder = "data/Cendrak/";
 
+#ifdef CENDRAK_DX12
+bool Cendrak::hasGraphics() { return Renderer::renderer.commandList != nullptr; }
+#else
 bool Cendrak::hasGraphics() { return gli::glCreateShader && SDL_GL_GetCurrentContext(); }
+#endif
 
 static std::string dataPath(const char* name) { return std::string(dataFolder) + name; }
 

@@ -5,7 +5,7 @@
 // The passes in order: background, tiles with their flames, heat tints, inhabitants back to front,
 // lumberjacks, burning runners, water bombers, smoke and rocket (CendrakEffects), interface
 // (CendrakOverlay).
-#include "engine/gl/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "game/Cendrak.h"
 
 #include <cmath>

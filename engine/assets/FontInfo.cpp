@@ -1,9 +1,11 @@
 #include "engine/assets/FontInfo.h"
 
 #include "engine/assets/TextBuilder.h"
-#include "engine/gl/Renderer.h"
+#include "engine/render/Renderer.h"
 
+#ifndef CENDRAK_DX12
 #include <GL/gl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -246,8 +248,13 @@ void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned 
             }
         }
     }
+#ifdef CENDRAK_DX12
+    texture.bytesPerPixel = 1; // one byte of coverage per pixel
+    texture.format = DXGI_FORMAT_R8_UNORM;
+#else
     texture.internalFormat = GL_RED;
     texture.format = GL_RED;
+#endif
     texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
 }
 

@@ -9,7 +9,7 @@
 // unreadable, or that FreeType cannot open, leaves the font without a face and without glyphs (layout
 // then draws nothing); it is reported once on stderr and not tried again.
 // There is no other glyph cache; the table stays small (tens of glyphs) and is scanned linearly.
-#include "engine/gl/Texture.h"
+#include "engine/render/Texture.h"
 #include "engine/math/matrixMath.h"
 
 #include <ft2build.h>

@@ -1,8 +1,8 @@
 #include "engine/gl/GPUMesh.h"
 
 #include "engine/assets/MeshBuilder.h"
-#include "engine/gl/Renderer.h"
-#include "engine/gl/Shader.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "engine/gl/GPUModel.h"
 
 #include "engine/gl/GPUMesh.h"
-#include "engine/gl/Texture.h"
+#include "engine/render/Texture.h"
 #include "engine/math/World.h"
 
 void GPUModel::init(GPUMesh* gpuMesh, Texture* gpuTexture) {

@@ -2,11 +2,7 @@
 // the game object's memory is cleared before it is constructed.
 #include "engine/shell/runProgram.h"
 #include "game/Cendrak.h"
-#ifdef CENDRAK_DX12
-#include "engine/dx12/Renderer.h"
-#else
-#include "engine/gl/Renderer.h"
-#endif
+#include "engine/render/Renderer.h"
 
 #include <SDL.h>
 #include <cstring>

@@ -1,0 +1,8 @@
+#pragma once
+// The Texture of the program being built: Direct3D 12 in cendrak_dx12 (CENDRAK_DX12), OpenGL in
+// cendrak_gl. Code shared by both programs includes this header.
+#ifdef CENDRAK_DX12
+#include "engine/dx12/Texture.h"
+#else
+#include "engine/gl/Texture.h"
+#endif

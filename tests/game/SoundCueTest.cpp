@@ -211,7 +211,10 @@ TEST_F(SoundCueTest, RocketIsHeardTwiceAsLoudWithoutItsFirstSecond) {
     engine.play(reference, 1.0f);
     sleepSeconds(0.8);
     game->launchRocket();
-    sleepSeconds(2.5);
+    // Wait for the voice to end rather than for a fixed time: a loaded machine delays the mixer.
+    for (int i = 0; i < 1000 && engine.isValidVoiceHandle(game->rocketHandle); i++)
+        sleepSeconds(0.01);
+    sleepSeconds(0.2);
     soundEngine = nullptr;
     engine.deinit();
 
@@ -225,7 +228,8 @@ TEST_F(SoundCueTest, RocketIsHeardTwiceAsLoudWithoutItsFirstSecond) {
 
     // Where each sound starts and stops, in 10 ms windows louder than -40 dBFS.
     std::vector<double> sounding;
-    for (double t = 0.0; t + 0.01 <= 3.3; t += 0.01)
+    const double captured = double(frames.size() / info.channels) / info.samplerate;
+    for (double t = 0.0; t + 0.01 <= captured; t += 0.01)
         if (rms(frames, info.channels, t, t + 0.01) > 0.01)
             sounding.push_back(t);
     ASSERT_FALSE(sounding.empty());

@@ -25,9 +25,10 @@ int gaugeLength(const Screen& s, int i, Color colour) {
     return x - 100;
 }
 
-// The end lines are pure white, around the window's middle.
+// The end lines are pure white, around the window's middle. Counted left of the rocket's column
+// only: its white body crosses the same rows on its way up.
 int endTextPixels(const Screen& s) {
-    return s.count(0, 340, PlayHarness::width, 440, [](Color c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; });
+    return s.count(300, 340, 780, 440, [](Color c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; });
 }
 
 } // namespace
@@ -158,7 +159,7 @@ TEST_F(PlayTest, EscapePauses) {
 // appear centred; Space starts a new round.
 TEST_F(PlayTest, WholeRoundToTheEndLines) {
     Screen s;
-    ASSERT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) > 1500; }, 1000, s))
+    ASSERT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) > 1000; }, 1000, s))
         << "no end lines within 1000 s";
     PlayHarness::sleep(0.5);
     s = PlayHarness::screenshot(shotName("end"));
@@ -173,7 +174,7 @@ TEST_F(PlayTest, WholeRoundToTheEndLines) {
     EXPECT_GT(right - left, 400);
 
     PlayHarness::key("space");
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 200; }, 5, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 100; }, 5, s))
         << "the end lines go with a new round";
     EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 5, s))
         << "the new round starts with fire at the edges only";

@@ -225,17 +225,27 @@ int main(int argc, char** argv) {
                  sfmlSlope > 0 ? formatRatio(oursSlope / sfmlSlope) : "", label.substr(label.find(' ') + 1));
         printRow("sprites/sfml/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(sfmlSlope), "", "");
     }
-    // The closing figure: how far the heaviest whole frame is from one frame period.
-    const Row* heaviest = nullptr;
-    for (const Row& row : rows)
-        if (!row.failed && row.name.compare(0, 6, "frame/") == 0 && (!heaviest || row.seconds > heaviest->seconds))
-            heaviest = &row;
-    if (heaviest)
-        std::printf("%-38s heaviest frame %s cpu, %s wall: %.2f frame periods of 1/70 s (%s cpu %s)\n",
-                    "frame/period", formatTime(heaviest->seconds).c_str(), formatTime(heaviest->wallSeconds).c_str(),
-                    heaviest->seconds / framePeriodSeconds,
-                    formatTime(std::abs(heaviest->seconds - framePeriodSeconds)).c_str(),
-                    heaviest->seconds > framePeriodSeconds ? "over" : "to spare");
+    // The closing figures: how far each program's heaviest whole frame is from its frame period.
+    const struct {
+        const char* program;
+        double period; // seconds
+        const char* periodText;
+    } programs[] = {{"opengl", framePeriodSeconds, "1/70 s"}, {"dx12", 1.0 / 90.0, "1/90 s"}};
+    for (const auto& p : programs) {
+        const std::string prefix = std::string("frame/") + p.program + "/";
+        const Row* heaviest = nullptr;
+        for (const Row& row : rows)
+            if (!row.failed && row.name.compare(0, prefix.size(), prefix) == 0 &&
+                (!heaviest || row.seconds > heaviest->seconds))
+                heaviest = &row;
+        if (!heaviest)
+            continue;
+        std::printf("%-38s heaviest frame %s cpu, %s wall: %.2f frame periods of %s (%s cpu %s)\n",
+                    (prefix + "period").c_str(), formatTime(heaviest->seconds).c_str(),
+                    formatTime(heaviest->wallSeconds).c_str(), heaviest->seconds / p.period, p.periodText,
+                    formatTime(std::abs(heaviest->seconds - p.period)).c_str(),
+                    heaviest->seconds > p.period ? "over" : "to spare");
+    }
     for (const std::string& p : pending) {
         size_t colon = p.find(':');
         printRow(p.substr(0, colon), "pending", "", "", "", "",

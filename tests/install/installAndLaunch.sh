@@ -29,7 +29,19 @@ if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "
 fi
 [ -z "$(ls -A "$prefix/share/cendrak/data/Cendrak" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|ogg|wav|ttf)$' || true)" ] \
   || { echo "unexpected files in the data folder"; exit 1; }
-if "$prefix/bin/cendrak" --dx12 2>/dev/null && [ ! -x "$prefix/bin/cendrak_dx12" ]; then
+if [ -x "$prefix/bin/cendrak_dx12" ]; then
+  # The Direct3D program too finds its data, HLSL shaders included, and keeps running.
+  "$prefix/bin/cendrak" --dx12 >"$elsewhere/dx12.txt" 2>&1 &
+  game=$!
+  sleep 3
+  if ! kill -0 "$game" 2>/dev/null; then
+    echo "the Direct3D program ended early:"; cat "$elsewhere/dx12.txt"; exit 1
+  fi
+  kill "$game"; wait "$game" 2>/dev/null || true
+  if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/dx12.txt"; then
+    echo "the Direct3D program reported missing files:"; cat "$elsewhere/dx12.txt"; exit 1
+  fi
+elif "$prefix/bin/cendrak" --dx12 2>/dev/null; then
   echo "--dx12 without the program must fail"; exit 1
 fi
 echo "install and launch: ok"

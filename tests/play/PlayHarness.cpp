@@ -67,6 +67,10 @@ void stop(int& pid) {
 
 bool haveTool(const char* name) { return run({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0; }
 
+// How long each step of the input is held: several frames even when a loaded machine draws only a
+// few frames per second, since the game reads the buttons' and keys' state once per frame.
+constexpr double inputStep = 0.4;
+
 } // namespace
 
 int Screen::count(int x0, int y0, int x1, int y1, const std::function<bool(Color)>& test) const {
@@ -94,7 +98,23 @@ std::string PlayHarness::missingTool() {
     return "";
 }
 
+// A server that reported its display but does not answer there is replaced, a few times at most.
 bool PlayHarness::startServer(std::string& reason) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        if (!launchServer(reason))
+            continue;
+        for (int probe = 0; probe < 40; probe++) {
+            if (run({"xdotool", "getmouselocation"}) == 0)
+                return true;
+            sleep(0.25);
+        }
+        reason = "Xvfb on " + display + " does not answer";
+        stop(serverPid);
+    }
+    return false;
+}
+
+bool PlayHarness::launchServer(std::string& reason) {
     if (serverPid > 0)
         return true;
     // Xvfb picks a free display and writes its number to descriptor 3.
@@ -142,7 +162,8 @@ bool PlayHarness::startGame(std::string& reason) {
     // The game reads data/ from the build folder; its console lines go to a log beside the pictures.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string log = shotFolder() + "/game.log";
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string log = shotFolder() + "/" + test + ".log";
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     gamePid = spawn({game}, CENDRAK_BINARY_DIR, &actions);
@@ -175,35 +196,34 @@ void PlayHarness::press() { run({"xdotool", "mousedown", "1"}); }
 void PlayHarness::release() { run({"xdotool", "mouseup", "1"}); }
 void PlayHarness::wheelUp() {
     run({"xdotool", "click", "4"});
-    sleep(0.2);
+    sleep(inputStep);
 }
 void PlayHarness::wheelDown() {
     run({"xdotool", "click", "5"});
-    sleep(0.2);
+    sleep(inputStep);
 }
-// Held for a few frames: the game reads the keyboard's state once per frame, as a player's press
-// always lasts longer than a frame.
+// Held like a player's press, which always lasts longer than a frame.
 void PlayHarness::key(const char* name) {
     run({"xdotool", "keydown", name});
-    sleep(0.15);
+    sleep(inputStep);
     run({"xdotool", "keyup", name});
 }
 
 // The game polls its input once per frame: each step stays for a few frames.
 void PlayHarness::drag(int x0, int y0, int x1, int y1) {
     moveTo(x0, y0);
-    sleep(0.2);
+    sleep(inputStep);
     press();
-    sleep(0.2);
-    const int steps = 6;
+    sleep(inputStep);
+    const int steps = 4;
     for (int i = 1; i <= steps; i++) {
         moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-        sleep(0.08);
+        sleep(inputStep / 2);
     }
-    sleep(0.2);
+    sleep(inputStep);
     release();
-    // The tool changes before the release is handled within a frame: let the release come first.
-    sleep(0.2);
+    // Within a frame the tool changes before the release is handled: let the release come first.
+    sleep(inputStep);
 }
 
 std::string PlayHarness::shotFolder() {
@@ -214,13 +234,19 @@ std::string PlayHarness::shotFolder() {
 
 Screen PlayHarness::screenshot(const std::string& savedAs) {
     Screen screen;
-    const std::string path = savedAs.empty() ? shotFolder() + "/last.png" : shotFolder() + "/" + savedAs;
+    // Test processes run side by side: a picture that is not kept gets a name of this process's own.
+    const std::string path = savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png"
+                                             : shotFolder() + "/" + savedAs;
     const std::string command = "xwd -root -silent -display " + display + " | convert xwd:- png24:" + path;
     if (run({"sh", "-c", command}) != 0)
         return screen;
     unsigned short w = 0, h = 0;
     unsigned channels = 0;
     std::unique_ptr<unsigned char[]> pixels(Image::loadPNG(path.c_str(), &w, &h, channels));
+    if (savedAs.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
     if (!pixels || channels < 3)
         return screen;
     screen.width = w;

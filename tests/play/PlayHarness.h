@@ -84,6 +84,8 @@ public:
     static std::string shotFolder(); // where failing tests leave their pictures
 
 private:
+    static bool launchServer(std::string& reason);
+
     int gamePid = -1;
     static inline int serverPid = -1;
     static inline std::string display;

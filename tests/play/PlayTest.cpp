@@ -93,7 +93,7 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
 
     Screen s;
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 5, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 15, s))
         << "the first bomber's gauge turns dark while it flies";
     EXPECT_TRUE(PlayHarness::waitFor(
         [](const Screen& s) { return flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30; }, 15, s))
@@ -135,7 +135,7 @@ TEST_F(PlayTest, SprayArrowAxeMarkAndRetry) {
     PlayHarness::key("space");
     Screen s;
     EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return marksIn(s, 3, 2) == 0 && marksIn(s, 9, 6) == 0; },
-                                     5, s))
+                                     15, s))
         << "a new game has no marks";
     PlayHarness::screenshot(shotName("retried"));
 }
@@ -174,9 +174,9 @@ TEST_F(PlayTest, WholeRoundToTheEndLines) {
     EXPECT_GT(right - left, 400);
 
     PlayHarness::key("space");
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 100; }, 5, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 100; }, 15, s))
         << "the end lines go with a new round";
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 5, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 15, s))
         << "the new round starts with fire at the edges only";
     PlayHarness::screenshot(shotName("new-round"));
 }

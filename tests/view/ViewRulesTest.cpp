@@ -61,7 +61,8 @@ TEST(ViewRules, PreviewFacing) {
 TEST(ViewRules, SmokeFadesOverItsLastSecond) {
     struct Case {
         float age, alpha;
-    } const cases[] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {2.0f, 0.5f}, {2.4f, 0.1f}, {2.5f, 0.0f}, {3.0f, 0.0f}};
+    } const cases[] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {2.0f, 0.5f},
+                       {2.4f, 0.1f}, {2.5f, 0.0f}, {3.0f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(Cendrak::smokePuffAlpha(c.age), c.alpha, 1e-5f) << c.age;
 }

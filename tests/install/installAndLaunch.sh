@@ -16,32 +16,25 @@ done
 desktop-file-validate "$prefix/share/applications/cendrak.desktop"
 
 # The launcher must run the game from its data folder whatever the caller's working directory.
+launch() {
+  "$prefix/bin/cendrak" "$@" >"$elsewhere/out.txt" 2>&1 &
+  local game=$!
+  sleep 3
+  if ! kill -0 "$game" 2>/dev/null; then
+    echo "cendrak $*: the game ended early:"; cat "$elsewhere/out.txt"; exit 1
+  fi
+  kill "$game"; wait "$game" 2>/dev/null || true
+  if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/out.txt"; then
+    echo "cendrak $*: the game reported missing files:"; cat "$elsewhere/out.txt"; exit 1
+  fi
+}
 cd "$elsewhere"
-"$prefix/bin/cendrak" >"$elsewhere/out.txt" 2>&1 &
-game=$!
-sleep 3
-if ! kill -0 "$game" 2>/dev/null; then
-  echo "the game ended early:"; cat "$elsewhere/out.txt"; exit 1
-fi
-kill "$game"; wait "$game" 2>/dev/null || true
-if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/out.txt"; then
-  echo "the game reported missing files:"; cat "$elsewhere/out.txt"; exit 1
+launch
+if [ -x "$prefix/bin/cendrak_dx12" ]; then
+  launch --dx12
+elif "$prefix/bin/cendrak" --dx12 >/dev/null 2>&1; then
+  echo "--dx12 without the program must fail"; exit 1
 fi
 [ -z "$(ls -A "$prefix/share/cendrak/data/Cendrak" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|ogg|wav|ttf)$' || true)" ] \
   || { echo "unexpected files in the data folder"; exit 1; }
-if [ -x "$prefix/bin/cendrak_dx12" ]; then
-  # The Direct3D program too finds its data, HLSL shaders included, and keeps running.
-  "$prefix/bin/cendrak" --dx12 >"$elsewhere/dx12.txt" 2>&1 &
-  game=$!
-  sleep 3
-  if ! kill -0 "$game" 2>/dev/null; then
-    echo "the Direct3D program ended early:"; cat "$elsewhere/dx12.txt"; exit 1
-  fi
-  kill "$game"; wait "$game" 2>/dev/null || true
-  if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/dx12.txt"; then
-    echo "the Direct3D program reported missing files:"; cat "$elsewhere/dx12.txt"; exit 1
-  fi
-elif "$prefix/bin/cendrak" --dx12 2>/dev/null; then
-  echo "--dx12 without the program must fail"; exit 1
-fi
 echo "install and launch: ok"

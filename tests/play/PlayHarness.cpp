@@ -237,12 +237,19 @@ Screen PlayHarness::screenshot(const std::string& savedAs) {
     // Test processes run side by side: a picture that is not kept gets a name of this process's own.
     const std::string path = savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png"
                                              : shotFolder() + "/" + savedAs;
-    const std::string command = "xwd -root -silent -display " + display + " | convert xwd:- png24:" + path;
-    if (run({"sh", "-c", command}) != 0)
-        return screen;
+    // A busy X server can drop xwd's connection halfway, leaving convert a partial picture: the
+    // pipeline's status covers both programs, and a picture that does not decode is taken again.
+    const std::string command =
+        "set -o pipefail; xwd -root -silent -display " + display + " | convert xwd:- png24:" + path;
     unsigned short w = 0, h = 0;
     unsigned channels = 0;
-    std::unique_ptr<unsigned char[]> pixels(Image::loadPNG(path.c_str(), &w, &h, channels));
+    std::unique_ptr<unsigned char[]> pixels;
+    for (int attempt = 0; attempt < 5 && !pixels; attempt++) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (run({"bash", "-c", command}) == 0)
+            pixels.reset(Image::loadPNG(path.c_str(), &w, &h, channels));
+    }
     if (savedAs.empty()) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);

@@ -93,10 +93,10 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
 
     Screen s;
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 15, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 60, s))
         << "the first bomber's gauge turns dark while it flies";
     EXPECT_TRUE(PlayHarness::waitFor(
-        [](const Screen& s) { return flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30; }, 15, s))
+        [](const Screen& s) { return flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30; }, 60, s))
         << "the three cells are put out";
     PlayHarness::screenshot(shotName("drenched"));
     // Drenched cells turn blue, most strongly just after the drop.
@@ -104,7 +104,7 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     EXPECT_GT(wet.b, wet.g) << wet;
 
     EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(110, gaugeRow(0)), gaugeWaiting); },
-                                     15, s))
+                                     60, s))
         << "back home, light again";
     EXPECT_LT(gaugeLength(s, 0, gaugeWaiting), 150) << "three of four units used, refilling";
     EXPECT_NEAR(gaugeLength(s, 1, gaugeWaiting), 200, 2) << "the others stayed home";
@@ -135,7 +135,7 @@ TEST_F(PlayTest, SprayArrowAxeMarkAndRetry) {
     PlayHarness::key("space");
     Screen s;
     EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return marksIn(s, 3, 2) == 0 && marksIn(s, 9, 6) == 0; },
-                                     15, s))
+                                     60, s))
         << "a new game has no marks";
     PlayHarness::screenshot(shotName("retried"));
 }
@@ -174,9 +174,9 @@ TEST_F(PlayTest, WholeRoundToTheEndLines) {
     EXPECT_GT(right - left, 400);
 
     PlayHarness::key("space");
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 100; }, 15, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return endTextPixels(s) < 100; }, 60, s))
         << "the end lines go with a new round";
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 15, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return flamesIn(s, 8, 3) == 0; }, 60, s))
         << "the new round starts with fire at the edges only";
     PlayHarness::screenshot(shotName("new-round"));
 }

@@ -5,12 +5,18 @@
 #include "engine/assets/MeshBuilder.h"
 
 #include <png.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,12 @@ bool fail(const std::string& what)
 {
     std::fprintf(stderr, "cendrak_fuzz_seeds: %s\n", what.c_str());
     return false;
+}
+
+Bytes readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool writeFile(const fs::path& path, const Bytes& bytes)
@@ -168,19 +180,18 @@ bool bmpSeeds(const fs::path& folder)
 
 // ---- .mesh ----
 
-bool meshSeeds(const fs::path& folder)
-{
-    struct Case {
-        const char* name;
-        Mesh::VertexInputDesc layout;
-        void (*build)(MeshBuilder&);
-    };
-    static const Case cases[] = {
-        {"cube.mesh", Mesh::PositionUvColorNormal, [](MeshBuilder& m) { m.cube(); }},
-        {"quad-uv-normal.mesh", Mesh::PositionUvNormal, [](MeshBuilder& m) { m.quad(); }},
-        {"cylinder-uv.mesh", Mesh::PositionUv, [](MeshBuilder& m) { m.cylinder(1.0f, 5, 2.0f); }},
-        {"quad-position.mesh", Mesh::PositionOnly, [](MeshBuilder& m) { m.quad(); }},
-        {"skinned-colour.mesh", Mesh::PositionUvColorNormalSkin,
+struct MeshCase {
+    const char* name; // without extension
+    Mesh::VertexInputDesc layout;
+    void (*build)(MeshBuilder&);
+};
+
+const MeshCase meshCases[] = {
+        {"cube", Mesh::PositionUvColorNormal, [](MeshBuilder& m) { m.cube(); }},
+        {"quad-uv-normal", Mesh::PositionUvNormal, [](MeshBuilder& m) { m.quad(); }},
+        {"cylinder-uv", Mesh::PositionUv, [](MeshBuilder& m) { m.cylinder(1.0f, 5, 2.0f); }},
+        {"quad-position", Mesh::PositionOnly, [](MeshBuilder& m) { m.quad(); }},
+        {"skinned-colour", Mesh::PositionUvColorNormalSkin,
          [](MeshBuilder& m) {
              m.quad();
              for (int v = 0; v < 4; ++v) {
@@ -188,19 +199,135 @@ bool meshSeeds(const fs::path& folder)
                  m.setWeight(v, {0.5f, 0.25f, 0.25f, 0.0f});
              }
          }},
-        {"skinned.mesh", Mesh::PositionUvNormalSkin,
+        {"skinned", Mesh::PositionUvNormalSkin,
          [](MeshBuilder& m) {
              m.quad();
              m.setJoint(3, {1, 1, 1, 1});
              m.setWeight(3, {1.0f, 0.0f, 0.0f, 0.0f});
          }},
-        {"empty.mesh", Mesh::PositionUvColorNormal, [](MeshBuilder&) {}},
-    };
-    for (const Case& c : cases) {
+        {"empty", Mesh::PositionUvColorNormal, [](MeshBuilder&) {}},
+};
+
+// Each mesh case through one of MeshBuilder's writers; skip leaves out the cases that writer refuses.
+bool writeMeshes(const fs::path& folder, const char* extension, bool (MeshBuilder::*save)(const char*) const,
+                 bool skipEmpty)
+{
+    for (const MeshCase& c : meshCases) {
         MeshBuilder mesh;
         mesh.layout = c.layout;
         c.build(mesh);
-        if (!mesh.saveToMESH((folder / c.name).c_str())) return fail("cannot write " + (folder / c.name).string());
+        if (skipEmpty && mesh.indices.empty()) continue;
+        const fs::path path = folder / (std::string(c.name) + extension);
+        if (!(mesh.*save)(path.c_str())) return fail("cannot write " + path.string());
+    }
+    return true;
+}
+
+bool meshSeeds(const fs::path& folder) { return writeMeshes(folder, ".mesh", &MeshBuilder::saveToMESH, false); }
+
+bool jsonMeshSeeds(const fs::path& folder) { return writeMeshes(folder, ".json", &MeshBuilder::saveToJSON, false); }
+
+// ---- glTF ----
+
+constexpr uint32_t glbMagic = 0x46546C67;     // "glTF"
+constexpr uint32_t glbJsonChunk = 0x4E4F534A; // "JSON"
+constexpr uint32_t glbBinChunk = 0x004E4942;  // "BIN\0"
+
+Bytes glbBytes(std::string json, const Bytes& binary)
+{
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    const size_t binarySize = (binary.size() + 3) / 4 * 4;
+    Bytes out;
+    put32(out, glbMagic);
+    put32(out, 2);
+    put32(out, uint32_t(12 + 8 + json.size() + 8 + binarySize));
+    put32(out, uint32_t(json.size()));
+    put32(out, glbJsonChunk);
+    out.insert(out.end(), json.begin(), json.end());
+    put32(out, uint32_t(binarySize));
+    put32(out, glbBinChunk);
+    out.insert(out.end(), binary.begin(), binary.end());
+    out.resize(out.size() + binarySize - binary.size(), 0);
+    return out;
+}
+
+void putFloats(Bytes& out, std::initializer_list<float> values)
+{
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put32(out, bits);
+    }
+}
+
+// A skinned triangle on a chain of two joints, with one animation keying translation, rotation
+// (step) and scale: what the mesh writer cannot produce, for the skeleton and animation import.
+Bytes skinnedGlb()
+{
+    Bytes bin;
+    putFloats(bin, {0, 0, 0, 1, 0, 0, 0, 1, 0});            // 0: positions, 36 bytes
+    for (uint32_t i : {0u, 1u, 2u}) put16(bin, i);           // 36: indices, u16
+    put16(bin, 0);                                           // padding to 44
+    for (uint8_t j : {0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0}) bin.push_back(j); // 44: joints, u8 x 4
+    putFloats(bin, {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.25f, 0.75f, 0, 0});      // 56: weights
+    putFloats(bin, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});        // 104: inverse binds
+    putFloats(bin, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1});
+    putFloats(bin, {0, 1});                                  // 232: key times, seconds
+    putFloats(bin, {0, 1, 0, 0, 2, 0});                      // 240: translations
+    putFloats(bin, {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f}); // 264: rotations
+    for (uint16_t t : {0, 0, 65535, 0, 0, 65535}) put16(bin, t); // 296: uvs, normalised u16
+    putFloats(bin, {1, 1, 1, 1, 2, 1});                      // 308: scales, to 332
+    const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+"nodes":[{"mesh":0,"skin":0,"children":[1]},{"name":"root","translation":[0,1,0],"children":[2]},
+ {"name":"tip","rotation":[0,0,0.7071068,0.7071068],"scale":[1,2,1]}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3,"TEXCOORD_0":8},"indices":1}]}],
+"skins":[{"joints":[1,2],"inverseBindMatrices":4,"skeleton":1}],
+"animations":[{"channels":[{"sampler":0,"target":{"node":1,"path":"translation"}},
+ {"sampler":1,"target":{"node":2,"path":"rotation"}},{"sampler":2,"target":{"node":2,"path":"scale"}}],
+ "samplers":[{"input":5,"output":6},{"input":5,"output":7,"interpolation":"STEP"},{"input":5,"output":9}]}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+ {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"},
+ {"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
+ {"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"},
+ {"bufferView":4,"componentType":5126,"count":2,"type":"MAT4"},
+ {"bufferView":5,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[1]},
+ {"bufferView":6,"componentType":5126,"count":2,"type":"VEC3"},
+ {"bufferView":7,"componentType":5126,"count":2,"type":"VEC4"},
+ {"bufferView":8,"componentType":5123,"normalized":true,"count":3,"type":"VEC2"},
+ {"bufferView":9,"componentType":5126,"count":2,"type":"VEC3"}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6},
+ {"buffer":0,"byteOffset":44,"byteLength":12},{"buffer":0,"byteOffset":56,"byteLength":48},
+ {"buffer":0,"byteOffset":104,"byteLength":128},{"buffer":0,"byteOffset":232,"byteLength":8},
+ {"buffer":0,"byteOffset":240,"byteLength":24},{"buffer":0,"byteOffset":264,"byteLength":32},
+ {"buffer":0,"byteOffset":296,"byteLength":12},{"buffer":0,"byteOffset":308,"byteLength":24}],
+"buffers":[{"byteLength":332}]})";
+    return glbBytes(json, bin);
+}
+
+bool glbSeeds(const fs::path& folder)
+{
+    return writeMeshes(folder, ".glb", &MeshBuilder::saveToGLB, true) && writeFile(folder / "skinned-animated.glb", skinnedGlb());
+}
+
+// Each GLB seed as the text form: the JSON chunk, its buffer given the uri "buffer.bin", then a NUL
+// byte and the BIN chunk (the layout the glTF fuzzer splits its input by).
+bool gltfSeeds(const fs::path& folder)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path() / "glb")) {
+        const Bytes glb = readFile(entry.path());
+        const uint32_t jsonSize = uint32_t(glb[12] | glb[13] << 8 | glb[14] << 16 | uint32_t(glb[15]) << 24);
+        const size_t binAt = 20 + jsonSize + 8;
+        rapidjson::Document doc;
+        doc.Parse(reinterpret_cast<const char*>(glb.data() + 20), jsonSize);
+        if (doc.HasParseError() || !doc.HasMember("buffers")) return fail("unreadable GLB seed " + entry.path().string());
+        doc["buffers"][0].AddMember("uri", "buffer.bin", doc.GetAllocator());
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        doc.Accept(writer);
+        Bytes out(text.GetString(), text.GetString() + text.GetSize());
+        out.push_back(0);
+        out.insert(out.end(), glb.begin() + std::ptrdiff_t(std::min(binAt, glb.size())), glb.end());
+        if (!writeFile(folder / entry.path().filename().replace_extension(".gltf"), out)) return false;
     }
     return true;
 }
@@ -326,6 +453,192 @@ bool soundSeeds(const fs::path& folder)
     return true;
 }
 
+// ---- TrueType ----
+
+void put16BE(Bytes& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+void put32BE(Bytes& out, uint32_t v)
+{
+    put16BE(out, v >> 16);
+    put16BE(out, v & 0xFFFF);
+}
+
+struct Point {
+    int x, y;
+    bool onCurve;
+};
+
+// A simple glyph: one contour per list of points, all coordinates as 16-bit deltas.
+Bytes simpleGlyph(const std::vector<std::vector<Point>>& contours)
+{
+    int xMin = 1 << 20, yMin = 1 << 20, xMax = -(1 << 20), yMax = -(1 << 20);
+    std::vector<Point> points;
+    Bytes out;
+    put16BE(out, uint32_t(contours.size()));
+    for (const auto& contour : contours)
+        for (const Point& p : contour) {
+            xMin = std::min(xMin, p.x), yMin = std::min(yMin, p.y), xMax = std::max(xMax, p.x), yMax = std::max(yMax, p.y);
+            points.push_back(p);
+        }
+    for (int v : {xMin, yMin, xMax, yMax}) put16BE(out, uint32_t(v) & 0xFFFF);
+    size_t end = 0;
+    for (const auto& contour : contours) put16BE(out, uint32_t((end += contour.size()) - 1));
+    put16BE(out, 0); // no instructions
+    for (const Point& p : points) out.push_back(p.onCurve ? 1 : 0);
+    int last = 0;
+    for (const Point& p : points) put16BE(out, uint32_t(p.x - last) & 0xFFFF), last = p.x;
+    last = 0;
+    for (const Point& p : points) put16BE(out, uint32_t(p.y - last) & 0xFFFF), last = p.y;
+    if (out.size() % 2) out.push_back(0);
+    return out;
+}
+
+// A composite glyph: the given glyph moved by (dx, dy), 16-bit arguments.
+Bytes compositeGlyph(uint32_t glyph, int dx, int dy)
+{
+    Bytes out;
+    put16BE(out, 0xFFFF); // -1 contours: composite
+    for (int v : {0, 0, 1000, 1000}) put16BE(out, uint32_t(v));
+    put16BE(out, 0x0001 | 0x0002); // ARG_1_AND_2_ARE_WORDS | ARGS_ARE_XY_VALUES
+    put16BE(out, glyph);
+    put16BE(out, uint32_t(dx) & 0xFFFF);
+    put16BE(out, uint32_t(dy) & 0xFFFF);
+    return out;
+}
+
+struct Table {
+    const char* tag;
+    Bytes data;
+};
+
+// sfnt container: tables sorted by tag, each 4-byte aligned. Checksums are left 0 (FreeType does not
+// check them).
+Bytes sfntBytes(std::vector<Table> tables)
+{
+    std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return std::strcmp(a.tag, b.tag) < 0; });
+    Bytes out;
+    put32BE(out, 0x00010000);
+    put16BE(out, uint32_t(tables.size()));
+    int power = 1, log = 0;
+    while (power * 2 <= int(tables.size())) power *= 2, ++log;
+    put16BE(out, uint32_t(power * 16));
+    put16BE(out, uint32_t(log));
+    put16BE(out, uint32_t(tables.size() * 16 - power * 16));
+    size_t offset = 12 + 16 * tables.size();
+    for (const Table& t : tables) {
+        out.insert(out.end(), t.tag, t.tag + 4);
+        put32BE(out, 0);
+        put32BE(out, uint32_t(offset));
+        put32BE(out, uint32_t(t.data.size()));
+        offset += (t.data.size() + 3) / 4 * 4;
+    }
+    for (const Table& t : tables) {
+        out.insert(out.end(), t.data.begin(), t.data.end());
+        out.resize((out.size() + 3) / 4 * 4, 0);
+    }
+    return out;
+}
+
+// A TrueType face of the given glyphs (glyph 0 is .notdef) mapping 'A', 'B'... and, to the second
+// glyph, U+00E9. longOffsets picks the 32-bit form of the location table.
+Bytes trueTypeBytes(const std::vector<Bytes>& glyphs, bool longOffsets)
+{
+    const uint32_t count = uint32_t(glyphs.size());
+    Bytes head;
+    put32BE(head, 0x00010000);
+    put32BE(head, 0x00010000); // font revision
+    put32BE(head, 0);          // checksum adjustment
+    put32BE(head, 0x5F0F3CF5); // magic number
+    put16BE(head, 0x000B);     // baseline at y 0, integer scaling, instructions may depend on size
+    put16BE(head, 1000);       // units per em
+    for (int i = 0; i < 4; ++i) put32BE(head, 0); // created, modified
+    for (int v : {0, -200, 1000, 800}) put16BE(head, uint32_t(v) & 0xFFFF);
+    put16BE(head, 0);
+    put16BE(head, 8); // smallest readable size in pixels
+    put16BE(head, 2);
+    put16BE(head, longOffsets ? 1 : 0);
+    put16BE(head, 0);
+
+    Bytes hhea;
+    put32BE(hhea, 0x00010000);
+    for (int v : {800, -200, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0}) put16BE(hhea, uint32_t(v) & 0xFFFF);
+    put16BE(hhea, count); // horizontal metrics, one per glyph
+
+    Bytes maxp;
+    put32BE(maxp, 0x00010000);
+    put16BE(maxp, count);
+    for (int v : {64, 8, 64, 8, 2, 0, 0, 0, 0, 64, 0, 1, 1}) put16BE(maxp, uint32_t(v));
+
+    Bytes hmtx, loca, glyf;
+    for (const Bytes& g : glyphs) {
+        put16BE(hmtx, 1000);
+        put16BE(hmtx, 0);
+        longOffsets ? put32BE(loca, uint32_t(glyf.size())) : put16BE(loca, uint32_t(glyf.size() / 2));
+        glyf.insert(glyf.end(), g.begin(), g.end());
+    }
+    longOffsets ? put32BE(loca, uint32_t(glyf.size())) : put16BE(loca, uint32_t(glyf.size() / 2));
+
+    // cmap format 4: 'A'.. onto glyphs 1.., U+00E9 onto glyph 2, and the closing 0xFFFF segment.
+    struct Segment {
+        uint32_t start, end;
+        int delta;
+    };
+    const std::vector<Segment> segments = {
+        {'A', 'A' + count - 2, 1 - 'A'}, {0xE9, 0xE9, 2 - 0xE9}, {0xFFFF, 0xFFFF, 1}};
+    Bytes sub;
+    const uint32_t segCount = uint32_t(segments.size());
+    put16BE(sub, 4);
+    put16BE(sub, 16 + 8 * segCount);
+    put16BE(sub, 0);
+    put16BE(sub, 2 * segCount);
+    put16BE(sub, 4); // search range: 2 x the largest power of 2 <= 3
+    put16BE(sub, 1);
+    put16BE(sub, 2 * segCount - 4);
+    for (const Segment& s : segments) put16BE(sub, s.end);
+    put16BE(sub, 0);
+    for (const Segment& s : segments) put16BE(sub, s.start);
+    for (const Segment& s : segments) put16BE(sub, uint32_t(s.delta) & 0xFFFF);
+    for (size_t i = 0; i < segments.size(); ++i) put16BE(sub, 0);
+    Bytes cmap;
+    put16BE(cmap, 0);
+    put16BE(cmap, 1);
+    put16BE(cmap, 3); // Windows, Unicode BMP
+    put16BE(cmap, 1);
+    put32BE(cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+
+    return sfntBytes({{"head", head}, {"hhea", hhea}, {"maxp", maxp}, {"hmtx", hmtx}, {"loca", loca},
+                      {"glyf", glyf}, {"cmap", cmap}});
+}
+
+bool fontSeeds(const fs::path& folder)
+{
+    const Bytes box = simpleGlyph({{{100, 0, true}, {100, 700, true}, {600, 700, true}, {600, 0, true}}});
+    const Bytes ring = simpleGlyph({{{50, 0, true}, {50, 700, true}, {650, 700, true}, {650, 0, true}},
+                                    {{200, 150, true}, {500, 150, true}, {500, 550, true}, {200, 550, true}}});
+    const Bytes curve = simpleGlyph({{{0, 0, true}, {350, 900, false}, {700, 0, true}}});
+    // Far taller than the largest atlas page at any size the game uses.
+    const Bytes tower = simpleGlyph({{{0, -20000, true}, {0, 20000, true}, {300, 20000, true}, {300, -20000, true}}});
+    struct Case {
+        const char* name;
+        std::vector<Bytes> glyphs;
+        bool longOffsets;
+    };
+    const Case cases[] = {
+        {"boxes.ttf", {box, box, ring, curve}, false},
+        {"long-offsets.ttf", {Bytes{}, curve, box}, true},
+        {"composite.ttf", {box, ring, compositeGlyph(1, 100, -100), Bytes{}}, false},
+        {"tall-glyph.ttf", {box, tower, box}, false},
+    };
+    for (const Case& c : cases)
+        if (!writeFile(folder / c.name, trueTypeBytes(c.glyphs, c.longOffsets))) return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,6 +655,8 @@ int main(int argc, char** argv)
     static const Reader readers[] = {
         {"png", pngSeeds}, {"bmp24", bmpSeeds}, {"bmp24font", bmpSeeds},
         {"mesh", meshSeeds}, {"cur", cursorSeeds}, {"sound", soundSeeds},
+        {"jsonmesh", jsonMeshSeeds}, {"glb", glbSeeds}, {"gltf", gltfSeeds}, // the text form from the GLB seeds
+        {"font", fontSeeds},
     };
     for (const Reader& reader : readers) {
         const fs::path folder = root / reader.name;

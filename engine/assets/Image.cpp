@@ -400,3 +400,13 @@ void bitmapToFile(const char* path, const unsigned char* data, int width, int he
         std::fwrite(bgra, 1, 4, file.get());
     }
 }
+
+int Image::getPNGBitDepth(const char* path) {
+    unsigned char header[25]; // signature, IHDR length, type, width, height, then the bit depth
+    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return 0;
+    size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return read == sizeof header && std::memcmp(header + 12, "IHDR", 4) == 0 ? header[24] : 0;
+}

@@ -38,6 +38,10 @@ unsigned char* loadBMP24Font(const char* path, unsigned short* width, unsigned s
 void getPNGWidthAndHeightFromBytes(const char* bytes, unsigned int& width, unsigned int& height);
 void getPNGWidthAndHeightFromBytes(const char* bytes, size_t byteCount, unsigned int& width, unsigned int& height);
 
+// Bits per sample of a PNG file (from its IHDR chunk), or 0 when it cannot be read. loadPNG keeps
+// that depth, so only 8 bits give one byte per channel.
+int getPNGBitDepth(const char* path);
+
 // Copies copySize.x x copySize.y bytes from source (row stride sourceSize.x) at sourcePosition to
 // destination (row stride destinationSize.x) at destinationPosition. A block that leaves either
 // image's rows, or its height when that size's y is above 0, is not copied at all.

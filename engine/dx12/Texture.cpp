@@ -32,18 +32,6 @@ void Texture::unloadFromGPU() {
     id = -1;
 }
 
-// Bits per sample of a PNG file (byte 24, inside its IHDR chunk), or 0 when it cannot be read. The
-// decoder keeps the file's bit depth: below 8 bits a pixel takes less than a byte per channel.
-static int pngBitDepth(const char* path) {
-    unsigned char header[25];
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return 0;
-    size_t read = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    return read == sizeof header ? header[24] : 0;
-}
-
 // Blue, green, red rows padded to 4 bytes, as the BMP decoder gives them, to red, green, blue, 255.
 static unsigned char* bgrRowsToRgba(const unsigned char* bgr, unsigned width, unsigned height) {
     size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
@@ -95,7 +83,7 @@ void Texture::load(const char* path) {
         // Two channels keep the previous format, which may want more bytes per pixel than the
         // picture has; other bit depths than 8 do not match a byte per channel. Both: no content,
         // rather than reading past the decoded buffer.
-        if (decoded && ((channels == 2 && unsigned(bytesPerPixel) > channels) || pngBitDepth(path) != 8)) {
+        if (decoded && ((channels == 2 && unsigned(bytesPerPixel) > channels) || Image::getPNGBitDepth(path) != 8)) {
             delete[] decoded;
             pixels = decoded = nullptr;
         }

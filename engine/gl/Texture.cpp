@@ -61,9 +61,10 @@ void Texture::load(const char* path) {
             internalFormat = GL_RED;
             format = GL_RED;
         }
-        // Two channels (grey and alpha) keep the previous formats. Those may read more bytes per
-        // pixel than the picture has: then only storage is made rather than reading past the buffer.
-        if (pixels && bytesPerPixel(format) > channels) {
+        // Two channels (grey and alpha) keep the previous formats, and depths below 8 bits pack
+        // several pixels in a byte: either may read more bytes than the picture has. Then only
+        // storage is made rather than reading past the buffer.
+        if (pixels && (bytesPerPixel(format) > channels || Image::getPNGBitDepth(path) < 8)) {
             delete[] pixels;
             pixels = nullptr;
         }

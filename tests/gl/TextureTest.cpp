@@ -117,6 +117,41 @@ TEST_F(TextureTest, TwoChannelPngKeepsThePreviousFormats) {
     EXPECT_EQ(parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 }
 
+// A one-bit grey PNG of the given width and one row: libpng's full writer, since the simplified
+// one only writes 8 bits per sample.
+static bool writeOneBitPNG(const std::string& path, int width) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, 1, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((size_t)(width + 7) / 8, 0xAA);
+    png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+TEST_F(TextureTest, PngBelowEightBitsGetsStorageOnly) {
+    // Nine one-bit pixels decode into two bytes; one byte a pixel would read past them.
+    std::string path = (directory / "onebit.png").string();
+    ASSERT_TRUE(writeOneBitPNG(path, 9));
+    Texture texture;
+    texture.load(path.c_str());
+    EXPECT_EQ(texture.width, 9);
+    EXPECT_EQ(levelWidth(texture, 0), 9);
+}
+
 TEST_F(TextureTest, LoadedImagesAreMipmappedTrilinearAndMirrored) {
     std::string path = (directory / "four.png").string();
     ASSERT_TRUE(writePNG(path, 4, 4, 4, std::vector<uint8_t>(64, 255)));

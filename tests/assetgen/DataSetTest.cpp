@@ -92,13 +92,13 @@ TEST(DataSet, GeneratorWritesTheSameBytesOnEveryRun) {
 }
 
 TEST(DataSet, ImagesHaveTheirDrawnSizesAndCleanEdges) {
-    for (const ImageSpec& spec : imageSpecs) {
-        SCOPED_TRACE(spec.file);
-        if (std::strstr(spec.file, ".bmp"))
+    for (const ImageSpec& expected : imageSpecs) {
+        SCOPED_TRACE(expected.file);
+        if (std::strstr(expected.file, ".bmp"))
             continue;  // checked below
-        Rgba8Image image = load(spec.file);
-        ASSERT_EQ(image.width, spec.width);
-        ASSERT_EQ(image.height, spec.height);
+        Rgba8Image image = load(expected.file);
+        ASSERT_EQ(image.width, expected.width);
+        ASSERT_EQ(image.height, expected.height);
         EXPECT_TRUE(isPowerOfTwo(image.width) && isPowerOfTwo(image.height));
         int opaque = 0, clear = 0, border = 0, borderClear = 0;
         for (int y = 0; y < image.height; ++y)
@@ -110,7 +110,7 @@ TEST(DataSet, ImagesHaveTheirDrawnSizesAndCleanEdges) {
                 border += edge;
                 borderClear += edge && a == 0;
             }
-        if (spec.opaque) {
+        if (expected.opaque) {
             EXPECT_EQ(opaque, image.width * image.height);
         } else {
             // Transparent all round, so that filtering and mirrored wrapping bring in nothing.

@@ -10,22 +10,22 @@
 #include <memory>
 
 TEST(EngineReaders, DecodeEveryImage) {
-    for (const ImageSpec& spec : imageSpecs) {
-        SCOPED_TRACE(spec.file);
-        const std::string path = dataDir + spec.file;
+    for (const ImageSpec& expected : imageSpecs) {
+        SCOPED_TRACE(expected.file);
+        const std::string path = dataDir + expected.file;
         unsigned short width = 0, height = 0;
         std::unique_ptr<unsigned char[]> pixels;
-        if (std::strstr(spec.file, ".bmp")) {
+        if (std::strstr(expected.file, ".bmp")) {
             pixels.reset(Image::loadBMP24(path.c_str(), &width, &height));
         } else {
             unsigned channels = 0;
             pixels.reset(Image::loadPNG(path.c_str(), &width, &height, channels));
             // 8-bit RGBA (or RGB for opaque pictures) is what the texture upload expects.
-            EXPECT_TRUE(channels == 4 || (spec.opaque && channels == 3)) << channels;
+            EXPECT_TRUE(channels == 4 || (expected.opaque && channels == 3)) << channels;
         }
         ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(width, spec.width);
-        EXPECT_EQ(height, spec.height);
+        EXPECT_EQ(width, expected.width);
+        EXPECT_EQ(height, expected.height);
     }
 }
 
@@ -46,12 +46,12 @@ TEST(EngineReaders, ReadTheQuadMesh) {
 }
 
 TEST(EngineReaders, LoadEverySound) {
-    for (const SoundSpec& spec : soundSpecs) {
-        SCOPED_TRACE(spec.file);
+    for (const SoundSpec& expected : soundSpecs) {
+        SCOPED_TRACE(expected.file);
         SoundSource source;
-        ASSERT_TRUE(source.load((dataDir + spec.file).c_str()));
+        ASSERT_TRUE(source.load((dataDir + expected.file).c_str()));
         EXPECT_FALSE(source.empty());
         EXPECT_EQ(source.sampleRate, 44100);
-        EXPECT_GE(source.lengthSeconds(), spec.minSeconds);
+        EXPECT_GE(source.lengthSeconds(), expected.minSeconds);
     }
 }

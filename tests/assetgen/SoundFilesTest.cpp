@@ -61,19 +61,19 @@ double pitchOf(const Decoded& d) {
 
 TEST(SoundFiles, OpenAt44kHzWithTheirLengthAndHeadroom) {
     const float limit = std::pow(10.0f, -1.0f / 20);  // -1 dBFS
-    for (const SoundSpec& spec : soundSpecs) {
-        SCOPED_TRACE(spec.file);
+    for (const SoundSpec& expected : soundSpecs) {
+        SCOPED_TRACE(expected.file);
         Decoded d;
-        ASSERT_TRUE(decode(dataDir + spec.file, d));
+        ASSERT_TRUE(decode(dataDir + expected.file, d));
         EXPECT_EQ(d.info.samplerate, 44100);
-        bool wave = std::strstr(spec.file, ".wav") != nullptr;
+        bool wave = std::strstr(expected.file, ".wav") != nullptr;
         EXPECT_EQ(d.info.format & SF_FORMAT_TYPEMASK, wave ? SF_FORMAT_WAV : SF_FORMAT_OGG);
         if (!wave) {
             EXPECT_EQ(d.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_VORBIS);
         }
         double seconds = double(d.frames()) / d.info.samplerate;
-        EXPECT_GE(seconds, spec.minSeconds);
-        EXPECT_LE(seconds, spec.maxSeconds);
+        EXPECT_GE(seconds, expected.minSeconds);
+        EXPECT_LE(seconds, expected.maxSeconds);
         float top = 0;
         for (float s : d.samples)
             top = std::max(top, std::fabs(s));
@@ -85,12 +85,12 @@ TEST(SoundFiles, OpenAt44kHzWithTheirLengthAndHeadroom) {
 // At the seam, the last samples must run on into the first ones: no step larger than the signal
 // makes between neighbouring samples, and no change of level.
 TEST(SoundFiles, LoopsJoinWithoutAClick) {
-    for (const SoundSpec& spec : soundSpecs) {
-        if (!spec.loop)
+    for (const SoundSpec& expected : soundSpecs) {
+        if (!expected.loop)
             continue;
-        SCOPED_TRACE(spec.file);
+        SCOPED_TRACE(expected.file);
         Decoded d;
-        ASSERT_TRUE(decode(dataDir + spec.file, d));
+        ASSERT_TRUE(decode(dataDir + expected.file, d));
         size_t n = d.frames();
         for (int c = 0; c < d.info.channels; ++c) {
             double steps = 0;
@@ -109,12 +109,12 @@ TEST(SoundFiles, LoopsJoinWithoutAClick) {
 }
 
 TEST(SoundFiles, OneShotsStartAndEndQuietly) {
-    for (const SoundSpec& spec : soundSpecs) {
-        if (spec.loop)
+    for (const SoundSpec& expected : soundSpecs) {
+        if (expected.loop)
             continue;
-        SCOPED_TRACE(spec.file);
+        SCOPED_TRACE(expected.file);
         Decoded d;
-        ASSERT_TRUE(decode(dataDir + spec.file, d));
+        ASSERT_TRUE(decode(dataDir + expected.file, d));
         for (int c = 0; c < d.info.channels; ++c) {
             EXPECT_LT(std::fabs(d.channelSample(0, c)), 0.05f);
             EXPECT_LT(rms(d, c, d.frames() - 441, 441), 0.01) << "cut off at the end";

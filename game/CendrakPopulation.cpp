@@ -184,8 +184,11 @@ void Cendrak::updateBurningBonshommes(float seconds) {
         } else {
             r.position.x += r.direction.x * r.speed * seconds;
             r.position.y += r.direction.y * r.speed * seconds;
-            if (r.position.x + 0.5f < 0.0f || r.position.x + 0.5f >= (float)mapWidth ||
-                r.position.y + 0.5f < 0.0f || r.position.y + 0.5f >= (float)mapHeight)
+            // Turned around only while heading further out: after a long frame out and a short one
+            // back a runner is still outside, and turning it again would walk it off the map.
+            const float x = r.position.x + 0.5f, y = r.position.y + 0.5f;
+            if ((x < 0.0f && r.direction.x < 0.0f) || (x >= (float)mapWidth && r.direction.x > 0.0f) ||
+                (y < 0.0f && r.direction.y < 0.0f) || (y >= (float)mapHeight && r.direction.y > 0.0f))
                 r.direction = {-r.direction.x, -r.direction.y};
             swingArm(r.armAngle, r.armDirection, r.armSpeed, seconds);
         }

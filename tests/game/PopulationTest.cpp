@@ -174,6 +174,21 @@ TEST_F(GameTest, BurningRunnersBounceAtTheMapEdgeAndStopForTheirLastSecond) {
     EXPECT_FLOAT_EQ(game->burningBonshommes[0].lifetime, 2.0f);
 }
 
+// Frames of unequal length: a long one carries a runner out, a short one does not bring it back in.
+// Turning it around again there would send it off the map a little further every two frames.
+TEST_F(GameTest, BurningRunnerOutsideTheMapKeepsHeadingBackIn) {
+    game->nbBurningBonshommes = 1;
+    BurningBonhomme& r = game->burningBonshommes[0];
+    r = {{-0.53f, 5.0f}, {0.5f, 0.0f}, 4.0f, 0, 1.0f, 100.0f, 90.0f, 1.0f}; // already turned around
+    for (int i = 0; i < 10; i++) {
+        game->updateBurningBonshommes(0.01f);
+        game->updateBurningBonshommes(0.1f);
+        ASSERT_GE(r.position.x, -0.53f) << "after " << i + 1 << " pairs of frames";
+    }
+    EXPECT_GT(r.position.x + 0.5f, 0.0f) << "back on the map";
+    EXPECT_FLOAT_EQ(r.direction.x, 0.5f);
+}
+
 TEST(CendrakRemoval, LastRecordsFillTheHoles) {
     struct Case {
         std::vector<unsigned> removed;

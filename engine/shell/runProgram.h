@@ -12,7 +12,7 @@ struct ProgramTiming {
 };
 
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
-// or the game cannot be initialised.
+// or drawn into, or the game cannot be initialised.
 template <class Game, class RendererT>
 int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing) {
     if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
@@ -22,7 +22,14 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     }
     renderer.window = &window;
     renderer.viewPort(0, 0, 1280, 720);
-    renderer.init();
+    // A renderer with nothing to draw with (no graphics device, no shader entry points) would leave
+    // an empty window running: reported as a window that cannot be made. One that only misses a few
+    // entry points runs on.
+    if (!renderer.init() && !Game::hasGraphics()) {
+        showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
+        window.destroy();
+        return 1;
+    }
 
     SoundEngine sound;
     soundEngine = &sound;

@@ -14,8 +14,9 @@ namespace {
 struct NullRenderer {
     GLWindow* window = nullptr;
     int frames = 0;
+    bool initResult = true;
     void viewPort(int, int, int, int) {}
-    bool init() { return true; }
+    bool init() { return initResult; }
     void beginFrame() {}
     void endFrame() {}
     void swapBuffers() { frames++; }
@@ -27,9 +28,15 @@ struct RecordingGame {
     int pauseAtFrame = 5;
     int quitAtFrame = 10;
     std::vector<float> seconds;
+    int inits = 0;
     int renders = 0;
 
-    bool init() { return initResult; }
+    static inline bool graphics = true; // whether the renderer left the game anything to draw with
+    static bool hasGraphics() { return graphics; }
+    bool init() {
+        inits++;
+        return initResult;
+    }
     void onResize(int, int) {}
     void prepare(float s) {
         seconds.push_back(s);
@@ -97,6 +104,20 @@ TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {
     EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 1);
     SDL_DestroyWindow(window.windowHandle);
     EXPECT_EQ(game.renders, 0);
+    EXPECT_EQ(renderer.frames, 0);
+}
+
+// No graphics device: the program ends as when its window cannot be made, before the game starts.
+TEST_F(FrameLoopTest, RendererWithNothingToDrawWithReturnsOne) {
+    GLWindow window;
+    RecordingGame game;
+    NullRenderer renderer;
+    renderer.initResult = false;
+    RecordingGame::graphics = false;
+    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 1);
+    RecordingGame::graphics = true;
+    SDL_DestroyWindow(window.windowHandle);
+    EXPECT_EQ(game.inits, 0);
     EXPECT_EQ(renderer.frames, 0);
 }
 

@@ -78,7 +78,11 @@ bool MeshBuilder::loadOffseted(const char* path, vec3f offset)
 bool MeshBuilder::loadMESH(const char* path)
 {
     File file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file) return false;
+    if (!file) {
+        // Reported like the image, sound and font readers' missing files.
+        std::fprintf(stderr, "MESH: cannot open %s\n", path ? path : "(null)");
+        return false;
+    }
 
     // Every count is checked against the bytes actually present before anything is allocated, so a
     // lying header can neither make us allocate gigabytes nor read past the end.

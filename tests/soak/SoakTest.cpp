@@ -72,6 +72,20 @@ double megabytes(long long bytes) { return (double)bytes / (1024.0 * 1024.0); }
 // a frame exceeds it within one.
 constexpr long long memoryMargin = 4ll * 1024 * 1024;
 
+// AddressSanitizer holds freed memory back in quarantine (256 MB by default), so resident memory
+// tells nothing there: the figures are printed, not judged.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryJudged = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryJudged = false;
+#else
+constexpr bool memoryJudged = true;
+#endif
+#else
+constexpr bool memoryJudged = true;
+#endif
+
 struct RoundFigures {
     unsigned long long frames = 0;
     float gameSeconds = 0;
@@ -265,6 +279,8 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
     RecordProperty("residentAtEnd", std::to_string(memoryAtEnd));
 
     ASSERT_GT(memoryAtSecondRound, 0) << "/proc/self/statm unreadable";
-    EXPECT_LE(memoryAtEnd - memoryAtSecondRound, memoryMargin)
-        << "grew from " << megabytes(memoryAtSecondRound) << " MB to " << megabytes(memoryAtEnd) << " MB";
+    if (memoryJudged) {
+        EXPECT_LE(memoryAtEnd - memoryAtSecondRound, memoryMargin)
+            << "grew from " << megabytes(memoryAtSecondRound) << " MB to " << megabytes(memoryAtEnd) << " MB";
+    }
 }

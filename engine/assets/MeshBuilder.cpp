@@ -122,8 +122,11 @@ bool MeshBuilder::saveToMESH(const char* path) const
     writeValue(file.get(), static_cast<uint16_t>(layout));
     writeValue(file.get(), static_cast<uint32_t>(getVertexCount()));
     writeValue(file.get(), static_cast<uint32_t>(indices.size()));
-    std::fwrite(vertices.data(), 4, getVertexCount() * Mesh::vertexLayoutSizes[layout], file.get());
-    std::fwrite(indices.data(), 4, indices.size(), file.get());
+    // An empty vector's data() may be null, which fwrite must not be given even for no items.
+    if (!vertices.empty())
+        std::fwrite(vertices.data(), 4, getVertexCount() * Mesh::vertexLayoutSizes[layout], file.get());
+    if (!indices.empty())
+        std::fwrite(indices.data(), 4, indices.size(), file.get());
     return !std::ferror(file.get());
 }
 
@@ -677,6 +680,7 @@ bool MeshBuilder::saveToGLB(const char* path) const
     std::fwrite(jsonChunk.data(), 1, jsonChunk.size(), file.get());
     const uint32_t binHeader[2] = {uint32_t(bin.size()), 0x004E4942 /* "BIN" */};
     writeValue(file.get(), binHeader);
-    std::fwrite(bin.data(), 1, bin.size(), file.get());
+    if (!bin.empty())
+        std::fwrite(bin.data(), 1, bin.size(), file.get());
     return !std::ferror(file.get());
 }

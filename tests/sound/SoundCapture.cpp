@@ -131,9 +131,3 @@ bool writeSound(const std::string& path, const SoundSource& source, int format) 
 void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
-
-// libsndfile 1.2.0 leaves libvorbis's header state behind when opening a damaged Ogg file fails; a
-// library leak of about 6 KB per failed open, not ours. Read by LeakSanitizer in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:vorbis_info_init\n";
-}

@@ -128,6 +128,8 @@ struct ContextCase {
     int major, minor;
 };
 
+void PrintTo(const ContextCase& c, std::ostream* out) { *out << c.label; }
+
 class ShaderSources : public ::testing::TestWithParam<ContextCase> {
 protected:
     Gl gl{};

@@ -43,6 +43,8 @@ const PackingCase packingCases[] = {
     {"negative offset of the first", {{"a", -1, 4}}, {{0, 4}}, 256},
 };
 
+void PrintTo(const PackingCase& c, std::ostream* out) { *out << c.what; }
+
 class Packing : public ::testing::TestWithParam<PackingCase> {};
 
 TEST_P(Packing, OffsetsSizesAndConstantSize) {

@@ -147,6 +147,8 @@ struct QuaternionCase {
     Quaternion q;
 };
 
+void PrintTo(const QuaternionCase& c, std::ostream* out) { *out << c.name; }
+
 class Matrix3x3ToQuaternion : public testing::TestWithParam<QuaternionCase> {};
 
 TEST_P(Matrix3x3ToQuaternion, RecoversTheQuaternionOfItsRotationMatrix) {

@@ -136,6 +136,8 @@ struct ModelViewStep {
     vec3f point, expected;
 };
 
+void PrintTo(const ModelViewStep& c, std::ostream* out) { *out << c.name; }
+
 class ModelViewSteps : public testing::TestWithParam<ModelViewStep> {};
 
 TEST_P(ModelViewSteps, MultiplyOnTheRight) {

@@ -100,6 +100,8 @@ struct VolumeCase {
     double expectedGain;
 };
 
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+
 class SoundEngineVolume : public testing::TestWithParam<VolumeCase> {};
 
 TEST_P(SoundEngineVolume, ScalesTheCapturedLevel) {
@@ -145,6 +147,8 @@ struct SeekCase {
     bool whilePaused; // played paused, sought, then resumed
     double expectedSounding;
 };
+
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
 
 class SoundEngineSeek : public testing::TestWithParam<SeekCase> {};
 

@@ -1,4 +1,5 @@
 #include "tests/faults/ProgramRuns.h"
+#include "tests/XServerStartLock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ struct Leftovers {
     std::vector<std::string> folders;
     std::vector<pid_t> servers;
     ~Leftovers() {
+        XServerStartLock oneStartOrStopAtATime;
         for (pid_t pid : servers) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -206,6 +208,7 @@ std::string startXServer(const std::vector<std::string>& arguments) {
         return "";
     std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    XServerStartLock oneStartOrStopAtATime;
     const pid_t pid = spawn(command, environmentWith({}), nullptr, nullptr, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;

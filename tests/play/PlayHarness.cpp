@@ -1,4 +1,5 @@
 #include "tests/play/PlayHarness.h"
+#include "tests/XServerStartLock.h"
 
 #include <algorithm>
 #include <csignal>
@@ -109,7 +110,7 @@ bool PlayHarness::startServer(std::string& reason) {
             sleep(0.25);
         }
         reason = "Xvfb on " + display + " does not answer";
-        stop(serverPid);
+        stopServer();
     }
     return false;
 }
@@ -123,6 +124,7 @@ bool PlayHarness::launchServer(std::string& reason) {
         reason = "no pipe";
         return false;
     }
+    XServerStartLock oneStartOrStopAtATime;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
@@ -150,7 +152,10 @@ bool PlayHarness::launchServer(std::string& reason) {
     return true;
 }
 
-void PlayHarness::stopServer() { stop(serverPid); }
+void PlayHarness::stopServer() {
+    XServerStartLock oneStartOrStopAtATime;
+    stop(serverPid);
+}
 
 bool PlayHarness::startGame(std::string& reason) {
     const std::string game = std::string(CENDRAK_BINARY_DIR) + "/cendrak_gl";

@@ -55,6 +55,7 @@ protected:
             // gets one more try on a fresh server.
             game.stopGame();
             PlayHarness::stopServer();
+            PlayHarness::sleep(1.0);
             serverReady = PlayHarness::startServer(serverProblem);
             ASSERT_TRUE(serverReady) << reason << ", then " << serverProblem;
             started = game.startGame(reason);

@@ -92,8 +92,9 @@ TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
         EXPECT_GE(micro, periodMicroseconds - 0.1);
         EXPECT_NEAR(micro, std::round(micro), 0.1) << "whole microseconds";
     }
-    // The first frame after the 300 ms pause measures only the last loop turn.
-    EXPECT_LT(game.seconds[5], 0.1f);
+    // The first frame after the 300 ms pause measures only the last loop turn, not the pause. A turn
+    // on a loaded machine can take 100 ms, so the bound sits between a turn and the pause.
+    EXPECT_LT(game.seconds[5], 0.25f);
 }
 
 TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {

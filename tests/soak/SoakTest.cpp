@@ -4,10 +4,11 @@
 // and after every frame the game's invariants and the GL error state are checked.
 //
 // Rounds end with Space: most once the rocket has flown and the end text is shown, every third one
-// from the second on part-way through. Resident memory is read at the start of the second round,
-// once a whole round has warmed the driver's caches, and at the end, and must not grow beyond a
-// small margin. CENDRAK_SOAK_ROUNDS sets the number of rounds (2 by default, about 4500 frames),
-// CENDRAK_SOAK_SEED the player's seed; the figures are printed and recorded as test properties.
+// from the second on part-way through. Resident memory is read at the start of every round from the
+// second on, once a whole round has warmed the driver's caches, and at the end, and must not grow
+// beyond a small margin, the lasting rise after rounds busier than any before excepted.
+// CENDRAK_SOAK_ROUNDS sets the number of rounds (2 by default, about 4500 frames), CENDRAK_SOAK_SEED
+// the player's seed; the figures are printed and recorded as test properties.
 #include "engine/gl/Renderer.h"
 #include "engine/platform/KeyState.h"
 #include "engine/shell/InputManager.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,9 @@ double megabytes(long long bytes) { return (double)bytes / (1024.0 * 1024.0); }
 // the allocator's caches settling, not a leak. A round is about 4000 frames, so a leak of a kilobyte
 // a frame exceeds it within one.
 constexpr long long memoryMargin = 4ll * 1024 * 1024;
+// What the driver keeps also follows the load of the last rounds, by several megabytes either way,
+// so long runs are allowed a little more: far less than the kilobyte a frame a leak would add.
+constexpr long long memoryMarginPerFrame = 100;
 
 // AddressSanitizer holds freed memory back in quarantine (256 MB by default), so resident memory
 // tells nothing there: the figures are printed, not judged.
@@ -86,10 +91,27 @@ constexpr bool memoryJudged = true;
 constexpr bool memoryJudged = true;
 #endif
 
+// Growth from the first memory reading to the last that a leak would have to explain. Mesa's llvmpipe
+// keeps part of what it allocated in the draw calls of the busiest frames so far (a heap profile puts
+// the kept blocks under the sprites' draw calls), so a round that drew more walkers at once than any
+// before it may raise memory for good. The lasting part of such a round's rise, up to the lowest
+// reading after it, is not counted; a leak keeps rising after it and is. readings[i] and
+// readings[i + 1] are taken before and after round i of raisedPeak.
+long long unexplainedGrowth(const std::vector<long long>& readings, const std::vector<bool>& raisedPeak) {
+    long long excused = 0;
+    for (size_t i = 0; i + 1 < readings.size() && i < raisedPeak.size(); i++)
+        if (raisedPeak[i]) {
+            const long long lowestAfter = *std::min_element(readings.begin() + (long)i + 1, readings.end());
+            excused += std::max(0ll, lowestAfter - readings[i]);
+        }
+    return readings.back() - readings.front() - excused;
+}
+
 struct RoundFigures {
     unsigned long long frames = 0;
     float gameSeconds = 0;
     unsigned maxInhabitants = 0, maxRunners = 0, maxLumberjacks = 0;
+    unsigned maxWalkers = 0; // inhabitants, burning runners and lumberjacks drawn in one frame
     unsigned saved = 0;
     bool launched = false;
 };
@@ -205,16 +227,19 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
     RandomPlayer player(seed);
     std::mt19937 roundRandom(seed ^ 0x5eed);
     const auto started = std::chrono::steady_clock::now();
-    long long memoryAtSecondRound = 0;
+    std::vector<long long> memoryReadings; // from the start of the second round on, then at the end
+    std::vector<bool> roundRaisedPeak;      // whether each round from the second on drew a new most
+    unsigned peakWalkers = 0;
+    unsigned long long framesAtSecondRound = 0;
     float gameSeconds = 0;
 
     const int startWidth = width, startHeight = height;
     for (round = 0; round < rounds; round++) {
         if (round >= 1) {
             const std::string when = "at the start of round " + std::to_string(round + 1);
-            const long long bytes = settledMemory(startWidth, startHeight, when.c_str());
+            memoryReadings.push_back(settledMemory(startWidth, startHeight, when.c_str()));
             if (round == 1)
-                memoryAtSecondRound = bytes;
+                framesAtSecondRound = frameCount;
         }
         if (HasFatalFailure())
             return;
@@ -235,6 +260,8 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
             figures.maxInhabitants = std::max(figures.maxInhabitants, game->nbBonshommes);
             figures.maxRunners = std::max(figures.maxRunners, game->nbBurningBonshommes);
             figures.maxLumberjacks = std::max(figures.maxLumberjacks, game->nbBucherons);
+            figures.maxWalkers = std::max(figures.maxWalkers,
+                                          game->nbBonshommes + game->nbBurningBonshommes + game->nbBucherons);
             figures.saved = game->nbSaved;
             figures.launched = game->rocketLaunched;
             if (endShown < 0.0f && game->rocketFlying && game->rocketSprite.position.y > 20.0f)
@@ -245,10 +272,14 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
         }
         figures.gameSeconds = game->gameTime - start;
         gameSeconds += figures.gameSeconds;
+        if (round >= 1)
+            roundRaisedPeak.push_back(figures.maxWalkers > peakWalkers);
+        peakWalkers = std::max(peakWalkers, figures.maxWalkers);
         std::printf("round %u: %llu frames, %.1f s of game time, %s, %u saved, up to %u inhabitants, %u burning "
-                    "runners, %u lumberjacks\n",
+                    "runners, %u lumberjacks, %u walkers at once%s\n",
                     round + 1, figures.frames, figures.gameSeconds, figures.launched ? "rocket launched" : "given up",
-                    figures.saved, figures.maxInhabitants, figures.maxRunners, figures.maxLumberjacks);
+                    figures.saved, figures.maxInhabitants, figures.maxRunners, figures.maxLumberjacks, figures.maxWalkers,
+                    round >= 1 && roundRaisedPeak.back() ? " (the most yet)" : "");
         std::fflush(stdout);
 
         // Space held for one to three frames starts exactly one new game.
@@ -266,21 +297,27 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
         setKeyDown(Key::Space, false);
     }
 
-    const long long memoryAtEnd = settledMemory(startWidth, startHeight, "at the end");
+    memoryReadings.push_back(settledMemory(startWidth, startHeight, "at the end"));
     if (HasFatalFailure())
         return;
+    const long long memoryAtSecondRound = memoryReadings.front(), memoryAtEnd = memoryReadings.back();
+    const long long growth = unexplainedGrowth(memoryReadings, roundRaisedPeak);
+    const long long allowed = memoryMargin + memoryMarginPerFrame * (long long)(frameCount - framesAtSecondRound);
     const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%u rounds, %llu frames, %.1f s of game time in %.1f s; resident memory %.1f MB at the second "
-                "round, %.1f MB at the end, %.1f MB at most; %llu stalls, %llu frames of no time\n",
+                "round, %.1f MB at the end (%.1f MB not explained by busier rounds), %.1f MB at most; %llu stalls, "
+                "%llu frames of no time\n",
                 rounds, frameCount, gameSeconds, wallSeconds, megabytes(memoryAtSecondRound), megabytes(memoryAtEnd),
-                megabytes(peakResidentBytes()), player.stalls, player.zeroFrames);
+                megabytes(growth), megabytes(peakResidentBytes()), player.stalls, player.zeroFrames);
     RecordProperty("frames", std::to_string(frameCount));
     RecordProperty("residentAtSecondRound", std::to_string(memoryAtSecondRound));
     RecordProperty("residentAtEnd", std::to_string(memoryAtEnd));
 
     ASSERT_GT(memoryAtSecondRound, 0) << "/proc/self/statm unreadable";
     if (memoryJudged) {
-        EXPECT_LE(memoryAtEnd - memoryAtSecondRound, memoryMargin)
-            << "grew from " << megabytes(memoryAtSecondRound) << " MB to " << megabytes(memoryAtEnd) << " MB";
+        EXPECT_LE(growth, allowed) << "grew from " << megabytes(memoryAtSecondRound) << " MB to "
+                                   << megabytes(memoryAtEnd) << " MB, " << megabytes(growth)
+                                   << " MB of it not explained by busier rounds, " << megabytes(allowed)
+                                   << " MB allowed";
     }
 }

@@ -2,11 +2,11 @@
 
 #include "engine/platform/Clock.h"
 
-void FrameLimiter::start(int framesPerSecond, unsigned int sleepMilliseconds) {
+void FrameLimiter::start(int framesPerSecond) {
     last = queryPerformanceCounter();
     frequency = queryPerformanceFrequency();
     framePeriod = frequency / framesPerSecond;
-    sleepWhileWaiting = sleepMilliseconds;
+    wakeMargin = wakeMarginMicroseconds * frequency / 1000000;
 }
 
 void FrameLimiter::readCounter() { now = queryPerformanceCounter(); }
@@ -14,7 +14,11 @@ void FrameLimiter::readCounter() { now = queryPerformanceCounter(); }
 float FrameLimiter::waitForFrame() {
     int64_t elapsed = now - last;
     while (elapsed < framePeriod) {
-        sleepMilliseconds(sleepWhileWaiting);
+        const int64_t untilWake = framePeriod - elapsed - wakeMargin;
+        if (untilWake > 0)
+            sleepMicroseconds(untilWake * 1000000 / frequency);
+        else
+            yieldTimeSlice();
         now = queryPerformanceCounter();
         elapsed = now - last;
     }

@@ -131,6 +131,13 @@ void GLWindow::processEvents() {
         handleEvent(event);
 }
 
+void GLWindow::waitForEvents(int timeoutMilliseconds) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMilliseconds))
+        handleEvent(event);
+    processEvents();
+}
+
 void GLWindow::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:

@@ -36,6 +36,8 @@ public:
     void destroy();
     bool isRunning() const { return running; }
     void processEvents();
+    // Blocks until an event comes or the timeout passes, then handles every pending event.
+    void waitForEvents(int timeoutMilliseconds);
     void setupPixelFormat();
     void handleEvent(const SDL_Event& event);
     void setSize(int width, int height) { clientRect = {0, 0, width, height}; }

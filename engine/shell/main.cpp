@@ -1,4 +1,4 @@
-// Program entry of both programs. They differ in the frame rate cap, how the loop waits, and whether
+// Program entry of both programs. They differ in the frame rate cap and whether
 // the game object's memory is cleared before it is constructed.
 #include "engine/shell/runProgram.h"
 #include "game/Cendrak.h"
@@ -9,10 +9,10 @@
 #include <new>
 
 #ifdef CENDRAK_DX12
-static const ProgramTiming timing = {90, 3};
+static const ProgramTiming timing = {90};
 static const bool clearGameMemory = true;
 #else
-static const ProgramTiming timing = {70, 0};
+static const ProgramTiming timing = {70};
 static const bool clearGameMemory = false;
 #endif
 

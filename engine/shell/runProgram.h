@@ -8,8 +8,11 @@
 
 struct ProgramTiming {
     int framesPerSecond;
-    unsigned int waitSleepMilliseconds; // 0 yields: accurate frame starts at the cost of a busy core
 };
+
+// While paused the loop blocks on the window's events; it still wakes this often to take a counter
+// reading, so that the loop turn before the first frame after a pause is never far behind.
+constexpr int pausedWakeMilliseconds = 250;
 
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
 // or drawn into, or the game cannot be initialised.
@@ -44,11 +47,18 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     game->onResize(1280, 720);
 
     FrameLimiter limiter;
-    limiter.start(timing.framesPerSecond, timing.waitSleepMilliseconds);
+    limiter.start(timing.framesPerSecond);
     while (window.isRunning()) {
-        window.processEvents();
+        // A turn that starts paused draws nothing, even when an event in its wait resumes the game:
+        // the next turn then waits a full period from this turn's counter reading, so the first
+        // frame after a pause is as short as any other.
+        const bool paused = !window.active;
+        if (paused)
+            window.waitForEvents(pausedWakeMilliseconds);
+        else
+            window.processEvents();
         limiter.readCounter();
-        if (window.active) {
+        if (!paused && window.active) {
             game->prepare(limiter.waitForFrame());
             renderer.beginFrame();
             game->render();

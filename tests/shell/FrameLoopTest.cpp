@@ -76,7 +76,7 @@ TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
     GLWindow window;
     RecordingGame game;
     NullRenderer renderer;
-    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 0);
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
     SDL_DestroyWindow(window.windowHandle);
 
     // The close is dispatched at the start of turn 11, which still runs and draws.
@@ -97,12 +97,57 @@ TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
     EXPECT_LT(game.seconds[5], 0.25f);
 }
 
+// Paused, the loop blocks on the window's events: a resize still reaches the window (and through it
+// the game) and a close still ends the program, and nothing is drawn after the pause began.
+struct PausedGame {
+    static bool hasGraphics() { return true; }
+    GLWindow* window = nullptr;
+    int frames = 0;
+    bool init() { return true; }
+    void onResize(int, int) {}
+    void prepare(float) {
+        if (++frames == 3) {
+            RecordingGame::pushKey(SDLK_ESCAPE);
+            SDL_AddTimer(100, resizeThenClose, window);
+        }
+    }
+    void render() {}
+
+    static Uint32 resizeThenClose(Uint32, void* user) {
+        SDL_Event resize = {};
+        resize.type = SDL_WINDOWEVENT;
+        resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        resize.window.windowID = SDL_GetWindowID(static_cast<GLWindow*>(user)->windowHandle);
+        resize.window.data1 = 640;
+        resize.window.data2 = 360;
+        SDL_PushEvent(&resize);
+        SDL_Event quit = {};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        return 0;
+    }
+};
+
+TEST_F(FrameLoopTest, WhilePausedResizeReachesTheGameAndCloseEnds) {
+    GLWindow window;
+    PausedGame game;
+    game.window = &window;
+    NullRenderer renderer;
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
+    SDL_DestroyWindow(window.windowHandle);
+    EXPECT_EQ(game.frames, 3);
+    EXPECT_EQ(renderer.frames, 3);
+    EXPECT_FALSE(window.active);
+    EXPECT_EQ(window.clientRect.right, 640);
+    EXPECT_EQ(window.clientRect.bottom, 360);
+}
+
 TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {
     GLWindow window;
     RecordingGame game;
     game.initResult = false;
     NullRenderer renderer;
-    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 1);
+    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 1);
     SDL_DestroyWindow(window.windowHandle);
     EXPECT_EQ(game.renders, 0);
     EXPECT_EQ(renderer.frames, 0);
@@ -115,7 +160,7 @@ TEST_F(FrameLoopTest, RendererWithNothingToDrawWithReturnsOne) {
     NullRenderer renderer;
     renderer.initResult = false;
     RecordingGame::graphics = false;
-    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 1);
+    EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 1);
     RecordingGame::graphics = true;
     SDL_DestroyWindow(window.windowHandle);
     EXPECT_EQ(game.inits, 0);

@@ -8,7 +8,11 @@
 // clear and present included) and as the marginal cost of one more sprite, from the smallest and
 // largest count drawn at the same sprite size, where the fixed cost of a frame cancels out.
 //
-//   bench_table [--pending "name: reason"]... report.json...
+// With --baseline, the reports of the same benchmarks built from an earlier tree: each row then shows
+// that tree's wall-clock time and ours over it, and the closing lines compare the two programs' frames
+// scene by scene, in both trees.
+//
+//   bench_table [--pending "name: reason"]... [--baseline report.json]... report.json...
 #include <rapidjson/document.h>
 #include <rapidjson/istreamwrapper.h>
 
@@ -139,11 +143,17 @@ bool spriteCase(const std::string& name, const std::string& side, int& count, in
     return std::sscanf(name.c_str() + prefix.size(), "count:%d/px:%d", &count, &px) == 2;
 }
 
+// The baseline's columns, filled only when a baseline was given.
+bool withBaseline = false;
+
 void printRow(const std::string& name, const std::string& time, const std::string& wall,
               const std::string& share, const std::string& perSprite, const std::string& ratio,
-              const std::string& notes) {
-    std::printf("%-38s %9s %9s %9s %10s %9s  %s\n", name.c_str(), time.c_str(), wall.c_str(),
-                share.c_str(), perSprite.c_str(), ratio.c_str(), notes.c_str());
+              const std::string& notes, const std::string& baseWall = "", const std::string& baseRatio = "") {
+    std::printf("%-38s %9s %9s %9s %10s %9s", name.c_str(), time.c_str(), wall.c_str(), share.c_str(),
+                perSprite.c_str(), ratio.c_str());
+    if (withBaseline)
+        std::printf(" %9s %9s", baseWall.c_str(), baseRatio.c_str());
+    std::printf("  %s\n", notes.c_str());
 }
 
 std::string formatRatio(double ratio) {
@@ -162,16 +172,29 @@ std::string formatShare(double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<Row> rows;
-    std::map<std::string, size_t> index;
+    std::vector<Row> rows, baseRows;
+    std::map<std::string, size_t> index, baseIndex;
     std::vector<std::string> pending;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--pending" && i + 1 < argc)
             pending.push_back(argv[++i]);
+        else if (arg == "--baseline" && i + 1 < argc)
+            readReport(argv[++i], baseRows, baseIndex);
         else
             readReport(argv[i], rows, index);
     }
+    withBaseline = !baseRows.empty();
+    // The baseline's wall-clock time of a row and ours over it.
+    auto baseline = [&](const Row& row, std::string& wall, std::string& ratio) {
+        auto found = baseIndex.find(row.name);
+        if (found == baseIndex.end() || baseRows[found->second].failed)
+            return;
+        const Row& base = baseRows[found->second];
+        wall = formatTime(base.wallSeconds);
+        if (base.wallSeconds > 0)
+            ratio = formatRatio(row.wallSeconds / base.wallSeconds);
+    };
 
     int repetitions = 1;
     for (const Row& row : rows)
@@ -179,9 +202,11 @@ int main(int argc, char** argv) {
     std::printf("Median of %d run%s per iteration: CPU time (whole process for graphics), wall-clock time,\n"
                 "the CPU time's share of the 1/70 s frame period, CPU time per sprite and its ratio to SFML's.\n",
                 repetitions, repetitions == 1 ? "" : "s");
-    printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes");
+    if (withBaseline)
+        std::printf("Beside them the baseline tree's wall-clock time and ours over it (below 1: faster now).\n");
+    printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes", "base wall", "wall/base");
     printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'),
-             std::string(10, '-'), std::string(9, '-'), "-----");
+             std::string(10, '-'), std::string(9, '-'), "-----", std::string(9, '-'), std::string(9, '-'));
 
     // Sprite times by size and count, per side, for the marginal rows.
     std::map<int, std::map<int, double>> ours, sfml;
@@ -203,9 +228,11 @@ int main(int argc, char** argv) {
             perSprite = formatTime(row.seconds / count);
         }
         // Start-up happens once: its wall-clock time is the figure, no share of a frame.
-        const bool once = row.name.compare(0, 8, "startup/") == 0;
+        const bool once = row.name.compare(0, 8, "startup/") == 0 || row.name.compare(0, 5, "loop/") == 0;
+        std::string baseWall, baseRatio;
+        baseline(row, baseWall, baseRatio);
         printRow(row.name, formatTime(row.seconds), formatTime(row.wallSeconds), once ? "" : formatShare(row.seconds),
-                 perSprite, ratio, row.notes);
+                 perSprite, ratio, row.notes, baseWall, baseRatio);
     }
 
     for (const auto& [px, byCount] : ours) {
@@ -245,6 +272,27 @@ int main(int argc, char** argv) {
                     formatTime(heaviest->wallSeconds).c_str(), heaviest->seconds / p.period, p.periodText,
                     formatTime(std::abs(heaviest->seconds - p.period)).c_str(),
                     heaviest->seconds > p.period ? "over" : "to spare");
+    }
+    // The Direct3D program's frames over the OpenGL program's, scene by scene, wall-clock time.
+    auto programRatio = [](const std::vector<Row>& from, const std::map<std::string, size_t>& at,
+                           const std::string& scene) -> std::string {
+        auto gl = at.find("frame/opengl/" + scene), dx = at.find("frame/dx12/" + scene);
+        if (gl == at.end() || dx == at.end() || from[gl->second].failed || from[dx->second].failed ||
+            from[gl->second].wallSeconds <= 0)
+            return "";
+        return formatRatio(from[dx->second].wallSeconds / from[gl->second].wallSeconds);
+    };
+    for (const Row& row : rows) {
+        const std::string prefix = "frame/opengl/";
+        if (row.name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string scene = row.name.substr(prefix.size());
+        const std::string now = programRatio(rows, index, scene);
+        if (now.empty())
+            continue;
+        const std::string before = programRatio(baseRows, baseIndex, scene);
+        std::printf("%-38s dx12/opengl wall %s%s\n", ("frame/" + scene).c_str(), now.c_str(),
+                    before.empty() ? "" : (" (baseline " + before + ")").c_str());
     }
     for (const std::string& p : pending) {
         size_t colon = p.find(':');

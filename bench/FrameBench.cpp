@@ -12,6 +12,8 @@
 //   process), then the game object constructed, initialised (every asset loaded) and resized, and
 //   its first frame drawn and presented, measured again and again on a new game object.
 // Process CPU time includes the software driver's threads; the wall clock is reported beside it.
+// With --shots=DIR it times nothing: it draws each scene from a fixed state and writes what the window
+// shows to DIR/<program>_<scene>.ppm, so that two trees' pictures can be compared.
 // Run from the build folder, where data/ lives.
 #include "bench/BenchWindow.h"
 #include "bench/GameScenes.h"
@@ -20,7 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -128,6 +136,71 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["window_ms"] = windowSeconds * 1e3;
 }
 
+// The cosmetic choices the game draws from the clock-seeded rand, made fixed so that a scene looks the
+// same in every run.
+void fixCosmeticChoices(Cendrak& game) {
+    srand(1);
+    for (unsigned i = 0; i < game.mapWidth * game.mapHeight; i++)
+        game.fireAnimationPhases[i] = (float)(i * 7 % 30) / 10.0f;
+    for (unsigned k = 0; k < game.nbBonshommes; k++) {
+        game.bonshommes[k].kind = (int)(k & 1);
+        game.bonshommes[k].armSpeed = (float)(500 + k % 30);
+    }
+}
+
+// What the X server shows of the window, as a binary PPM.
+bool writeWindowPicture(const std::string& path) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->windowHandle, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->windowHandle, &width, &height);
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const unsigned char rgb[3] = {(unsigned char)((pixel & image->red_mask) >> 16),
+                                              (unsigned char)((pixel & image->green_mask) >> 8),
+                                              (unsigned char)(pixel & image->blue_mask)};
+                std::fwrite(rgb, 1, 3, file);
+            }
+        std::fclose(file);
+    }
+    XDestroyImage(image);
+    return file != nullptr;
+}
+
+// Each timed scene from its fixed state, a few frames in, as the timed frames draw it.
+int writeScenePictures(const std::string& folder) {
+    std::unique_ptr<Cendrak> game(startGame());
+    const struct {
+        const char* name;
+        void (*setUp)(Cendrak&);
+    } scenes[] = {{"game_start", [](Cendrak& g) { g.reset(); }}, {"crowd_in_fire", GameScenes::crowdInFire}};
+    int failures = 0;
+    for (const auto& scene : scenes) {
+        scene.setUp(*game);
+        fixCosmeticChoices(*game);
+        for (int i = 0; i < 10; i++)
+            drawFrame(*game);
+        SDL_Delay(200); // the last presented frame reaches the X server
+        const std::string path = folder + "/" + program + "_" + scene.name + ".ppm";
+        if (!writeWindowPicture(path)) {
+            std::fprintf(stderr, "could not read the window back into %s\n", path.c_str());
+            failures++;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 void registerBenchmarks() {
     benchmark::RegisterBenchmark(("frame/" + program + "/game_start").c_str(), BM_FrameAtGameStart)
         ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
@@ -155,6 +228,9 @@ int main(int argc, char** argv) {
     soundEngine = &sound;
     soundEngine->init(1, 0, 0, 0, 2);
     windowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], "--shots=", 8) == 0)
+            return writeScenePictures(argv[i] + 8);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     soundEngine->deinit();

@@ -56,14 +56,13 @@ double processCpuSeconds() {
 }
 
 struct Phase {
-    std::string name;
     double wallStart = 0, wallEnd = 0;
     double cpuStart = 0, cpuEnd = 0;
     std::vector<double> frameStarts; // seconds
 };
 
 enum PhaseIndex { Warming, Playing, Tiny, Paused, PhaseCount };
-Phase phases[PhaseCount] = {{"warm_up"}, {"playing_1280x720"}, {"playing_16x9"}, {"paused"}};
+Phase phases[PhaseCount];
 double phaseSeconds = 4.0;
 int current = Warming;
 

@@ -8,10 +8,13 @@
 
 class FrameLimiter {
 public:
-    // How long before a frame is due the sleep ends: above the scheduler's wake-up lateness on an
-    // unloaded machine (bench_loop's sleep_lateness row measures it), so that nearly every
-    // sleep ends before the frame is due and only the short rest is spent yielding.
-    static constexpr int64_t wakeMarginMicroseconds = 1000;
+    // How long before a frame is due the sleep ends. A 1 ms sleep on our 2-core test machine, with
+    // nothing competing for the core, woke 40 to 70 us late at the median, 150 to 190 us at the 95th
+    // percentile and 0.5 to 0.8 ms at the 99th (bench_loop's sleep_1ms_lateness row measures it). A
+    // margin above the 95th percentile puts nearly every frame start on time while the yielding rest
+    // costs under 2 % of a core at 70 frames per second; the rare later wake-up makes a frame late by
+    // a fraction of a millisecond, never early.
+    static constexpr int64_t wakeMarginMicroseconds = 250;
 
     int64_t frequency = 0;   // counter ticks per second
     int64_t framePeriod = 0; // frequency / frames per second, truncated

@@ -186,11 +186,13 @@ int main(int argc, char** argv) {
     }
     withBaseline = !baseRows.empty();
     // The baseline's wall-clock time of a row and ours over it.
-    auto baseline = [&](const Row& row, std::string& wall, std::string& ratio) {
+    auto baseline = [&](const Row& row, std::string& wall, std::string& ratio, std::string& notes) {
         auto found = baseIndex.find(row.name);
         if (found == baseIndex.end() || baseRows[found->second].failed)
             return;
         const Row& base = baseRows[found->second];
+        if (!base.notes.empty())
+            notes += " | baseline: " + base.notes;
         wall = formatTime(base.wallSeconds);
         if (base.wallSeconds > 0)
             ratio = formatRatio(row.wallSeconds / base.wallSeconds);
@@ -229,10 +231,10 @@ int main(int argc, char** argv) {
         }
         // Start-up happens once: its wall-clock time is the figure, no share of a frame.
         const bool once = row.name.compare(0, 8, "startup/") == 0 || row.name.compare(0, 5, "loop/") == 0;
-        std::string baseWall, baseRatio;
-        baseline(row, baseWall, baseRatio);
+        std::string baseWall, baseRatio, notes = row.notes;
+        baseline(row, baseWall, baseRatio, notes);
         printRow(row.name, formatTime(row.seconds), formatTime(row.wallSeconds), once ? "" : formatShare(row.seconds),
-                 perSprite, ratio, row.notes, baseWall, baseRatio);
+                 perSprite, ratio, notes, baseWall, baseRatio);
     }
 
     for (const auto& [px, byCount] : ours) {

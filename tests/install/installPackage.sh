@@ -24,8 +24,11 @@ lock=/tmp/cendrak-xvfb-start.lock # shared with the tests that start their own X
 stop_xserver() {
   [ -n "$xserver" ] || return 0
   # Starts and stops of X servers happen one at a time across tests (see tests/XServerStartLock.h).
-  flock "$lock" kill "$xserver" 2>/dev/null || true
+  exec 9>"$lock"
+  flock 9
+  kill "$xserver" 2>/dev/null || true
   wait "$xserver" 2>/dev/null || true
+  exec 9>&-
   xserver=
 }
 cleanup() {
@@ -38,7 +41,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 is_installed() { dpkg-query -W -f='${db:Status-Status}' cendrak 2>/dev/null | grep -qx installed; }
 
-# The package, made the way scripts/package makes it, from what this build holds.
+# The package, made by CPack as scripts/package does, from what this build holds.
 (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 version=$(sh "$build/cendrak" --version | cut -d" " -f2)
 deb=$work/package/cendrak_${version}_$(dpkg --print-architecture).deb

@@ -1,7 +1,7 @@
-# Script mode: cmake -DSOURCE=<cache folder> -DDESTINATION=<data folder> -P copyFont.cmake
-foreach(name PatuaOne-Regular.ttf PatuaOne-OFL.txt)
-  if(EXISTS ${SOURCE}/${name})
-    file(MAKE_DIRECTORY ${DESTINATION})
-    file(COPY_FILE ${SOURCE}/${name} ${DESTINATION}/${name} ONLY_IF_DIFFERENT)
-  endif()
-endforeach()
+# Script mode: cmake -DFONT=<face.ttf> -DLICENSE=<licence text or empty> -DDESTINATION=<data folder> -P copyFont.cmake
+# The game opens the face under one fixed name, whichever face it is.
+file(MAKE_DIRECTORY ${DESTINATION})
+file(COPY_FILE ${FONT} ${DESTINATION}/PatuaOne-Regular.ttf ONLY_IF_DIFFERENT)
+if(LICENSE)
+  file(COPY_FILE ${LICENSE} ${DESTINATION}/PatuaOne-OFL.txt ONLY_IF_DIFFERENT)
+endif()

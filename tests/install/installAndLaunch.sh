@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, checks the layout and the desktop entry, then starts the
-# game through the launcher from an unrelated folder and checks it finds its data and keeps running.
+# Installs the build into a temporary prefix, checks the layout, the desktop entry, the AppStream
+# metadata and the version, then starts the game through the launcher from an unrelated folder and
+# checks it finds its data and keeps running.
+# Usage: installAndLaunch.sh <build folder> <version>
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -9,15 +11,25 @@ trap 'rm -rf "$prefix" "$elsewhere"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/cendrak bin/cendrak_gl share/cendrak/data/Cendrak/quad.mesh share/cendrak/data/Cendrak/grass.png \
-         share/applications/cendrak.desktop share/icons/hicolor/128x128/apps/cendrak.png; do
+data=$prefix/share/games/cendrak/data/Cendrak
+for f in games/cendrak games/cendrak_gl share/games/cendrak/data/Cendrak/quad.mesh \
+         share/games/cendrak/data/Cendrak/grass.png share/games/cendrak/data/Cendrak/PatuaOne-Regular.ttf \
+         share/applications/cendrak.desktop share/icons/hicolor/128x128/apps/cendrak.png \
+         share/metainfo/io.github.cendrak.Cendrak.metainfo.xml share/man/man6/cendrak.6.gz \
+         share/doc/cendrak/copyright share/doc/cendrak/changelog.gz share/doc/cendrak/PatuaOne-OFL.txt; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/cendrak.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/io.github.cendrak.Cendrak.metainfo.xml"
+# The entry starts the launcher of this prefix by its full path.
+grep -qx "Exec=$prefix/games/cendrak" "$prefix/share/applications/cendrak.desktop" \
+  || { echo "the desktop entry does not start $prefix/games/cendrak"; exit 1; }
+version=$2
+[ "$("$prefix/games/cendrak" --version)" = "cendrak $version" ] || { echo "cendrak --version does not say $version"; exit 1; }
 
 # The launcher must run the game from its data folder whatever the caller's working directory.
 launch() {
-  "$prefix/bin/cendrak" "$@" >"$elsewhere/out.txt" 2>&1 &
+  "$prefix/games/cendrak" "$@" >"$elsewhere/out.txt" 2>&1 &
   local game=$!
   sleep 3
   if ! kill -0 "$game" 2>/dev/null; then
@@ -30,11 +42,11 @@ launch() {
 }
 cd "$elsewhere"
 launch
-if [ -x "$prefix/bin/cendrak_dx12" ]; then
+if [ -x "$prefix/games/cendrak_dx12" ]; then
   launch --dx12
-elif "$prefix/bin/cendrak" --dx12 >/dev/null 2>&1; then
+elif "$prefix/games/cendrak" --dx12 >/dev/null 2>&1; then
   echo "--dx12 without the program must fail"; exit 1
 fi
-[ -z "$(ls -A "$prefix/share/cendrak/data/Cendrak" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|ogg|wav|ttf)$' || true)" ] \
+[ -z "$(ls -A "$data" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|ogg|wav|ttf)$' || true)" ] \
   || { echo "unexpected files in the data folder"; exit 1; }
 echo "install and launch: ok"

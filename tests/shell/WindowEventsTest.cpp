@@ -8,6 +8,7 @@
 // starts an X server of its own with Openbox on it, and leaves the shared one alone.
 #include "engine/gl/Renderer.h"
 #include "engine/shell/glwindow.h"
+#include "engine/sound/SoundEngine.h"
 #include "game/Cendrak.h"
 #include "tests/XServerStartLock.h"
 
@@ -90,6 +91,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startServer());
         ASSERT_NO_FATAL_FAILURE(startWindowManager());
 
+        // No sound: the frame loop's tests in this program leave soundEngine pointing at the engine
+        // that lived on runProgram's stack.
+        soundEngine = nullptr;
         // Attached before creation, as the program does, so the first size reaches the game too.
         game = std::make_unique<Cendrak>();
         window.attachClientWindowEventHandler(game.get());

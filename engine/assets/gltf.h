@@ -212,7 +212,8 @@ struct gltf_asset {
 // uriOut and byteLengthOut, when not null, get the "uri" (empty when absent) and "byteLength" of the
 // only buffer when the document has exactly one. False, with asset untouched, when the text is not
 // JSON, "asset" or its "version" is missing, the version is 3 or more, a key glTF requires is missing,
-// a value has the wrong type, an index points outside its array or the node tree has a cycle.
+// a value has the wrong type, an index points outside its array or the node tree has a cycle. Such a
+// fault inside an animation only empties that animation (no samplers, no channels), with a message.
 bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gltf_asset* asset);
 
 // Bounds of component `component` from the accessor's "min" and "max", converted to componentType

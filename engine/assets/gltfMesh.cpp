@@ -3,7 +3,8 @@
 //
 // Only the first primitive of the first node with a mesh is imported, as triangles whatever its mode.
 // Nothing is written into the builder (nor into any output) until the whole file has been read and
-// checked: an import either succeeds completely or leaves everything as it was.
+// checked: an import either succeeds completely or leaves everything as it was. The one part that
+// may be left out of a successful import is an animation that cannot be used (gltfSkeleton.h).
 #include "engine/assets/MeshBuilder.h"
 #include "engine/assets/Skeleton.h"
 #include "engine/assets/SkeletalAnimation.h"

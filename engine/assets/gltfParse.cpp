@@ -3,8 +3,10 @@
 // The document is checked while it is read: every value must have the type glTF gives it, every key
 // glTF requires must be there, and every index the importers follow must lie inside its array. Keys
 // glTF makes optional take glTF's defaults. The first fault rejects the whole document, so the
-// importers never see a half-read asset. Parsing is iterative (no recursion on nesting depth) and
-// stops after the first JSON value, whatever follows it (a GLB JSON chunk is padded with spaces).
+// importers never see a half-read asset; only a fault inside an animation stays with that animation,
+// which is left empty, since the mesh does not depend on it. Parsing is iterative (no recursion on
+// nesting depth) and stops after the first JSON value, whatever follows it (a GLB JSON chunk is
+// padded with spaces).
 #include "engine/assets/gltf.h"
 
 #include <rapidjson/document.h>
@@ -398,28 +400,50 @@ gltf_interpolation interpolation(Reader& in, const Value& v)
     return gltf_linear;
 }
 
-gltf_animation readAnimation(Reader& in, const Value& v)
+// Faults inside an animation stay with it: it is kept without samplers or channels (so that the
+// first animation is still the document's first), which the importers skip, and the rest of the
+// document is read as usual.
+gltf_animation readAnimation(const Limits& limits, const Value& v, size_t number)
 {
+    Reader in;
+    in.limits = limits;
     gltf_animation a;
-    in.records(v, "samplers", a.samplers, [&](const Value& s) {
-        gltf_animation_sampler sampler;
-        sampler.input = in.index(s, "input", in.limits.accessors, true);
-        sampler.interpolation = interpolation(in, s);
-        sampler.output = in.index(s, "output", in.limits.accessors, true);
-        return sampler;
-    });
-    const int samplerCount = static_cast<int>(a.samplers.size());
-    in.records(v, "channels", a.channels, [&](const Value& c) {
-        gltf_animation_channel channel;
-        channel.sampler = in.index(c, "sampler", samplerCount, true);
-        if (const Value* target = in.object(c, "target", true)) {
-            channel.node = in.index(*target, "node", in.limits.nodes);
-            const char* path = in.string(*target, "path", true);
-            channel.path = path ? animationPath(path) : gltf_pathUnknown;
-        }
-        return channel;
-    });
-    return a;
+    if (v.IsObject()) {
+        in.records(v, "samplers", a.samplers, [&](const Value& s) {
+            gltf_animation_sampler sampler;
+            sampler.input = in.index(s, "input", in.limits.accessors, true);
+            sampler.interpolation = interpolation(in, s);
+            sampler.output = in.index(s, "output", in.limits.accessors, true);
+            return sampler;
+        });
+        const int samplerCount = static_cast<int>(a.samplers.size());
+        in.records(v, "channels", a.channels, [&](const Value& c) {
+            gltf_animation_channel channel;
+            channel.sampler = in.index(c, "sampler", samplerCount, true);
+            if (const Value* target = in.object(c, "target", true)) {
+                channel.node = in.index(*target, "node", in.limits.nodes);
+                const char* path = in.string(*target, "path", true);
+                channel.path = path ? animationPath(path) : gltf_pathUnknown;
+            }
+            return channel;
+        });
+    }
+    if (v.IsObject() && in.ok) return a;
+    std::fprintf(stderr, "GLTF: animation %zu has a missing key, a wrong type or an index outside its array; skipped\n",
+                 number);
+    return {};
+}
+
+void readAnimations(Reader& in, const Value& root, std::vector<gltf_animation>& out)
+{
+    const Value* list = in.member(root, "animations");
+    if (!list) return;
+    if (!list->IsArray()) {
+        std::fprintf(stderr, "GLTF: \"animations\" is not a list; skipped\n");
+        return;
+    }
+    out.reserve(list->Size());
+    for (const Value& entry : list->GetArray()) out.push_back(readAnimation(in.limits, entry, out.size()));
 }
 
 // Size of a top-level array, 0 when missing; a fault when present and not an array.
@@ -574,7 +598,7 @@ bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gl
     in.records(doc, "textures", a.textures, [&](const Value& v) { return readTexture(in, v); });
     in.records(doc, "materials", a.materials, [&](const Value& v) { return readMaterial(in, v); });
     in.records(doc, "cameras", a.cameras, [&](const Value& v) { return readCamera(in, v); });
-    in.records(doc, "animations", a.animations, [&](const Value& v) { return readAnimation(in, v); });
+    readAnimations(in, doc, a.animations);
 
     if (!in.ok) {
         std::fprintf(stderr, "GLTF: a key is missing, has the wrong type or points outside its array\n");

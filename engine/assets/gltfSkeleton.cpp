@@ -3,6 +3,7 @@
 #include "engine/assets/gltfBinary.h"
 #include "engine/assets/gltfNodes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -69,16 +70,72 @@ bool readInverseBindMatrices(const gltf_asset& asset, const gltf_skin& skin, con
     return true;
 }
 
-// parent[l] = j when joint j's node lists joint l's node as a child.
-void findParents(const gltf_asset& asset, const gltf_skin& skin, Skeleton& skeleton)
+// For every node, the first joint (lowest index) whose node it is, -1 when none; nextJoint[j] the
+// next joint on the same node, so duplicated joints are all found without a search.
+struct JointsOfNodes {
+    std::vector<int32_t> first;
+    std::vector<int32_t> next;
+
+    JointsOfNodes(const gltf_skin& skin, size_t nodeCount) : first(nodeCount, -1), next(skin.joints.size(), -1)
+    {
+        for (size_t j = skin.joints.size(); j-- > 0;) {
+            next[j] = first[skin.joints[j]];
+            first[skin.joints[j]] = static_cast<int32_t>(j);
+        }
+    }
+};
+
+// parent[l] = j when joint j's node lists joint l's node as a child (a later j wins).
+void findParents(const gltf_asset& asset, const gltf_skin& skin, const JointsOfNodes& jointsOf, Skeleton& skeleton)
 {
     const size_t n = skin.joints.size();
     skeleton.parents.assign(n, -1);
     for (size_t j = 0; j < n; ++j)
         for (uint32_t child : asset.nodes[skin.joints[j]].children)
-            for (size_t l = 0; l < n; ++l)
-                if (l != j && skin.joints[l] == child) skeleton.parents[l] = static_cast<int32_t>(j);
+            for (int32_t l = jointsOf.first[child]; l >= 0; l = jointsOf.next[l])
+                if (size_t(l) != j) skeleton.parents[l] = static_cast<int32_t>(j);
 }
+
+// World matrices M(root) x ... x M(node), each node's computed once from its parent's, and whether a
+// given node lies above it; filled on demand so that only the ancestors of root joints cost anything.
+struct WorldTable {
+    const std::vector<gltf_node>& nodes;
+    std::vector<int32_t> parents;
+    const gltf_node* marked;         // the node `below` is about
+    std::vector<float> matrices;     // 16 per node
+    std::vector<unsigned char> done; // per node
+    std::vector<unsigned char> below; // per node: `marked` is one of its ancestors
+
+    WorldTable(const std::vector<gltf_node>& all, const gltf_node* mark)
+        : nodes(all), parents(gltf_parentTable(all)), marked(mark), matrices(16 * all.size()), done(all.size()),
+          below(all.size())
+    {
+    }
+
+    const float* of(unsigned node)
+    {
+        // The nodes up to the first one already known, then computed from the root side down.
+        std::vector<unsigned> path;
+        for (unsigned n = node; !done[n] && path.size() < nodes.size();) {
+            path.push_back(n);
+            if (parents[n] < 0) break;
+            n = static_cast<unsigned>(parents[n]);
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            float* m = &matrices[16 * size_t(*it)];
+            const int32_t parent = parents[*it];
+            if (parent >= 0 && done[parent]) {
+                std::copy_n(&matrices[16 * size_t(parent)], 16, m);
+                below[*it] = below[parent] || &nodes[parent] == marked;
+            } else {
+                identity(m);
+            }
+            multiplyBy(m, nodeTransform(nodes[*it]));
+            done[*it] = 1;
+        }
+        return &matrices[16 * size_t(node)];
+    }
+};
 
 // Root joints whose node hangs below other nodes: the rest pose takes in those nodes' transforms.
 // W (the inverse of the common ancestor's world transform) and P (the world transform of the last
@@ -88,21 +145,18 @@ bool moveRootJoints(const gltf_asset& asset, const gltf_skin& skin, const gltf_n
 {
     const std::vector<gltf_node>& nodes = asset.nodes;
     const gltf_node* common = findClosestParent(meshNode, &nodes[skin.skeleton], nodes);
+    WorldTable world(nodes, common);
     identity(w); // stays so when no ancestor chain meets the common ancestor
     bool moved = false;
     for (size_t j = 0; j < skin.joints.size(); ++j) {
-        if (out.skeleton.parents[j] != -1) continue;
-        const std::vector<unsigned> ancestors = gltf_ancestors(skin.joints[j], nodes);
-        if (ancestors.empty()) continue;
+        const int32_t parent = world.parents[skin.joints[j]];
+        if (out.skeleton.parents[j] != -1 || parent < 0) continue;
         float f[16];
-        identity(f);
-        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-            multiplyBy(f, nodeTransform(nodes[*it]));
-            if (&nodes[*it] == common) {
-                Transform b;
-                b.fromMatrix(f);
-                inverseForUnitScale(b, w);
-            }
+        std::copy_n(world.of(static_cast<unsigned>(parent)), 16, f);
+        if (common && (&nodes[parent] == common || world.below[parent])) {
+            Transform b;
+            b.fromMatrix(world.of(gltf_nodeIndex(common, nodes)));
+            inverseForUnitScale(b, w);
         }
         p.fromMatrix(f);
         multiplyBy(f, out.animation.restPose[j]);
@@ -124,26 +178,72 @@ bool readKeyTimes(const gltf_asset& asset, const gltf_animation& animation, cons
     return true;
 }
 
-bool readChannel(const gltf_asset& asset, const gltf_skin& skin, const gltf_animation& animation,
-                 const gltf_animation_channel& channel, const char* binary, size_t binarySize, gltf_skeletonImport& out)
+// Key values glTF allows: floats for every path, and for rotations normalised signed or unsigned
+// bytes and shorts too (morph weights may also be, but they are not imported).
+bool outputTypeAllowed(gltf_animationPath path, gltf_type type)
 {
-    size_t joint = 0;
-    while (joint < skin.joints.size() && int64_t(skin.joints[joint]) != channel.node) ++joint;
-    if (joint == skin.joints.size()) return true; // not a joint: nothing to animate
-    const int components = channel.path == gltf_pathRotation ? 4 : 3;
+    if (type == gltf_float) return true;
+    const bool normalised = type == gltf_byte || type == gltf_unsignedByte || type == gltf_short || type == gltf_unsignedShort;
+    return normalised && path == gltf_pathRotation;
+}
+
+// Component c of a key value, normalised integers turned into -1..1 or 0..1 as glTF defines it: the
+// signed types clamp at -1, since their most negative value lies one step beyond it.
+float keyComponent(gltf_type type, const char* element, int c)
+{
+    switch (type) {
+    case gltf_byte: return std::max(gltf_component<int8_t>(element, c) / 127.0f, -1.0f);
+    case gltf_unsignedByte: return gltf_component<uint8_t>(element, c) / 255.0f;
+    case gltf_short: return std::max(gltf_component<int16_t>(element, c) / 32767.0f, -1.0f);
+    case gltf_unsignedShort: return gltf_component<uint16_t>(element, c) / 65535.0f;
+    default: return gltf_component<float>(element, c);
+    }
+}
+
+bool readChannel(const gltf_asset& asset, const JointsOfNodes& jointsOf, const gltf_animation& animation,
+                 const gltf_animation_channel& channel, const char* binary, size_t binarySize,
+                 std::vector<std::vector<Transform>>& allKeys)
+{
+    if (channel.node < 0 || jointsOf.first[channel.node] < 0) return true; // not a joint: nothing to animate
     if (channel.path != gltf_pathTranslation && channel.path != gltf_pathRotation && channel.path != gltf_pathScale)
         return true; // morph weights and extension paths are not imported
-    std::vector<Transform>& keys = out.keys[joint];
-    const gltf_accessor& o = asset.accessors[animation.samplers[channel.sampler].output];
-    if (o.componentType != gltf_float || !gltf_accessorFits(o, keys.size(), 4 * components, binarySize))
-        return fail("key values are not floats, fewer than the key times, or outside the binary data");
+    std::vector<Transform>& keys = allKeys[jointsOf.first[channel.node]];
+    const int components = channel.path == gltf_pathRotation ? 4 : 3;
+    const gltf_animation_sampler& sampler = animation.samplers[channel.sampler];
+    const gltf_accessor& o = asset.accessors[sampler.output];
+    const int width = components * gltf_componentSize(o.componentType);
+    if (!outputTypeAllowed(channel.path, o.componentType) || o.elementSize != width)
+        return fail("key values are not of a component type or element type glTF allows for their path");
+    // A cubic spline stores an in-tangent, the value and an out-tangent per key: the value is the middle one.
+    const size_t perKey = sampler.interpolation == gltf_cubicSpline ? 3 : 1;
+    const size_t first = perKey == 3 ? 1 : 0;
+    if (!gltf_accessorFits(o, perKey * keys.size(), size_t(width), binarySize))
+        return fail("key values are fewer than the key times, or lie outside the binary data");
     for (size_t i = 0; i < keys.size(); ++i) {
-        const char* e = gltf_element(o, i, binary);
+        const char* e = gltf_element(o, perKey * i + first, binary);
         float* target = channel.path == gltf_pathTranslation ? &keys[i].position.x
                         : channel.path == gltf_pathRotation  ? &keys[i].rotation.x
                                                              : &keys[i].scale.x;
-        for (int c = 0; c < components; ++c) target[c] = gltf_component<float>(e, c);
+        for (int c = 0; c < components; ++c) target[c] = keyComponent(o.componentType, e, c);
     }
+    return true;
+}
+
+// The keys of the first animation into keys (sized to the key times) and its frame rate into
+// frameRate; false, with a message, when the animation cannot be used.
+bool readAnimation(const gltf_asset& asset, const JointsOfNodes& jointsOf, size_t jointCount, const char* binary,
+                   size_t binarySize, std::vector<std::vector<Transform>>& keys, float& frameRate)
+{
+    const gltf_animation& animation = asset.animations[0];
+    if (animation.samplers.empty()) return fail("the first animation has no samplers");
+    std::vector<float> times;
+    if (!readKeyTimes(asset, animation, binary, binarySize, times)) return false;
+    if (jointCount * times.size() > maxKeys) return fail("too many keys");
+    if (keys.size() < jointCount) keys.resize(jointCount);
+    for (size_t k = 0; k < jointCount; ++k) keys[k].resize(times.size(), identityTransform);
+    for (const gltf_animation_channel& channel : animation.channels)
+        if (!readChannel(asset, jointsOf, animation, channel, binary, binarySize, keys)) return false;
+    if (times.size() >= 2 && times[1] > times[0]) frameRate = 1.0f / (times[1] - times[0]);
     return true;
 }
 
@@ -157,7 +257,8 @@ bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, con
     if (!readInverseBindMatrices(asset, skin, binary, binarySize, out.skeleton)) return false;
     out.animation.speed = 1.0f;
     out.animation.loop = 1;
-    findParents(asset, skin, out.skeleton);
+    const JointsOfNodes jointsOf(skin, asset.nodes.size());
+    findParents(asset, skin, jointsOf, out.skeleton);
     if (out.animation.restPose.size() < n) out.animation.restPose.resize(n);
     for (size_t j = 0; j < n; ++j) out.animation.restPose[j] = nodeTransform(asset.nodes[skin.joints[j]]);
 
@@ -168,21 +269,19 @@ bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, con
         for (size_t k = 0; k < n; ++k) mulMatSafe(&out.skeleton.inverseBindMatrices[16 * k], w, &out.skeleton.inverseBindMatrices[16 * k]);
 
     if (asset.animations.empty()) return true;
-    const gltf_animation& animation = asset.animations[0];
-    if (animation.samplers.empty()) return fail("the first animation has no samplers");
-    std::vector<float> times;
-    if (!readKeyTimes(asset, animation, binary, binarySize, times)) return false;
-    if (n * times.size() > maxKeys) return fail("too many keys");
-    if (out.keys.size() < n) out.keys.resize(n);
-    for (size_t k = 0; k < n; ++k) out.keys[k].resize(times.size(), identityTransform);
-
-    for (const gltf_animation_channel& channel : animation.channels)
-        if (!readChannel(asset, skin, animation, channel, binary, binarySize, out)) return false;
-
-    if (times.size() >= 2 && times[1] > times[0]) out.frameRate = 1.0f / (times[1] - times[0]);
+    // Read aside: an animation that cannot be used is left out, with the skeleton and mesh kept, and
+    // the keys and frame rate stay as the caller had them, as for a file without animation.
+    std::vector<std::vector<Transform>> keys = out.keys;
+    float frameRate = out.frameRate;
+    if (!readAnimation(asset, jointsOf, n, binary, binarySize, keys, frameRate)) {
+        std::fprintf(stderr, "GLTF: the animation is skipped\n");
+        return true;
+    }
     if (moved)
         for (size_t j = 0; j < n; ++j)
             if (out.skeleton.parents[j] == -1)
-                for (Transform& key : out.keys[j]) key = compose(parentOfRoot, key);
+                for (Transform& key : keys[j]) key = compose(parentOfRoot, key);
+    out.keys = std::move(keys);
+    out.frameRate = frameRate;
     return true;
 }

@@ -1,5 +1,6 @@
 // Damaged glTF and GLB files: each must give false and leave the builder and every output exactly
 // as they were, without reading outside the data (run under AddressSanitizer to see the latter).
+// Damage confined to the animation is the exception: the animation is skipped, the rest imported.
 #include "engine/assets/MeshBuilder.h"
 #include "engine/assets/SkeletalAnimation.h"
 #include "engine/assets/Skeleton.h"
@@ -137,8 +138,6 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
     const std::string indexAccessor = R"({"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"})";
     const std::string normalAccessor = R"({"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC3"})";
     const std::string matrixAccessor = R"({"bufferView": 6, "componentType": 5126, "count": 2, "type": "MAT4"})";
-    const std::string timeAccessor = R"({"bufferView": 7, "componentType": 5126, "count": 2, "type": "SCALAR"})";
-    const std::string keyAccessor = R"({"bufferView": 8, "componentType": 5126, "count": 2, "type": "VEC3"})";
     const Valid valid;
     const size_t binAt = 20 + (valid.json().size() + 3) / 4 * 4; // BIN chunk header
     const struct {
@@ -146,7 +145,7 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
         std::function<std::string()> bytes;
     } cases[] = {
         // Reads outside the binary data.
-        {"binary chunk cut short", [] { Valid v; v.d.bin.resize(v.d.bin.size() - 8); return v.glb(); }},
+        {"binary chunk cut short", [] { Valid v; v.d.bin.resize(v.d.bin.size() / 2); return v.glb(); }},
         {"no binary chunk", [] { Valid v; const std::string g = v.glb(); return g.substr(0, 20 + (v.json().size() + 3) / 4 * 4); }},
         {"accessor offset past its view", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "\"count\"", "\"byteOffset\": 4, \"count\"")); }},
         {"view longer than the buffer", [&] { return glbWith(positionView, replaced(positionView, "36", "100000")); }},
@@ -178,7 +177,6 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
         {"mesh without primitives", [] { return glbWith(R"("primitives": [{)", R"("primitives": [], "x": [{)"); }},
         {"accessor without count", [&] { return glbWith(positionAccessor, replaced(positionAccessor, ", \"count\": 3", "")); }},
         {"skin without joints", [] { return glbWith(R"("joints": [1, 2], )", ""); }},
-        {"sampler without input", [] { return glbWith(R"("input": 7, )", ""); }},
         {"no asset", [] { return glbWith(R"("asset": {"version": "2.0"}, )", ""); }},
         {"asset version 3", [] { return glbWith(R"("version": "2.0")", R"("version": "3.0")"); }},
         {"JSON chunk not JSON", [] { return glbBytes("this is not JSON", Valid().d.bin); }},
@@ -187,12 +185,6 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
         {"fewer matrices than joints", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "\"count\": 2", "\"count\": 1")); }},
         {"matrices not floats", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "5126", "5125")); }},
         {"matrices not MAT4", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "MAT4", "MAT3")); }},
-        {"key times past their view", [&] { return glbWith(timeAccessor, replaced(timeAccessor, "\"count\"", "\"byteOffset\": 8, \"count\"")); }},
-        {"key times not floats", [&] { return glbWith(timeAccessor, replaced(timeAccessor, "5126", "5125")); }},
-        {"fewer key values than key times", [&] { return glbWith(keyAccessor, replaced(keyAccessor, "\"count\": 2", "\"count\": 1")); }},
-        {"key values not floats", [&] { return glbWith(keyAccessor, replaced(keyAccessor, "5126", "5121")); }},
-        {"animation without samplers", [] { return glbWith(R"("samplers": [{"input": 7, "output": 8}],
-                                  "channels": [{"sampler": 0, "target": {"node": 2, "path": "translation"}}])", R"("samplers": [], "channels": [])"); }},
         // The container.
         {"JSON chunk longer than the file", [] { return glbWithBytes(12, 100000); }},
         {"JSON chunk length 0xFFFFFFFF", [] { return glbWithBytes(12, 0xFFFFFFFFu); }},
@@ -218,6 +210,59 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
     out.expectUntouched("missing file");
     EXPECT_FALSE(out.loadGlb(path("")));
     out.expectUntouched("a folder");
+}
+
+TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported)
+{
+    const std::string timeAccessor = R"({"bufferView": 7, "componentType": 5126, "count": 2, "type": "SCALAR"})";
+    const std::string keyAccessor = R"({"bufferView": 8, "componentType": 5126, "count": 2, "type": "VEC3"})";
+    const std::string samplers = R"("samplers": [{"input": 7, "output": 8}])";
+    const std::string channel = R"({"sampler": 0, "target": {"node": 2, "path": "translation"}})";
+    const struct {
+        const char* name;
+        std::string from, to;
+    } cases[] = {
+        // Found by the importer.
+        {"key times past their view", timeAccessor, replaced(timeAccessor, "\"count\"", "\"byteOffset\": 8, \"count\"")},
+        {"key times not floats", timeAccessor, replaced(timeAccessor, "5126", "5125")},
+        {"fewer key values than key times", keyAccessor, replaced(keyAccessor, "\"count\": 2", "\"count\": 1")},
+        {"translations as normalised bytes", keyAccessor, replaced(keyAccessor, "5126", "5121")},
+        {"translations as integers", keyAccessor, replaced(keyAccessor, "5126", "5125")},
+        {"translations of four components", keyAccessor, replaced(keyAccessor, "VEC3", "VEC4")},
+        {"a cubic spline without its tangents", samplers, replaced(samplers, "}]", ", \"interpolation\": \"CUBICSPLINE\"}]")},
+        {"animation without samplers", samplers + ",\n                                  \"channels\": [" + channel + "]",
+         R"("samplers": [], "channels": [])"},
+        // Found by the parser: the animation is emptied, the document kept.
+        {"sampler without input", R"("input": 7, )", ""},
+        {"unknown interpolation", samplers, replaced(samplers, "}]", ", \"interpolation\": \"SMOOTH\"}]")},
+        {"channel sampler beyond the samplers", channel, replaced(channel, "\"sampler\": 0", "\"sampler\": 1")},
+        {"channel node beyond the nodes", channel, replaced(channel, "\"node\": 2", "\"node\": 3")},
+        {"channel without target", channel, R"({"sampler": 0})"},
+        {"animation not an object", R"("animations": [{)", R"("animations": [7, {)"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("unusable-animation.glb");
+        write(file, glbWith(c.from, c.to));
+        Outputs out;
+        ::testing::internal::CaptureStderr();
+        const bool loaded = out.loadGlb(file);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_NE(said.find("skipped"), std::string::npos) << c.name << ": " << said;
+        // Mesh and skin as the valid file gives them.
+        EXPECT_EQ(out.mesh.getVertexCount(), 3u) << c.name;
+        EXPECT_EQ(out.mesh.indices, (std::vector<uint32_t>{0, 1, 2})) << c.name;
+        EXPECT_EQ(out.skeleton.jointCount, 2) << c.name;
+        EXPECT_EQ(out.skeleton.parents, (std::vector<int32_t>{-1, 0})) << c.name;
+        EXPECT_EQ(out.skeleton.inverseBindMatrices[16 + 13], -1.0f) << c.name;
+        ASSERT_EQ(out.animation.restPose.size(), 2u) << c.name;
+        EXPECT_EQ(out.animation.restPose[1].position.y, 1.0f) << c.name;
+        // Keys and frame rate as the caller had them, as for a file without animation.
+        ASSERT_EQ(out.keys.size(), 1u) << c.name;
+        ASSERT_EQ(out.keys[0].size(), 4u) << c.name;
+        EXPECT_EQ(out.keys[0][0].position.x, 7.0f) << c.name;
+        EXPECT_EQ(out.frameRate, 42.0f) << c.name;
+    }
 }
 
 TEST(DamagedGltf, DamagedTextFormsFailCleanly)

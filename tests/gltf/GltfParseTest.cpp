@@ -364,15 +364,6 @@ TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone)
         {"joint beyond the nodes", doc(R"("nodes": [{}], "skins": [{"joints": [1]}])")},
         {"skeleton beyond the nodes", doc(R"("nodes": [{}], "skins": [{"joints": [0], "skeleton": 1}])")},
         {"matrices beyond the accessors", doc(R"("nodes": [{}], "skins": [{"joints": [0], "inverseBindMatrices": 0}])")},
-        {"sampler without input", doc(accessor + R"(, "animations": [{"samplers": [{"output": 0}], "channels": []}])")},
-        {"sampler without output", doc(accessor + R"(, "animations": [{"samplers": [{"input": 0}], "channels": []}])")},
-        {"negative sampler input", doc(accessor + R"(, "animations": [{"samplers": [{"input": -1, "output": 0}]}])")},
-        {"unknown interpolation", doc(accessor + R"(, "animations": [{"samplers": [{"input": 0, "output": 0, "interpolation": "SMOOTH"}]}])")},
-        {"channel without sampler", doc(R"("nodes": [{}], "animations": [{"samplers": [], "channels": [{"target": {"node": 0, "path": "scale"}}]}])")},
-        {"channel sampler beyond the samplers", doc(accessor + R"(, "nodes": [{}], "animations": [{"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 1, "target": {"node": 0, "path": "scale"}}]}])")},
-        {"channel node beyond the nodes", doc(accessor + R"(, "animations": [{"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]}])")},
-        {"channel without target", doc(accessor + R"(, "animations": [{"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0}]}])")},
-        {"channel without path", doc(accessor + R"(, "nodes": [{}], "animations": [{"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0}}]}])")},
         {"texture source beyond the images", doc(R"("textures": [{"source": 0}])")},
         {"material texture beyond the textures", doc(R"("materials": [{"normalTexture": {"index": 0}}])")},
         {"unknown alpha mode", doc(R"("materials": [{"alphaMode": "CLIP"}])")},
@@ -395,6 +386,51 @@ TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone)
     gltf_asset a;
     EXPECT_FALSE(parsegltfJSON(nullptr, nullptr, nullptr, &a));
     EXPECT_FALSE(parsegltfJSON("{}", nullptr, nullptr, nullptr));
+}
+
+TEST(GltfParse, AFaultyAnimationIsEmptiedAndTheRestKept)
+{
+    // Animation 1 is sound; animation 0 carries the fault, the rest of the document is sound.
+    const std::string accessor = R"("accessors": [{"componentType": 5126, "count": 1, "type": "VEC3"}])";
+    const std::string sound = R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]})";
+    const struct {
+        const char* name;
+        std::string animation;
+    } cases[] = {
+        {"sampler without input", R"({"samplers": [{"output": 0}], "channels": []})"},
+        {"sampler without output", R"({"samplers": [{"input": 0}], "channels": []})"},
+        {"negative sampler input", R"({"samplers": [{"input": -1, "output": 0}]})"},
+        {"sampler input beyond the accessors", R"({"samplers": [{"input": 1, "output": 0}]})"},
+        {"unknown interpolation", R"({"samplers": [{"input": 0, "output": 0, "interpolation": "SMOOTH"}]})"},
+        {"channel without sampler", R"({"samplers": [], "channels": [{"target": {"node": 0, "path": "scale"}}]})"},
+        {"channel sampler beyond the samplers", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 1, "target": {"node": 0, "path": "scale"}}]})"},
+        {"channel node beyond the nodes", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 1, "path": "scale"}}]})"},
+        {"channel without target", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0}]})"},
+        {"channel without path", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0}}]})"},
+        {"samplers not a list", R"({"samplers": {}, "channels": []})"},
+        {"not an object", "[]"},
+    };
+    for (const auto& c : cases) {
+        gltf_asset a;
+        ::testing::internal::CaptureStderr();
+        const bool ok = parsegltfJSON(doc(accessor + R"(, "meshes": [{}], "nodes": [{"mesh": 0, "name": "kept"}], "animations": [)" +
+                                          c.animation + ", " + sound + "]").c_str(), nullptr, nullptr, &a);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << c.name;
+        EXPECT_NE(said.find("animation 0"), std::string::npos) << c.name << ": " << said;
+        ASSERT_EQ(a.nodes.size(), 1u) << c.name;
+        EXPECT_EQ(a.nodes[0].name, "kept") << c.name;
+        EXPECT_EQ(a.meshes.size(), 1u) << c.name;
+        ASSERT_EQ(a.animations.size(), 2u) << c.name;
+        EXPECT_TRUE(a.animations[0].samplers.empty()) << c.name;
+        EXPECT_TRUE(a.animations[0].channels.empty()) << c.name;
+        ASSERT_EQ(a.animations[1].channels.size(), 1u) << c.name;
+        EXPECT_EQ(a.animations[1].channels[0].path, gltf_pathScale) << c.name;
+    }
+    gltf_asset a;
+    EXPECT_TRUE(parsegltfJSON(doc(R"("nodes": [{}], "animations": 5)").c_str(), nullptr, nullptr, &a));
+    EXPECT_EQ(a.nodes.size(), 1u);
+    EXPECT_TRUE(a.animations.empty());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace gltffixture;
 
@@ -20,6 +21,11 @@ struct SkinnedOptions {
     std::vector<float> times = {0, 0.04f, 0.08f};
     bool inverseBindMatrices = true;
     bool animation = true;
+    // The knee's rotation keys, when not the float ones below: adds their accessor for this many key
+    // times and returns its index.
+    std::function<int(Document&, size_t keys)> kneeKeys;
+    const char* kneeInterpolation = "STEP";
+    bool byteWeightKeys = false; // the morph weights channel has keys of normalised unsigned bytes
 };
 
 // A triangle skinned to three joints: hip (node 1) -> knee (node 2) -> toe (node 5). The animation
@@ -44,8 +50,9 @@ std::string skinnedGlb(const std::string& name, const SkinnedOptions& o)
     }
     const int times = d.add(o.times, FLOAT, "SCALAR");
     const int hipKeys = d.add(hip, FLOAT, "VEC3");
-    const int kneeKeys = d.add(knee, FLOAT, "VEC4");
+    const int kneeKeys = o.kneeKeys ? o.kneeKeys(d, o.times.size()) : d.add(knee, FLOAT, "VEC4");
     const int elsewhereKeys = d.add(elsewhere, FLOAT, "VEC3");
+    const int weightKeys = d.add(std::vector<uint8_t>(o.times.size(), 255), UBYTE, "SCALAR");
 
     const std::string n = std::to_string(h);
     std::string rest =
@@ -64,14 +71,23 @@ std::string skinnedGlb(const std::string& name, const SkinnedOptions& o)
     if (o.animation) {
         const std::string t = std::to_string(times);
         rest += R"(, "animations": [{"samplers": [{"input": )" + t + R"(, "output": )" + std::to_string(hipKeys) +
-                R"(}, {"input": )" + t + R"(, "output": )" + std::to_string(kneeKeys) + R"(, "interpolation": "STEP"},
-                {"input": )" + t + R"(, "output": )" + std::to_string(elsewhereKeys) + R"(}],
+                R"(}, {"input": )" + t + R"(, "output": )" + std::to_string(kneeKeys) + R"(, "interpolation": ")" + o.kneeInterpolation + R"("},
+                {"input": )" + t + R"(, "output": )" + std::to_string(elsewhereKeys) + R"(},
+                {"input": )" + t + R"(, "output": )" + std::to_string(weightKeys) + R"(}],
             "channels": [{"sampler": 0, "target": {"node": 1, "path": "translation"}},
                          {"sampler": 1, "target": {"node": 2, "path": "rotation"}},
                          {"sampler": 2, "target": {"node": 3, "path": "translation"}},
-                         {"sampler": 2, "target": {"node": 0, "path": "weights"}}]}])";
+                         {"sampler": )" + (o.byteWeightKeys ? "3" : "2") + R"(, "target": {"node": 0, "path": "weights"}}]}])";
     }
     return d.writeGlb(name, rest);
+}
+
+// values repeated n times, one group per key.
+template <typename T> std::vector<T> repeated(std::initializer_list<T> values, size_t n)
+{
+    std::vector<T> out;
+    for (size_t i = 0; i < n; ++i) out.insert(out.end(), values);
+    return out;
 }
 
 struct Imported {
@@ -262,4 +278,71 @@ TEST(GltfSkeleton, WithoutASkeletonOnlyTheMeshIsRead)
     EXPECT_EQ(rate, 60.0f);
     MeshBuilder byName;
     EXPECT_TRUE(byName.load(file.c_str()));
+}
+
+TEST(GltfSkeleton, RotationKeysOfEveryComponentTypeGltfAllows)
+{
+    // Normalised integers decode as glTF defines them: unsigned c / max; signed max(c / max, -1), so
+    // the most negative value, one step beyond -1, is -1 too.
+    const struct {
+        const char* name;
+        std::function<int(Document&, size_t)> add;
+        Quaternion expected;
+    } cases[] = {
+        {"float", [](Document& d, size_t n) { return d.add(repeated<float>({0.1f, -0.2f, 0.3f, 0.9f}, n), FLOAT, "VEC4"); },
+         {0.1f, -0.2f, 0.3f, 0.9f}},
+        {"signed byte", [](Document& d, size_t n) { return d.add(repeated<int8_t>({-128, -127, 64, 127}, n), BYTE, "VEC4"); },
+         {-1.0f, -1.0f, 64 / 127.0f, 1.0f}},
+        {"unsigned byte", [](Document& d, size_t n) { return d.add(repeated<uint8_t>({0, 51, 128, 255}, n), UBYTE, "VEC4"); },
+         {0.0f, 0.2f, 128 / 255.0f, 1.0f}},
+        {"signed short", [](Document& d, size_t n) { return d.add(repeated<int16_t>({-32768, -32767, 16384, 32767}, n), SHORT, "VEC4"); },
+         {-1.0f, -1.0f, 16384 / 32767.0f, 1.0f}},
+        {"unsigned short", [](Document& d, size_t n) { return d.add(repeated<uint16_t>({0, 13107, 32768, 65535}, n), USHORT, "VEC4"); },
+         {0.0f, 0.2f, 32768 / 65535.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        SkinnedOptions o;
+        o.kneeKeys = c.add;
+        const Imported in(skinnedGlb("rotations", o));
+        ASSERT_TRUE(in.ok) << c.name;
+        ASSERT_EQ(in.keys.size(), 3u) << c.name;
+        for (const Transform& key : in.keys[1]) {
+            EXPECT_FLOAT_EQ(key.rotation.x, c.expected.x) << c.name;
+            EXPECT_FLOAT_EQ(key.rotation.y, c.expected.y) << c.name;
+            EXPECT_FLOAT_EQ(key.rotation.z, c.expected.z) << c.name;
+            EXPECT_FLOAT_EQ(key.rotation.w, c.expected.w) << c.name;
+        }
+        // The other channels are read as before.
+        expectVec3(in.keys[0][2].position, {0, 2, 0}, c.name);
+    }
+}
+
+TEST(GltfSkeleton, CubicSplineKeysAreTheValuesBetweenTheirTangents)
+{
+    // Per key: in-tangent, value, out-tangent. Tangents are (9, 9, 9, 9), which no key may show.
+    SkinnedOptions o;
+    o.kneeInterpolation = "CUBICSPLINE";
+    o.kneeKeys = [](Document& d, size_t n) {
+        std::vector<float> values;
+        for (size_t i = 0; i < n; ++i)
+            values.insert(values.end(), {9, 9, 9, 9, 0, 0, i % 2 ? h : 0.0f, i % 2 ? h : 1.0f, 9, 9, 9, 9});
+        return d.add(values, FLOAT, "VEC4");
+    };
+    const Imported in(skinnedGlb("cubic", o));
+    ASSERT_TRUE(in.ok);
+    expectRotation(in.keys[1][0].rotation, {0, 0, 0, 1}, "knee key 0");
+    expectRotation(in.keys[1][1].rotation, {0, 0, h, h}, "knee key 1");
+    expectRotation(in.keys[1][2].rotation, {0, 0, 0, 1}, "knee key 2");
+}
+
+TEST(GltfSkeleton, MorphWeightKeysOfNormalisedTypesDoNotStopTheImport)
+{
+    // glTF allows normalised integers for morph weights too; they are not imported, and the skin's
+    // keys still are.
+    SkinnedOptions o;
+    o.byteWeightKeys = true;
+    const Imported in(skinnedGlb("weights", o));
+    ASSERT_TRUE(in.ok);
+    expectVec3(in.keys[0][1].position, {0, 1.5f, 0}, "hip key");
+    expectRotation(in.keys[1][1].rotation, {0, 0, h, h}, "knee key");
 }

@@ -1,0 +1,222 @@
+// The window delivers size changes, minimising and restoring to the game attached to it, through
+// SDL's own handling of what the X server and the window manager report: a real window, a real
+// game, the window changed with SDL's calls, events pumped by the window until they arrive.
+//
+// Minimising needs a window manager: SDL_MinimizeWindow only asks for it, and SDL reports the window
+// minimised once a window manager has iconified it (the _NET_WM_STATE property). The shared virtual
+// X server has none, and one started there would move every other test's windows, so this test
+// starts an X server of its own with Openbox on it, and leaves the shared one alone.
+#include "engine/gl/Renderer.h"
+#include "engine/shell/glwindow.h"
+#include "engine/sound/SoundEngine.h"
+#include "game/Cendrak.h"
+#include "tests/XServerStartLock.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Starts args[0] (searched in PATH), descriptor `fd3` as its descriptor 3 when not -1, standard
+// output and error dropped; -1 when it cannot start.
+pid_t spawn(const std::vector<std::string>& args, int fd3 = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (fd3 >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// Ends a process this test started: asked first, forced after two seconds.
+void stop(pid_t& pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+// SDL's video is reference-counted; every user of it in this process lets go, so that the next
+// SDL_InitSubSystem connects to the display DISPLAY names now.
+void quitVideo() {
+    while (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+class WindowEventsTest : public ::testing::Test {
+protected:
+    pid_t server = -1, windowManager = -1;
+    std::string previousDisplay;
+    GLWindow window;
+    std::unique_ptr<Cendrak> game;
+
+    void SetUp() override {
+        if (const char* d = std::getenv("DISPLAY"))
+            previousDisplay = d;
+        quitVideo();
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+
+        // No sound: the frame loop's tests in this program leave soundEngine pointing at the engine
+        // that lived on runProgram's stack.
+        soundEngine = nullptr;
+        // Attached before creation, as the program does, so the first size reaches the game too.
+        game = std::make_unique<Cendrak>();
+        window.attachClientWindowEventHandler(game.get());
+        ASSERT_TRUE(window.create(1280, 720, 32, GLWindow::Windowed)) << SDL_GetError();
+        Renderer::renderer.window = &window;
+        Renderer::renderer.init();
+        Renderer::renderer.frameCallbacks.clear();
+        EXPECT_TRUE(gameSizeIs(1280, 720)) << "the size while the window is created reaches the game";
+        ASSERT_TRUE(game->init());
+        // As the program's start-up does: init cleared the renderer's viewport, the game sets it again.
+        game->onResize(1280, 720);
+        // Managed once the window manager has framed the window (a title bar above it).
+        ASSERT_TRUE(pumpUntil([this] {
+            int top = 0;
+            return SDL_GetWindowBordersSize(window.windowHandle, &top, nullptr, nullptr, nullptr) == 0 && top > 0;
+        })) << "the window manager never took the window";
+    }
+
+    void TearDown() override {
+        game.reset(); // its textures go while their context is current
+        if (window.windowHandle) {
+            window.destroy();
+            SDL_DestroyWindow(window.windowHandle);
+        }
+        Renderer::renderer.window = nullptr;
+        // SDL lets go of the display before the server goes, or the lost connection ends the process.
+        quitVideo();
+        stop(windowManager);
+        XServerStartLock oneStartOrStopAtATime;
+        stop(server);
+        if (!previousDisplay.empty())
+            setenv("DISPLAY", previousDisplay.c_str(), 1);
+    }
+
+    void startServer() {
+        // Xvfb picks a free display and writes its number to descriptor 3.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        XServerStartLock oneStartOrStopAtATime;
+        server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+    // SDL looks for a window manager once, when its video starts, and without one gives each window
+    // it shows the input focus itself, which fails (and ends the process) when the window manager
+    // comes meanwhile and takes the window. So the window is made only once Openbox is running:
+    // Openbox runs its start-up command once it manages the screen.
+    void startWindowManager() {
+        const std::string ready = "/tmp/cendrak-window-manager-" + std::to_string(getpid());
+        std::remove(ready.c_str());
+        windowManager = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready});
+        ASSERT_GT(windowManager, 0) << "openbox cannot start (scripts/deps installs it)";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (access(ready.c_str(), F_OK) != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "openbox did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::remove(ready.c_str());
+    }
+
+    // Handles the window's events until done() holds; false when it still does not after ten
+    // seconds, far beyond what an X server and a window manager on one machine take.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            window.waitForEvents(20);
+        }
+        return true;
+    }
+
+    bool gameSizeIs(float width, float height) const {
+        return game->windowWidth == width && game->windowHeight == height;
+    }
+
+    // The game's view as the next frame computes it, from what the window last told it.
+    void expectView(float width, float height, const char* after) {
+        Renderer::renderer.beginFrame();
+        EXPECT_FLOAT_EQ(game->viewWidth, width) << after;
+        EXPECT_FLOAT_EQ(game->viewHeight, height) << after;
+    }
+};
+
+TEST_F(WindowEventsTest, ResizeMinimiseAndRestoreReachTheGame) {
+    // Created at 1280 x 720: the whole window is the 16:9 view.
+    expectView(1280, 720, "creation");
+
+    // Narrower than 16:9: the view takes the width, bars above and below.
+    SDL_SetWindowSize(window.windowHandle, 800, 600);
+    ASSERT_TRUE(pumpUntil([this] { return gameSizeIs(800, 600); }))
+        << "resize: the game has " << game->windowWidth << " x " << game->windowHeight;
+    expectView(800, 450, "resize to 800 x 600");
+
+    // Wider than 16:9: the view takes the height, bars left and right.
+    SDL_SetWindowSize(window.windowHandle, 1600, 600);
+    ASSERT_TRUE(pumpUntil([this] { return gameSizeIs(1600, 600); }))
+        << "resize: the game has " << game->windowWidth << " x " << game->windowHeight;
+    expectView(600 * 16 / 9.0f, 600, "resize to 1600 x 600");
+
+    // Minimised: the game is told 0 x 0 and keeps its last view. Openbox takes the focus away last
+    // when it iconifies a window; a restore asked for before that is lost (one run in about fifteen),
+    // so the test waits for it, as a user's click on the task bar would come after it.
+    SDL_MinimizeWindow(window.windowHandle);
+    ASSERT_TRUE(pumpUntil([this] {
+        return gameSizeIs(0, 0) && !(SDL_GetWindowFlags(window.windowHandle) & SDL_WINDOW_INPUT_FOCUS);
+    })) << "minimise: the game has " << game->windowWidth << " x " << game->windowHeight;
+    EXPECT_TRUE(SDL_GetWindowFlags(window.windowHandle) & SDL_WINDOW_MINIMIZED);
+    expectView(600 * 16 / 9.0f, 600, "minimise");
+
+    // Restored: the size it had before.
+    SDL_RestoreWindow(window.windowHandle);
+    ASSERT_TRUE(pumpUntil([this] { return gameSizeIs(1600, 600); }))
+        << "restore: the game has " << game->windowWidth << " x " << game->windowHeight;
+    EXPECT_FALSE(SDL_GetWindowFlags(window.windowHandle) & SDL_WINDOW_MINIMIZED);
+    expectView(600 * 16 / 9.0f, 600, "restore");
+}
+
+} // namespace

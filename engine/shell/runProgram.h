@@ -41,6 +41,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     if (!game->init()) {
         showErrorMessageBox("Could not initialize the application", "An error occurred");
         window.destroy();
+        soundEngine = nullptr; // the engine ends with this function; the game plays nothing after
         return 1;
     }
     renderer.endFrame();
@@ -68,6 +69,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
         limiter.endTurn(); // also while paused, so the first frame after a pause is short
     }
     soundEngine->deinit();
+    soundEngine = nullptr;
     window.destroy();
     return 0;
 }

@@ -91,9 +91,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startServer());
         ASSERT_NO_FATAL_FAILURE(startWindowManager());
 
-        // No sound: the frame loop's tests in this program leave soundEngine pointing at the engine
-        // that lived on runProgram's stack.
-        soundEngine = nullptr;
+        soundEngine = nullptr; // no sound in this test
         // Attached before creation, as the program does, so the first size reaches the game too.
         game = std::make_unique<Cendrak>();
         window.attachClientWindowEventHandler(game.get());

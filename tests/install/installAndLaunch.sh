@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix" "$elsewhere"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/cendrak bin/cendrak_gl share/cendrak/data/Cendrak/quad.mesh share/cendrak/data/Cendrak/grass.png \
-         share/applications/cendrak.desktop share/icons/hicolor/128x128/apps/cendrak.png; do
+         share/applications/cendrak.desktop share/icons/hicolor/128x128/apps/cendrak.png \
+         share/locale/en/LC_MESSAGES/cendrak.mo; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/cendrak.desktop"

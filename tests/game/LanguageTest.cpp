@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 std::string utf8(const std::u32string& text) {
@@ -101,7 +103,8 @@ TEST_F(LanguageTest, TheLinesInEachLanguageWithTheirPlurals) {
 // A catalogue is input: a damaged one shows the game's own lines, and one whose line asks for other
 // formats than the count gets the count only where it says %d.
 TEST_F(LanguageTest, ABadCatalogueNeitherCrashesNorFormats) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cendrak-language-test";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cendrak-language-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     auto catalogue = [&](const char* language) {
         std::filesystem::create_directories(folder / language / "LC_MESSAGES");

@@ -3,10 +3,10 @@
 # Patua One into .cache/font/. A game built without a face silently draws no text, so configuring
 # without one stops here.
 set(CENDRAK_FONT_CACHE ${CMAKE_SOURCE_DIR}/.cache/font)
-set(CENDRAK_FONT ${CENDRAK_FONT_CACHE}/PatuaOne-Regular.ttf CACHE FILEPATH
+set(CENDRAK_FONT ${CENDRAK_FONT_CACHE}/PatuaOne-Regular-kern1.ttf CACHE FILEPATH
   "TrueType face the game draws its text with (scripts/font makes the default one)")
 # Patua One's licence goes with Patua One only; another face brings its own licence or none.
-if(CENDRAK_FONT STREQUAL "${CENDRAK_FONT_CACHE}/PatuaOne-Regular.ttf")
+if(CENDRAK_FONT STREQUAL "${CENDRAK_FONT_CACHE}/PatuaOne-Regular-kern1.ttf")
   set(font_licence_default ${CENDRAK_FONT_CACHE}/PatuaOne-OFL.txt)
 else()
   set(font_licence_default "")

@@ -10,8 +10,8 @@
 // rescue, lumberjacks, rocket), CendrakTools (mouse and keys), CendrakCanadairs (water bombers),
 // CendrakCamera (view and pixel conversions), CendrakFrame (prepare, tick order, loop volumes) and
 // CendrakSound (voice helpers). Presentation: CendrakAssets (start-up, window size), CendrakRender
-// (scene), CendrakSort (drawing order), CendrakEffects (flames, smoke, rocket) and CendrakOverlay
-// (interface, end of game).
+// (scene), CendrakSort (drawing order), CendrakEffects (flames, smoke, rocket), CendrakOverlay
+// (interface, end of game) and CendrakText (the end lines in the player's language).
 // Fixed-capacity arrays with counts, no containers: records are removed by moving the last one into
 // the hole.
 #include "engine/assets/FontInfo.h"

@@ -13,6 +13,7 @@
 #include "engine/platform/Cursor.h"
 #include "engine/platform/CursorFile.h"
 #include "game/Cendrak.h"
+#include "game/CendrakText.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -217,23 +218,32 @@ void Cendrak::loadSounds() {
 }
 
 // Lays out every text the game draws once, so that the first prepareForRender of each font already
-// renders all their glyphs; the layouts themselves are thrown away.
+// renders all their glyphs; the layouts themselves are thrown away. The end lines are those of the
+// chosen language, both forms of the saved line; a language whose plural takes other letters for
+// other counts gets them through the missing-glyph path, a frame late.
 void Cendrak::warmUpGlyphs() {
     std::vector<MeshBuilder> meshes;
-    unsigned codes[80];
+    const unsigned capacity = 2 * TextBuilder::lineCapacity;
+    unsigned codes[capacity];
 
     digitsFont.pixelSize = 30;
-    unsigned count = textToCodes("-0123456789", codes, 80);
+    unsigned count = textToCodes("-0123456789", codes, capacity);
     TextBuilder::TextBox digitsBox = {0, 0, &digitsFont, {1.0f, 1.0f, 1.0f}, 5};
     TextBuilder::build(codes, count, digitsBox, meshes);
 
     messageFont.heightDivisor = 20.0f;
     messageFont.pixelSize = (int)windowHeight / 20;
-    count = textToCodes("Vous avez sauv personnes0123456789Appuyez sur Espace pour reessayer", codes, 80);
-    codes[count++] = 0xE9; // é
     TextBuilder::TextBox messageBox = {(int)windowWidth, 0, &messageFont, {1.0f, 1.0f, 1.0f}, 5};
-    meshes.clear();
-    TextBuilder::build(codes, count, messageBox, meshes);
+    for (int line = 0; line < 4; line++) {
+        if (line == 0)
+            count = textToCodes("0123456789", codes, capacity);
+        else if (line == 3)
+            count = Cendrak_retryLine(codes, capacity);
+        else
+            count = Cendrak_savedLine((unsigned)line, codes, capacity);
+        meshes.clear();
+        TextBuilder::build(codes, count, messageBox, meshes);
+    }
 }
 
 void Cendrak::onResize(int width, int height) {

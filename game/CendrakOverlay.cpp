@@ -6,6 +6,7 @@
 #include "engine/assets/TextBuilder.h"
 #include "engine/gl/ObjectApp.h"
 #include "game/Cendrak.h"
+#include "game/CendrakText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,17 +187,14 @@ void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* 
         previous->bind();
 }
 
-// "Vous avez sauvé N personnes" over "Appuyez sur Espace pour réessayer", one font size apart.
+// "Vous avez sauvé N personnes" over "Appuyez sur Espace pour réessayer", one font size apart, in the
+// player's language (CendrakText).
 void Cendrak::drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX) {
-    char text[64];
-    unsigned codes[64];
-    std::snprintf(text, sizeof text, "Vous avez sauve %d personnes", (int)nbSaved);
-    unsigned count = textToCodes(text, codes, 64);
-    codes[14] = 0xE9; // sauvé
+    unsigned codes[2 * TextBuilder::lineCapacity];
+    unsigned count = Cendrak_savedLine(nbSaved, codes, 2 * TextBuilder::lineCapacity);
     drawMessageLine(meshes, codes, count, messageTextMesh, letterboxX, windowHeight / 2.0f);
 
-    count = textToCodes("Appuyez sur Espace pour reessayer", codes, 64);
-    codes[25] = 0xE9; // réessayer
+    count = Cendrak_retryLine(codes, 2 * TextBuilder::lineCapacity);
     drawMessageLine(meshes, codes, count, retryTextMesh, letterboxX,
                     windowHeight / 2.0f - (float)messageFont.pixelSize);
 }

@@ -182,9 +182,12 @@ void TextBuilder::build(const unsigned* codes, unsigned count, TextBox& box, std
             ++h;
             continue;
         }
+        // The pair's kerning moves c itself (and with it what follows), as the face means it: "Vo" pulls
+        // the o under the V. It counts for the fit; a line's first character has no pair.
+        const int pairKerning = length > 0 ? kerning(face, lineCodes[length - 1], c) : 0;
         // Break before c when it would cross the box or the line buffers are full. The first character
         // of a line is always placed, so every line takes at least one.
-        if (length > 0 && (length == lineCapacity || penX + font->glyphSizes[index].x > width)) {
+        if (length > 0 && (length == lineCapacity || penX + pairKerning + font->glyphSizes[index].x > width)) {
             unsigned kept = length;
             int step = 0;
             lineRules[rule](lineCodes, chars, kept, face, *font, step, width);
@@ -196,6 +199,7 @@ void TextBuilder::build(const unsigned* codes, unsigned count, TextBox& box, std
             continue;
         }
 
+        penX += pairKerning;
         CharInfo& info = chars[length];
         info.x = penX * 64;
         info.y = penY * 64;
@@ -210,9 +214,6 @@ void TextBuilder::build(const unsigned* codes, unsigned count, TextBox& box, std
         }
         lineCodes[length] = c;
         lineSource[length] = h;
-        // The pair's kerning moves the characters after the second one, which is placed already.
-        if (length > 0)
-            penX += kerning(face, lineCodes[length - 1], c);
         penX += (int)(advance.x >> 6);
         penY += (int)(advance.y >> 6);
         ++length;

@@ -9,6 +9,8 @@
 // later missing one, and the layout stops there (lines completed before it stay in the meshes). The
 // caller renders them with FontInfo::prepareForRender and lays out again.
 //
+// The face's pair kerning (FT_Get_Kerning, which reads its kern table) moves the second character of a
+// pair and everything after it on the line.
 // Positions and advances are FreeType 26.6 fixed point (1/64 pixel) inside the layout, whole pixels in
 // the meshes. The FreeType library handle is shared by every font and created on first need.
 #include "engine/assets/FontInfo.h"

@@ -2,6 +2,7 @@
 // the game object's memory is cleared before it is constructed.
 #include "engine/shell/runProgram.h"
 #include "game/Cendrak.h"
+#include "game/CendrakText.h"
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -24,6 +25,7 @@ static Cendrak* constructGame() {
 }
 
 int main(int, char**) {
+    Cendrak_chooseLanguage(); // first: it may set LANGUAGE, which is safe only before other threads start
     int result;
     {
         GLWindow window;

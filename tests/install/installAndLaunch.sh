@@ -16,7 +16,8 @@ for f in games/cendrak games/cendrak_gl share/games/cendrak/data/Cendrak/quad.me
          share/games/cendrak/data/Cendrak/grass.png share/games/cendrak/data/Cendrak/PatuaOne-Regular.ttf \
          share/applications/cendrak.desktop share/icons/hicolor/128x128/apps/cendrak.png \
          share/metainfo/io.github.cendrak.Cendrak.metainfo.xml share/man/man6/cendrak.6.gz \
-         share/doc/cendrak/copyright share/doc/cendrak/changelog.gz share/doc/cendrak/PatuaOne-OFL.txt; do
+         share/doc/cendrak/copyright share/doc/cendrak/changelog.gz share/doc/cendrak/PatuaOne-OFL.txt \
+         share/locale/en/LC_MESSAGES/cendrak.mo; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/cendrak.desktop"

@@ -149,6 +149,9 @@ bool PlayHarness::launchServer(std::string& reason) {
     setenv("CENDRAK_NO_MESSAGE_BOX", "1", 1);
     setenv("ALSOFT_DRIVERS", "null", 1); // the sound engine runs, to no device
     unsetenv("WAYLAND_DISPLAY");
+    // The game in its own language, French, whatever the tester's locale: the checks measure its lines.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        unsetenv(name);
     return true;
 }
 

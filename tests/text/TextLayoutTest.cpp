@@ -86,6 +86,36 @@ TEST_F(TextLayoutTest, CentredLinesMoveByHalfTheFreeWidth) {
     }
 }
 
+// The face's own pair kerning, in font units (1000 per em), as FreeType reads it; at 100 pixels the
+// second glyph lands at the first's advance plus that kerning rounded to whole pixels.
+TEST_F(TextLayoutTest, KerningMovesTheSecondGlyphOfAKernedPair) {
+    REQUIRE_FACE();
+    struct Case {
+        std::u32string pair;
+        int fontUnits; // 0: the face does not kern the pair
+    } const cases[] = {
+        {U"Vo", -53}, {U"AV", -66}, {U"av", -26}, {U"Yb", 30}, {U"ab", 0}, {U"Vi", 0},
+    };
+    FontInfo large;
+    prepare(large, 100, U"VoAavYbi");
+    ASSERT_EQ(large.face->units_per_EM, 1000);
+    for (const Case& c : cases) {
+        const std::string name = narrow(c.pair);
+        FT_Vector unscaled = {0, 0};
+        FT_Get_Kerning(large.face, FT_Get_Char_Index(large.face, c.pair[0]), FT_Get_Char_Index(large.face, c.pair[1]),
+                       FT_KERNING_UNSCALED, &unscaled);
+        EXPECT_EQ(unscaled.x, c.fontUnits) << name;
+
+        std::vector<PlacedGlyph> glyphs = placedGlyphs(layOut(large, c.pair, 1280, 2), large);
+        ASSERT_EQ(glyphs.size(), 2u) << name;
+        FT_Load_Char(large.face, c.pair[0], FT_LOAD_DEFAULT);
+        const long firstAdvance = large.face->glyph->advance.x >> 6;
+        const long kerning = std::lround(c.fontUnits * 100 / 1000.0);
+        const float secondPen = glyphs[1].x0 - (float)large.glyphOffsets[(unsigned)large.findGlyph(c.pair[1])].x;
+        EXPECT_EQ(secondPen, (float)(firstAdvance + kerning)) << name;
+    }
+}
+
 TEST_F(TextLayoutTest, WordWrapBreaksAfterTheSpaceOrHyphenates) {
     REQUIRE_FACE();
     struct Case {

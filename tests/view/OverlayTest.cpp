@@ -1,4 +1,5 @@
 // The interface as drawn: water gauges, tool previews, markers and the end-of-game lines.
+#include "game/CendrakText.h"
 #include "tests/view/ViewFixture.h"
 
 class OverlayTest : public ViewTest {
@@ -61,7 +62,8 @@ TEST_F(OverlayTest, GaugeWidthsAndColours) {
 }
 
 // The two lines appear once the rocket's foot is above y = 20, white, centred in the 16:9 view
-// (which in a wide window starts after the left bar), around the window's middle.
+// (which in a wide window starts after the left bar), around the window's middle; in English too, whose
+// glyphs the atlas gets on the way.
 TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
     if (!fontAvailable())
         GTEST_SKIP() << "no display face in data/Cendrak (scripts/font makes it)";
@@ -69,12 +71,16 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         int width, height;
         float rocketY;
         bool shown;
+        const char* languages = "";
     } const cases[] = {
         {1280, 720, 0.75f, false}, {1280, 720, 19.9f, false}, {1280, 720, 20.5f, true},
-        {2000, 720, 20.5f, true},  {2000, 720, 20.0f, false},
+        {2000, 720, 20.5f, true},  {2000, 720, 20.0f, false}, {1280, 720, 20.5f, true, "en"},
+        {2000, 720, 20.5f, true, "en"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", rocket at " << c.rocketY);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", rocket at " << c.rocketY << ", \""
+                                        << c.languages << '"');
+        ASSERT_TRUE(Cendrak_useLanguages(c.languages));
         resize(c.width, c.height);
         step(0.002f);
         coolMap(); // no flame near white
@@ -95,9 +101,14 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         const int centre = c.width / 2;
         EXPECT_NEAR((above.left + above.right) / 2, centre, 8) << above.left << " .. " << above.right;
         EXPECT_NEAR((below.left + below.right) / 2, centre, 8) << below.left << " .. " << below.right;
-        EXPECT_GT(above.right - above.left, 400) << "a sentence, not a letter";
-        EXPECT_GT(below.right - below.left, 400);
+        // Whole sentences of the language asked for, at 36 pixels (measured once): "Vous avez sauvé 0
+        // personnes" 452 wide, "Appuyez sur Espace pour réessayer" 547, "You saved 0 people" 296,
+        // "Press Space to try again" 370.
+        const bool english = c.languages[0] != '\0';
+        EXPECT_NEAR(above.right - above.left, english ? 296 : 452, 12);
+        EXPECT_NEAR(below.right - below.left, english ? 370 : 547, 12);
     }
+    Cendrak_useLanguages("");
 }
 
 // The glyphs of both sentences (é included) and the digits are in the atlases after the first frame.

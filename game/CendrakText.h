@@ -1,0 +1,19 @@
+#pragma once
+// The game's lines in the player's language, as code points for text layout: the end-of-round line
+// with the number saved (singular or plural as the language has it) and the retry line. French is the
+// game's own text, what shows without a catalogue; catalogues are po/<language>.po, compiled at build
+// time. The saved count above the rocket is a bare number and needs none of this.
+//
+// Catalogues are looked up from the working directory, where the programs find data/ too: "locale"
+// beside data/ in the build folder, else "../../locale", that is <prefix>/share/locale from the
+// installed data folder <prefix>/share/games/cendrak where the launcher starts the game.
+
+// Chooses the language from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Once, at the start of the program,
+// before any other thread (it may set LANGUAGE).
+void Cendrak_chooseLanguage();
+// Uses languages (a LANGUAGE list; empty: French) with the catalogues above.
+bool Cendrak_useLanguages(const char* languages);
+
+// Writes at most capacity code points of a line to codes; returns how many.
+unsigned Cendrak_savedLine(unsigned saved, unsigned* codes, unsigned capacity);
+unsigned Cendrak_retryLine(unsigned* codes, unsigned capacity);

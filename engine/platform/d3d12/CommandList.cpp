@@ -6,6 +6,7 @@
 #include "engine/platform/d3d12/Objects.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace d3d12vk;
 
@@ -22,6 +23,16 @@ public:
     PipelineStateImpl* pipeline = nullptr;
     const Descriptor* tables[64] = {};
     bool descriptorsDirty = false;
+    // What the list last pushed to each binding. Push descriptors update incrementally, and a
+    // software driver rebuilds a stage's whole state for every descriptor it is handed, changed or
+    // not: only bindings whose descriptor changed are pushed again.
+    struct Pushed {
+        const ViewObject* object = nullptr;
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0, size = 0;
+    };
+    Pushed pushed[3 * registersPerClass];
+    VkPipelineLayout pushLayout = VK_NULL_HANDLE; // what pushed[] was pushed with
 
     Descriptor renderTargets[8];
     uint32_t renderTargetCount = 0;
@@ -166,6 +177,8 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     pipeline = nullptr;
     std::fill(std::begin(tables), std::end(tables), nullptr);
     descriptorsDirty = false;
+    std::fill(std::begin(pushed), std::end(pushed), Pushed());
+    pushLayout = VK_NULL_HANDLE;
     renderTargetCount = 0;
     depthStencil = Descriptor();
     rendering = false;
@@ -464,6 +477,7 @@ void GraphicsCommandListImpl::SetGraphicsRootSignature(ID3D12RootSignature* root
         keep(r);
     root = r;
     std::fill(std::begin(tables), std::end(tables), nullptr); // a new signature starts with no tables
+    std::fill(std::begin(pushed), std::end(pushed), Pushed()); // and another set layout
     descriptorsDirty = true;
 }
 
@@ -537,6 +551,13 @@ void GraphicsCommandListImpl::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* vi
 }
 
 void GraphicsCommandListImpl::pushDescriptors() {
+    // Each pipeline has a layout of its own (its stages' reads); pushes through another layout
+    // start from nothing.
+    VkPipelineLayout layout = pipeline && pipeline->rootSignature.get() == root ? pipeline->layout : root->layout;
+    if (layout != pushLayout) {
+        std::fill(std::begin(pushed), std::end(pushed), Pushed());
+        pushLayout = layout;
+    }
     std::vector<VkWriteDescriptorSet> writes;
     std::vector<VkDescriptorBufferInfo> buffers;
     std::vector<VkDescriptorImageInfo> images;
@@ -561,6 +582,15 @@ void GraphicsCommandListImpl::pushDescriptors() {
                     logError("root parameter %zu holds a descriptor of another kind", p);
                     continue;
                 }
+                uint32_t binding = r.binding + k;
+                Pushed now = {d->object.get(), d->buffer, d->offset, d->size};
+                if (binding < std::size(pushed)) {
+                    Pushed& last = pushed[binding];
+                    if (last.object == now.object && last.buffer == now.buffer && last.offset == now.offset &&
+                        last.size == now.size)
+                        continue;
+                    last = now;
+                }
                 keep(d->object);
                 VkWriteDescriptorSet w = vkInit<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
                 w.dstBinding = r.binding + k;
@@ -578,7 +608,7 @@ void GraphicsCommandListImpl::pushDescriptors() {
         }
     }
     if (!writes.empty())
-        device->vk->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, root->layout, 0,
+        device->vk->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pushLayout, 0,
                                          uint32_t(writes.size()), writes.data());
 }
 

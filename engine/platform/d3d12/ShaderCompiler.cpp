@@ -131,10 +131,13 @@ namespace {
 
 // SPIR-V opcodes, decorations and storage classes read here.
 enum : uint32_t {
+    OpName = 5,
+    OpMemberName = 6,
     OpExtension = 10,
     OpEntryPoint = 15,
     OpVariable = 59,
     OpDecorate = 71,
+    OpMemberDecorate = 72,
     OpDecorateId = 332,
     OpDecorateString = 5632,
     OpMemberDecorateString = 5633,
@@ -252,6 +255,32 @@ bool d3d12vk::reflectAndStrip(ShaderBlob* blob) {
         }
     }
     return !blob->entryPoint.empty();
+}
+
+std::vector<uint32_t> d3d12vk::bindingsUsed(const std::vector<uint32_t>& spirv) {
+    std::map<uint32_t, uint32_t> bindingOf; // variable id -> its binding
+    std::set<uint32_t> otherSet;            // variables outside set 0
+    forEachInstruction(spirv, [&](uint32_t op, size_t at, uint32_t count) {
+        const uint32_t* w = &spirv[at];
+        if (op == OpDecorate && count >= 4 && w[2] == DecorationBinding)
+            bindingOf[w[1]] = w[3];
+        else if (op == OpDecorate && count >= 4 && w[2] == DecorationDescriptorSet && w[3] != 0)
+            otherSet.insert(w[1]);
+    });
+    std::set<uint32_t> used;
+    // Any mention outside names, decorations, the entry point's interface and the declaration
+    // counts as a use; a literal that happens to equal an id only keeps a binding it need not.
+    forEachInstruction(spirv, [&](uint32_t op, size_t at, uint32_t count) {
+        if (op == OpName || op == OpMemberName || op == OpDecorate || op == OpMemberDecorate ||
+            op == OpDecorateId || op == OpDecorateString || op == OpMemberDecorateString || op == OpEntryPoint)
+            return;
+        for (uint32_t i = op == OpVariable ? 3 : 1; i < count; ++i) {
+            auto b = bindingOf.find(spirv[at + i]);
+            if (b != bindingOf.end() && !otherSet.count(b->first))
+                used.insert(b->second);
+        }
+    });
+    return std::vector<uint32_t>(used.begin(), used.end());
 }
 
 // ---- D3DCompile ----

@@ -6,6 +6,7 @@
 #include "engine/platform/d3d12/Objects.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 using namespace d3d12vk;
@@ -33,6 +34,10 @@ public:
     };
     Pushed pushed[3 * registersPerClass];
     VkPipelineLayout pushLayout = VK_NULL_HANDLE; // what pushed[] was pushed with
+    // A draw's writes, kept from draw to draw so that pushing allocates nothing.
+    std::vector<VkWriteDescriptorSet> pushWrites;
+    std::vector<VkDescriptorBufferInfo> pushBuffers;
+    std::vector<VkDescriptorImageInfo> pushImages;
 
     Descriptor renderTargets[8];
     uint32_t renderTargetCount = 0;
@@ -45,6 +50,13 @@ public:
         VkDeviceSize offset = 0, size = 0, stride = 0;
     };
     VertexBinding vertexBuffers[16];
+    // What the command buffer already has bound: a draw with the same leaves it alone, as rebinding
+    // makes a software driver redo its vertex state.
+    VertexBinding recordedBuffers[16];
+    uint32_t recordedSlots = 0;
+    int recordedTopology = -1;
+    VkBuffer recordedIndexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize recordedIndexOffset = 0;
     VkBuffer indexBuffer = VK_NULL_HANDLE;
     VkDeviceSize indexOffset = 0;
     D3D_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
@@ -185,6 +197,9 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     emptyViewport = false;
     for (VertexBinding& v : vertexBuffers)
         v = VertexBinding();
+    recordedSlots = 0;
+    recordedTopology = -1;
+    recordedIndexBuffer = VK_NULL_HANDLE;
     indexBuffer = VK_NULL_HANDLE;
     topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     if (initialState)
@@ -547,6 +562,10 @@ void GraphicsCommandListImpl::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* vi
     keep(buffer);
     indexBuffer = buffer->buffer;
     indexOffset = offset;
+    if (indexBuffer == recordedIndexBuffer && indexOffset == recordedIndexOffset)
+        return;
+    recordedIndexBuffer = indexBuffer;
+    recordedIndexOffset = indexOffset;
     vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, VK_INDEX_TYPE_UINT32);
 }
 
@@ -558,9 +577,12 @@ void GraphicsCommandListImpl::pushDescriptors() {
         std::fill(std::begin(pushed), std::end(pushed), Pushed());
         pushLayout = layout;
     }
-    std::vector<VkWriteDescriptorSet> writes;
-    std::vector<VkDescriptorBufferInfo> buffers;
-    std::vector<VkDescriptorImageInfo> images;
+    std::vector<VkWriteDescriptorSet>& writes = pushWrites;
+    std::vector<VkDescriptorBufferInfo>& buffers = pushBuffers;
+    std::vector<VkDescriptorImageInfo>& images = pushImages;
+    writes.clear();
+    buffers.clear();
+    images.clear();
     size_t most = 0;
     for (const RootSignatureImpl::Parameter& p : root->parameters)
         for (const RootSignatureImpl::Range& r : p.ranges)
@@ -634,7 +656,12 @@ void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanc
     pushDescriptors();
     descriptorsDirty = false;
     uint32_t slots = pipeline->slotCount;
-    if (slots > 0) {
+    bool sameBuffers = slots <= recordedSlots;
+    for (uint32_t i = 0; i < slots && sameBuffers; ++i)
+        sameBuffers = std::memcmp(&vertexBuffers[i], &recordedBuffers[i], sizeof(VertexBinding)) == 0;
+    if (slots > 0 && !sameBuffers) {
+        std::copy(vertexBuffers, vertexBuffers + slots, recordedBuffers);
+        recordedSlots = slots;
         VkBuffer buffers[16];
         VkDeviceSize offsets[16], sizes[16], strides[16];
         for (uint32_t i = 0; i < slots; ++i) {
@@ -648,10 +675,12 @@ void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanc
         else
             vkCmdBindVertexBuffers(commands, 0, slots, buffers, offsets);
     }
-    if (device->vk->dynamicStrides)
+    if (device->vk->dynamicStrides && recordedTopology != int(topology)) {
         device->vk->cmdSetPrimitiveTopology(commands, topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
                                                           ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
                                                           : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+        recordedTopology = int(topology);
+    }
     vkCmdDrawIndexed(commands, indexCount, instanceCount, startIndex, baseVertex, startInstance);
 }
 

@@ -131,13 +131,20 @@ namespace {
 
 // SPIR-V opcodes, decorations and storage classes read here.
 enum : uint32_t {
-    OpName = 5,
-    OpMemberName = 6,
     OpExtension = 10,
     OpEntryPoint = 15,
+    OpFunctionCall = 57,
     OpVariable = 59,
+    OpImageTexelPointer = 60,
+    OpLoad = 61,
+    OpStore = 62,
+    OpCopyMemory = 63,
+    OpAccessChain = 65,
+    OpInBoundsAccessChain = 66,
+    OpPtrAccessChain = 67,
+    OpArrayLength = 68,
     OpDecorate = 71,
-    OpMemberDecorate = 72,
+    OpCopyObject = 83,
     OpDecorateId = 332,
     OpDecorateString = 5632,
     OpMemberDecorateString = 5633,
@@ -267,14 +274,25 @@ std::vector<uint32_t> d3d12vk::bindingsUsed(const std::vector<uint32_t>& spirv) 
         else if (op == OpDecorate && count >= 4 && w[2] == DecorationDescriptorSet && w[3] != 0)
             otherSet.insert(w[1]);
     });
+    // A resource is read through a pointer to it: loaded, indexed into, copied or handed to a
+    // function. Other instructions mention ids among literals and are left alone.
     std::set<uint32_t> used;
-    // Any mention outside names, decorations, the entry point's interface and the declaration
-    // counts as a use; a literal that happens to equal an id only keeps a binding it need not.
     forEachInstruction(spirv, [&](uint32_t op, size_t at, uint32_t count) {
-        if (op == OpName || op == OpMemberName || op == OpDecorate || op == OpMemberDecorate ||
-            op == OpDecorateId || op == OpDecorateString || op == OpMemberDecorateString || op == OpEntryPoint)
-            return;
-        for (uint32_t i = op == OpVariable ? 3 : 1; i < count; ++i) {
+        uint32_t first = 0, last = 0; // operand words that may be a resource's pointer
+        switch (op) {
+        case OpLoad:
+        case OpAccessChain:
+        case OpInBoundsAccessChain:
+        case OpPtrAccessChain:
+        case OpArrayLength:
+        case OpImageTexelPointer:
+        case OpCopyObject: first = last = 3; break;
+        case OpStore:
+        case OpCopyMemory: first = 1, last = 2; break;
+        case OpFunctionCall: first = 4, last = count - 1; break;
+        default: return;
+        }
+        for (uint32_t i = first; i <= last && i < count; ++i) {
             auto b = bindingOf.find(spirv[at + i]);
             if (b != bindingOf.end() && !otherSet.count(b->first))
                 used.insert(b->second);

@@ -1,6 +1,7 @@
 // D3DCompile, root signatures and pipeline states, and a textured quad drawn through all of them:
 // constants through a constant-buffer view, a texture uploaded with UpdateSubresources, a sampler,
 // vertex and index buffers on an upload heap; the pixels are read back and checked.
+#include "engine/platform/d3d12/ShaderBlob.h"
 #include "engine/platform/d3d12/ShaderCompiler.h"
 #include "engine/platform/d3d12/UploadHelper.h"
 #include "tests/d3d12/D3D12Fixture.h"
@@ -204,6 +205,7 @@ public:
     ID3D12DescriptorHeap* dsvHeap = nullptr;
     ID3D12DescriptorHeap* views = nullptr; // constant slots 0 and 1, then the texture
     ID3D12DescriptorHeap* samplers = nullptr;
+    ID3D12Resource* constants = nullptr; // the two 256-byte slots
     UINT viewSize = 0;
 
     template <class T> T* own(T* object) {
@@ -306,7 +308,7 @@ public:
         dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
         device->CreateDepthStencilView(depth, &dsv, dsvHeap->GetCPUDescriptorHandleForHeapStart());
 
-        ID3D12Resource* constants = own(buffer(D3D12_HEAP_TYPE_UPLOAD, 512, D3D12_RESOURCE_STATE_GENERIC_READ));
+        constants = own(buffer(D3D12_HEAP_TYPE_UPLOAD, 512, D3D12_RESOURCE_STATE_GENERIC_READ));
         for (UINT slot = 0; slot < 2; ++slot) {
             float values[20];
             std::memcpy(values, transform, 64);
@@ -513,4 +515,106 @@ TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {
         SCOPED_TRACE(c.name);
         expectPixels(pixels, &c.centre, 1);
     }
+}
+
+TEST(D3D12ShaderCompiler, BindingsReadAreThoseTheCodeTouches) {
+    // Bindings: bN at N, tN at 16 + N, sN at 32 + N.
+    const char* declaredOnly = R"(
+cbuffer Constants : register(b0) { float4 tint; };
+Texture2D picture : register(t1);
+SamplerState pictureSampler : register(s1);
+float4 PSMain(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }
+)";
+    const char* textureOnly = R"(
+cbuffer Constants : register(b0) { float4 tint; };
+Texture2D picture : register(t2);
+SamplerState pictureSampler : register(s3);
+float4 PSMain(float4 p : SV_Position) : SV_Target { return picture.Sample(pictureSampler, p.xy); }
+)";
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* entry;
+        const char* target;
+        std::vector<uint32_t> read;
+    } cases[] = {
+        {"vertex stage reads the constants", quadShader, "VSMain", "vs_5_0", {0}},
+        {"pixel stage reads constants, texture and sampler", quadShader, "PSMain", "ps_5_0", {0, 16, 32}},
+        {"declared but never read", declaredOnly, "PSMain", "ps_5_0", {}},
+        {"texture read, constants not", textureOnly, "PSMain", "ps_5_0", {18, 35}},
+    };
+    for (const Case& c : cases) {
+        ID3DBlob* code = compile(c.source, c.entry, c.target);
+        ASSERT_NE(code, nullptr) << c.name;
+        d3d12vk::ShaderBlob blob;
+        ASSERT_TRUE(d3d12vk::decodeShaderBlob(code->GetBufferPointer(), code->GetBufferSize(), &blob)) << c.name;
+        EXPECT_EQ(d3d12vk::bindingsUsed(blob.spirv), c.read) << c.name;
+        code->Release();
+    }
+    EXPECT_TRUE(d3d12vk::bindingsUsed({1, 2, 3}).empty()); // not SPIR-V
+}
+
+// Descriptors are pushed again only where they changed: each draw must still see every table it
+// was given, across constant changes, a descriptor rewritten in place and pipelines whose stages
+// read different bindings.
+TEST_F(D3D12Drawing, EachDrawSeesItsTablesWhateverChangedBetweenDraws) {
+    const char* untinted = R"(
+cbuffer Constants : register(b0) { float4x4 transform; float4 tint; };
+Texture2D picture : register(t0);
+SamplerState pictureSampler : register(s0);
+float4 PSMain(float4 position : SV_Position, float3 color : COLOR, float2 uv : TEXCOORD) : SV_Target {
+    return picture.Sample(pictureSampler, uv);
+}
+)";
+    prepareScene(quadTexels, 2, 2, quadTransform, quadTints);
+    ID3D12PipelineState* tinted = pipeline(FALSE);
+    ID3DBlob* tintedCode = ps;
+    ps = compile(untinted, "PSMain", "ps_5_0");
+    ASSERT_NE(ps, nullptr);
+    ID3D12PipelineState* plain = pipeline(FALSE);
+    own(ps);
+    ps = tintedCode;
+    D3D12_VERTEX_BUFFER_VIEW vbv = quad(0.5f, white);
+    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
+    const Probe blackQuad = {"tinted black", 40, 8, 0, 0, 0, 255};
+    const Probe plainGreen = {"green texel, untinted", 56, 8, 0, 255, 0, 255};
+    const Probe halfGreen = {"green texel, tinted by half", 56, 8, 0, 128, 0, 255};
+    const float clearColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    D3D12_CPU_DESCRIPTOR_HANDLE slot1 = views->GetCPUDescriptorHandleForHeapStart();
+    slot1.ptr += viewSize;
+
+    // After a first draw that pushes everything (tinted, slot 0), a second draw in the same list.
+    struct Step {
+        const char* name;
+        ID3D12PipelineState* state;
+        UINT constantSlot;
+        bool rewriteSlot1; // descriptor 1 made to view slot 0's constants before the second draw
+        Probe expected;
+    };
+    const Step steps[] = {
+        {"only the constants change", tinted, 1, false, blackQuad},
+        {"another pipeline, texture kept", plain, 1, false, plainGreen},
+        {"descriptor 1 rewritten in place", tinted, 1, true, halfGreen},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        beginFrame(clearColor);
+        draw(tinted, vbv, ibv, 1);
+        if (step.rewriteSlot1) {
+            D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {constants->GetGPUVirtualAddress(), 256};
+            device->CreateConstantBufferView(&cbv, slot1);
+        }
+        draw(step.state, vbv, ibv, step.constantSlot);
+        std::vector<uint8_t> pixels = finish();
+        barrier(target, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        expectPixels(pixels, &step.expected, 1);
+        D3D12_CONSTANT_BUFFER_VIEW_DESC cbv = {constants->GetGPUVirtualAddress() + 256, 256};
+        device->CreateConstantBufferView(&cbv, slot1); // back to slot 1's own constants
+    }
+    // Back to the first pipeline after the other: constants and texture are there again.
+    beginFrame(clearColor);
+    draw(plain, vbv, ibv, 1);
+    draw(tinted, vbv, ibv, 0);
+    std::vector<uint8_t> pixels = finish();
+    expectPixels(pixels, &halfGreen, 1);
 }

@@ -6,6 +6,8 @@
 #include "engine/platform/d3d12/Objects.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 using namespace d3d12vk;
 
@@ -22,6 +24,20 @@ public:
     PipelineStateImpl* pipeline = nullptr;
     const Descriptor* tables[64] = {};
     bool descriptorsDirty = false;
+    // What the list last pushed to each binding. Push descriptors update incrementally, and a
+    // software driver rebuilds a stage's whole state for every descriptor it is handed, changed or
+    // not: only bindings whose descriptor changed are pushed again.
+    struct Pushed {
+        const ViewObject* object = nullptr;
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0, size = 0;
+    };
+    Pushed pushed[3 * registersPerClass];
+    VkPipelineLayout pushLayout = VK_NULL_HANDLE; // what pushed[] was pushed with
+    // A draw's writes, kept from draw to draw so that pushing allocates nothing.
+    std::vector<VkWriteDescriptorSet> pushWrites;
+    std::vector<VkDescriptorBufferInfo> pushBuffers;
+    std::vector<VkDescriptorImageInfo> pushImages;
 
     Descriptor renderTargets[8];
     uint32_t renderTargetCount = 0;
@@ -34,6 +50,13 @@ public:
         VkDeviceSize offset = 0, size = 0, stride = 0;
     };
     VertexBinding vertexBuffers[16];
+    // What the command buffer already has bound: a draw with the same leaves it alone, as rebinding
+    // makes a software driver redo its vertex state.
+    VertexBinding recordedBuffers[16];
+    uint32_t recordedSlots = 0;
+    int recordedTopology = -1;
+    VkBuffer recordedIndexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize recordedIndexOffset = 0;
     VkBuffer indexBuffer = VK_NULL_HANDLE;
     VkDeviceSize indexOffset = 0;
     D3D_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
@@ -166,12 +189,17 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     pipeline = nullptr;
     std::fill(std::begin(tables), std::end(tables), nullptr);
     descriptorsDirty = false;
+    std::fill(std::begin(pushed), std::end(pushed), Pushed());
+    pushLayout = VK_NULL_HANDLE;
     renderTargetCount = 0;
     depthStencil = Descriptor();
     rendering = false;
     emptyViewport = false;
     for (VertexBinding& v : vertexBuffers)
         v = VertexBinding();
+    recordedSlots = 0;
+    recordedTopology = -1;
+    recordedIndexBuffer = VK_NULL_HANDLE;
     indexBuffer = VK_NULL_HANDLE;
     topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     if (initialState)
@@ -464,6 +492,7 @@ void GraphicsCommandListImpl::SetGraphicsRootSignature(ID3D12RootSignature* root
         keep(r);
     root = r;
     std::fill(std::begin(tables), std::end(tables), nullptr); // a new signature starts with no tables
+    std::fill(std::begin(pushed), std::end(pushed), Pushed()); // and another set layout
     descriptorsDirty = true;
 }
 
@@ -533,13 +562,27 @@ void GraphicsCommandListImpl::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* vi
     keep(buffer);
     indexBuffer = buffer->buffer;
     indexOffset = offset;
+    if (indexBuffer == recordedIndexBuffer && indexOffset == recordedIndexOffset)
+        return;
+    recordedIndexBuffer = indexBuffer;
+    recordedIndexOffset = indexOffset;
     vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, VK_INDEX_TYPE_UINT32);
 }
 
 void GraphicsCommandListImpl::pushDescriptors() {
-    std::vector<VkWriteDescriptorSet> writes;
-    std::vector<VkDescriptorBufferInfo> buffers;
-    std::vector<VkDescriptorImageInfo> images;
+    // Each pipeline has a layout of its own (its stages' reads); pushes through another layout
+    // start from nothing.
+    VkPipelineLayout layout = pipeline && pipeline->rootSignature.get() == root ? pipeline->layout : root->layout;
+    if (layout != pushLayout) {
+        std::fill(std::begin(pushed), std::end(pushed), Pushed());
+        pushLayout = layout;
+    }
+    std::vector<VkWriteDescriptorSet>& writes = pushWrites;
+    std::vector<VkDescriptorBufferInfo>& buffers = pushBuffers;
+    std::vector<VkDescriptorImageInfo>& images = pushImages;
+    writes.clear();
+    buffers.clear();
+    images.clear();
     size_t most = 0;
     for (const RootSignatureImpl::Parameter& p : root->parameters)
         for (const RootSignatureImpl::Range& r : p.ranges)
@@ -561,6 +604,15 @@ void GraphicsCommandListImpl::pushDescriptors() {
                     logError("root parameter %zu holds a descriptor of another kind", p);
                     continue;
                 }
+                uint32_t binding = r.binding + k;
+                Pushed now = {d->object.get(), d->buffer, d->offset, d->size};
+                if (binding < std::size(pushed)) {
+                    Pushed& last = pushed[binding];
+                    if (last.object == now.object && last.buffer == now.buffer && last.offset == now.offset &&
+                        last.size == now.size)
+                        continue;
+                    last = now;
+                }
                 keep(d->object);
                 VkWriteDescriptorSet w = vkInit<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
                 w.dstBinding = r.binding + k;
@@ -578,7 +630,7 @@ void GraphicsCommandListImpl::pushDescriptors() {
         }
     }
     if (!writes.empty())
-        device->vk->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, root->layout, 0,
+        device->vk->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pushLayout, 0,
                                          uint32_t(writes.size()), writes.data());
 }
 
@@ -604,7 +656,12 @@ void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanc
     pushDescriptors();
     descriptorsDirty = false;
     uint32_t slots = pipeline->slotCount;
-    if (slots > 0) {
+    bool sameBuffers = slots <= recordedSlots;
+    for (uint32_t i = 0; i < slots && sameBuffers; ++i)
+        sameBuffers = std::memcmp(&vertexBuffers[i], &recordedBuffers[i], sizeof(VertexBinding)) == 0;
+    if (slots > 0 && !sameBuffers) {
+        std::copy(vertexBuffers, vertexBuffers + slots, recordedBuffers);
+        recordedSlots = slots;
         VkBuffer buffers[16];
         VkDeviceSize offsets[16], sizes[16], strides[16];
         for (uint32_t i = 0; i < slots; ++i) {
@@ -618,10 +675,12 @@ void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanc
         else
             vkCmdBindVertexBuffers(commands, 0, slots, buffers, offsets);
     }
-    if (device->vk->dynamicStrides)
+    if (device->vk->dynamicStrides && recordedTopology != int(topology)) {
         device->vk->cmdSetPrimitiveTopology(commands, topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
                                                           ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
                                                           : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+        recordedTopology = int(topology);
+    }
     vkCmdDrawIndexed(commands, indexCount, instanceCount, startIndex, baseVertex, startInstance);
 }
 

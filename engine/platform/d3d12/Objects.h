@@ -200,6 +200,7 @@ public:
     };
     Ref<DeviceImpl> device;
     std::vector<Parameter> parameters;
+    std::vector<VkDescriptorSetLayoutBinding> bindings; // of its set layout, stages as the visibility says
     VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
     ~RootSignatureImpl() override;
@@ -210,6 +211,10 @@ public:
     Ref<DeviceImpl> device;
     Ref<RootSignatureImpl> rootSignature;
     VkPipeline pipeline = VK_NULL_HANDLE;
+    // The root signature's set with each binding given only to the stages whose code reads it: a
+    // software driver redoes a stage's state whenever a descriptor of that stage changes.
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
     uint32_t slotCount = 0;   // vertex buffer slots the pipeline reads: 0 .. slotCount - 1
     uint32_t fixedStride[16] = {};
     ~PipelineStateImpl() override;

@@ -97,6 +97,21 @@ VkShaderStageFlags stagesFor(uint32_t visibility) {
     }
 }
 
+// One push-descriptor set and the pipeline layout around it.
+bool createPushLayout(VulkanDevice& vk, const std::vector<VkDescriptorSetLayoutBinding>& bindings,
+                      VkDescriptorSetLayout* setLayout, VkPipelineLayout* layout) {
+    VkDescriptorSetLayoutCreateInfo setInfo = vkInit<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+    setInfo.bindingCount = uint32_t(bindings.size());
+    setInfo.pBindings = bindings.data();
+    if (vkCreateDescriptorSetLayout(vk.device, &setInfo, nullptr, setLayout) != VK_SUCCESS)
+        return false;
+    VkPipelineLayoutCreateInfo layoutInfo = vkInit<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    layoutInfo.setLayoutCount = 1;
+    layoutInfo.pSetLayouts = setLayout;
+    return vkCreatePipelineLayout(vk.device, &layoutInfo, nullptr, layout) == VK_SUCCESS;
+}
+
 } // namespace
 
 RootSignatureImpl::~RootSignatureImpl() {
@@ -194,16 +209,8 @@ HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, R
         return E_INVALIDARG;
     }
 
-    VkDescriptorSetLayoutCreateInfo setInfo = vkInit<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
-    setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
-    setInfo.bindingCount = uint32_t(bindings.size());
-    setInfo.pBindings = bindings.data();
-    if (vkCreateDescriptorSetLayout(vk->device, &setInfo, nullptr, &signature->setLayout) != VK_SUCCESS)
-        return E_OUTOFMEMORY;
-    VkPipelineLayoutCreateInfo layoutInfo = vkInit<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
-    layoutInfo.setLayoutCount = 1;
-    layoutInfo.pSetLayouts = &signature->setLayout;
-    if (vkCreatePipelineLayout(vk->device, &layoutInfo, nullptr, &signature->layout) != VK_SUCCESS)
+    signature->bindings = bindings;
+    if (!createPushLayout(*vk, bindings, &signature->setLayout, &signature->layout))
         return E_OUTOFMEMORY;
     signature->AddRef(); // for the caller; the local owner lets go below
     return handOver(signature, riid, out);
@@ -212,8 +219,13 @@ HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, R
 // ---- Pipeline state ----
 
 PipelineStateImpl::~PipelineStateImpl() {
+    VkDevice d = device->vk->device;
     if (pipeline)
-        vkDestroyPipeline(device->vk->device, pipeline, nullptr);
+        vkDestroyPipeline(d, pipeline, nullptr);
+    if (layout)
+        vkDestroyPipelineLayout(d, layout, nullptr);
+    if (setLayout)
+        vkDestroyDescriptorSetLayout(d, setLayout, nullptr);
 }
 
 namespace {
@@ -435,11 +447,26 @@ HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_ST
     info.pDepthStencilState = &depth;
     info.pColorBlendState = &blend;
     info.pDynamicState = &dynamicInfo;
-    info.layout = root->layout;
-
     auto* state = new PipelineStateImpl();
     state->device = this;
     state->rootSignature = root;
+    // A binding that neither stage reads keeps its stages.
+    std::vector<uint32_t> vsReads = bindingsUsed(vs.spirv), psReads = bindingsUsed(ps.spirv);
+    std::vector<VkDescriptorSetLayoutBinding> descriptors = root->bindings;
+    for (VkDescriptorSetLayoutBinding& b : descriptors) {
+        VkShaderStageFlags reading = 0;
+        if (std::count(vsReads.begin(), vsReads.end(), b.binding))
+            reading |= VK_SHADER_STAGE_VERTEX_BIT;
+        if (std::count(psReads.begin(), psReads.end(), b.binding))
+            reading |= VK_SHADER_STAGE_FRAGMENT_BIT;
+        if (b.stageFlags & reading)
+            b.stageFlags &= reading;
+    }
+    if (!createPushLayout(*vk, descriptors, &state->setLayout, &state->layout)) {
+        state->Release();
+        return E_OUTOFMEMORY;
+    }
+    info.layout = state->layout;
     state->slotCount = slotCount;
     std::copy(slotEnd, slotEnd + 16, state->fixedStride);
     if (vkCreateGraphicsPipelines(vk->device, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline) != VK_SUCCESS) {

@@ -36,4 +36,8 @@ bool decodeShaderBlob(const void* data, size_t size, ShaderBlob* blob);
 // accept. False for malformed SPIR-V.
 bool reflectAndStrip(ShaderBlob* blob);
 
+// The bindings of set 0 that the code reads: declared resources that no instruction touches are
+// left out. Empty for malformed SPIR-V.
+std::vector<uint32_t> bindingsUsed(const std::vector<uint32_t>& spirv);
+
 } // namespace d3d12vk

@@ -133,8 +133,18 @@ namespace {
 enum : uint32_t {
     OpExtension = 10,
     OpEntryPoint = 15,
+    OpFunctionCall = 57,
     OpVariable = 59,
+    OpImageTexelPointer = 60,
+    OpLoad = 61,
+    OpStore = 62,
+    OpCopyMemory = 63,
+    OpAccessChain = 65,
+    OpInBoundsAccessChain = 66,
+    OpPtrAccessChain = 67,
+    OpArrayLength = 68,
     OpDecorate = 71,
+    OpCopyObject = 83,
     OpDecorateId = 332,
     OpDecorateString = 5632,
     OpMemberDecorateString = 5633,
@@ -252,6 +262,43 @@ bool d3d12vk::reflectAndStrip(ShaderBlob* blob) {
         }
     }
     return !blob->entryPoint.empty();
+}
+
+std::vector<uint32_t> d3d12vk::bindingsUsed(const std::vector<uint32_t>& spirv) {
+    std::map<uint32_t, uint32_t> bindingOf; // variable id -> its binding
+    std::set<uint32_t> otherSet;            // variables outside set 0
+    forEachInstruction(spirv, [&](uint32_t op, size_t at, uint32_t count) {
+        const uint32_t* w = &spirv[at];
+        if (op == OpDecorate && count >= 4 && w[2] == DecorationBinding)
+            bindingOf[w[1]] = w[3];
+        else if (op == OpDecorate && count >= 4 && w[2] == DecorationDescriptorSet && w[3] != 0)
+            otherSet.insert(w[1]);
+    });
+    // A resource is read through a pointer to it: loaded, indexed into, copied or handed to a
+    // function. Other instructions mention ids among literals and are left alone.
+    std::set<uint32_t> used;
+    forEachInstruction(spirv, [&](uint32_t op, size_t at, uint32_t count) {
+        uint32_t first = 0, last = 0; // operand words that may be a resource's pointer
+        switch (op) {
+        case OpLoad:
+        case OpAccessChain:
+        case OpInBoundsAccessChain:
+        case OpPtrAccessChain:
+        case OpArrayLength:
+        case OpImageTexelPointer:
+        case OpCopyObject: first = last = 3; break;
+        case OpStore:
+        case OpCopyMemory: first = 1, last = 2; break;
+        case OpFunctionCall: first = 4, last = count - 1; break;
+        default: return;
+        }
+        for (uint32_t i = first; i <= last && i < count; ++i) {
+            auto b = bindingOf.find(spirv[at + i]);
+            if (b != bindingOf.end() && !otherSet.count(b->first))
+                used.insert(b->second);
+        }
+    });
+    return std::vector<uint32_t>(used.begin(), used.end());
 }
 
 // ---- D3DCompile ----

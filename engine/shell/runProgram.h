@@ -47,6 +47,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     limiter.start(timing.framesPerSecond, timing.waitSleepMilliseconds);
     while (window.isRunning()) {
         window.processEvents();
+        soundEngine->suspend(!window.active); // the pause holds every voice too
         limiter.readCounter();
         if (window.active) {
             game->prepare(limiter.waitForFrame());

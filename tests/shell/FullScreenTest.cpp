@@ -163,13 +163,12 @@ TEST_F(FullScreenTest, KeysToggleABorderlessScreenAndBack) {
     for (const char* keys : {"F11", "alt+Return"}) {
         SCOPED_TRACE(keys);
         type(keys);
+        // The window has that geometry and has told the game (its client rectangle follows the size).
         const auto heardAs = [&](const Geometry& g) {
             return geometry() == g && window.clientRect.right == g.width && window.clientRect.bottom == g.height;
         };
         EXPECT_TRUE(waitFor([&] { return heardAs(screen); })) << geometry();
         EXPECT_TRUE(window.isFullScreen());
-        EXPECT_EQ(window.clientRect.right, screenWidth) << "the game hears of the new size";
-        EXPECT_EQ(window.clientRect.bottom, screenHeight);
         SDL_DisplayMode mode = {};
         ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
         EXPECT_EQ(mode.w, desktop.w) << "the display's mode is never changed";
@@ -178,8 +177,6 @@ TEST_F(FullScreenTest, KeysToggleABorderlessScreenAndBack) {
         type(keys);
         EXPECT_TRUE(waitFor([&] { return heardAs(windowed); })) << geometry() << ", was " << windowed;
         EXPECT_FALSE(window.isFullScreen());
-        EXPECT_EQ(window.clientRect.right, 1280);
-        EXPECT_EQ(window.clientRect.bottom, 720);
     }
 }
 

@@ -278,17 +278,15 @@ bool GLWindow::isFullScreen() const {
            (SDL_GetWindowFlags(windowHandle) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-// Task bars and window switchers show this picture. A missing or unreadable file leaves the system's
-// icon; only 8-bit RGB or RGBA pictures are taken.
+// Task bars and window switchers show this picture. A missing or unreadable file is reported like
+// any other data file and leaves the system's icon; only 8-bit RGB or RGBA pictures are taken.
 void GLWindow::setIcon() {
-    if (Image::getPNGBitDepth(iconPath) != 8)
-        return;
     unsigned short width = 0, height = 0;
     unsigned int channels = 0;
     unsigned char* pixels = Image::loadPNG(iconPath, &width, &height, channels);
     if (!pixels)
         return;
-    if ((channels == 3 || channels == 4) && width > 0 && height > 0) {
+    if ((channels == 3 || channels == 4) && width > 0 && height > 0 && Image::getPNGBitDepth(iconPath) == 8) {
         // The decoder's first row is the picture's bottom one; SDL's is its top one.
         const size_t rowBytes = (size_t)width * channels;
         std::vector<unsigned char> topDown(rowBytes * height);

@@ -123,7 +123,7 @@ public:
     Canadair canadairs[4] = {};
     bool axeAiming = false, sprayAiming = false;
     bool obstacleTiles[6] = {}; // per TileType
-    World uiWorld = {};  // interface space, 1280 x 720 units over the whole window
+    World uiWorld = {};  // interface space, 1280 x 720 units over the 16:9 view
     World mapWorld = {}; // map space, set by the camera every frame
     Texture tileTextures[6];     // per TileType
     Texture fireTextures[3];     // flame frames
@@ -315,6 +315,7 @@ public:
 
     // Camera (CendrakCamera.cpp).
     void updateCamera(float seconds);
+    void setInterfaceProjection();
     vec2i pixelPositionToTile(vec2i pixel) const;
     vec2i tileCenterToPixelPosition(vec2i cell) const;
     VisibleRange computeVisibleRange() const;
@@ -325,7 +326,10 @@ public:
     vec2i mouseCell(vec2i pixel) const;
     void handleLeftButton(vec2i cell, vec2i pixel);
     void releaseLeftButton(vec2i cell, vec2i pixel);
-    void launchCanadair(vec2i pixel);
+    vec2i releaseDirection(vec2i cell, vec2i pixel) const;
+    static vec2i previewDirection(vec2i direction);
+    // singleCellWay: the course of a one-cell line, (+-1, 0) or (0, +-1); a longer line follows itself.
+    void launchCanadair(vec2i singleCellWay);
     void flyCanadairs();
     void fadeWaterVoice(unsigned canadair);
 

@@ -10,6 +10,7 @@ static const float viewTiles = 21.0f;       // map units across the 16:9 view
 static const float viewTilesHigh = 11.8125f; // 21 x 9/16
 static const float scrollSpeed = 10.0f;     // tiles per second
 static const float wideAspect = 1.7777778f; // 16:9
+static const float interfaceWidth = 1280.0f, interfaceHeight = 720.0f; // interface units over the view
 
 void Cendrak::updateCamera(float seconds) {
     mapWorld.loadIdentityModelView();
@@ -63,9 +64,20 @@ void Cendrak::updateCamera(float seconds) {
                           cameraTarget.z - viewOffset.z};
     mapWorld.lookAt(eye, centre, cameraUp);
 
+    setInterfaceProjection();
+}
+
+// The interface's 1280 x 720 units cover the 16:9 view, as the map's 21 x 11.8125 tiles do, so the
+// gauges keep their place beside the map in any window; the letterbox bars lie at negative units or
+// beyond 1280 x 720. At 16:9 the offsets are 0 and the bounds come out at exactly 1280 and 720.
+void Cendrak::setInterfaceProjection() {
+    const float left = -viewOffset.x * interfaceWidth / viewTiles;
+    const float right = (visibleWidth - viewOffset.x) * interfaceWidth / viewTiles;
+    const float bottom = -viewOffset.y * interfaceHeight / viewTilesHigh;
+    const float top = (visibleHeight - viewOffset.y) * interfaceHeight / viewTilesHigh;
     uiWorld.loadIdentityModelView();
     uiWorld.loadIdentityProjection();
-    uiWorld.orthographicProjection(0.0f, 1280.0f, 0.0f, 720.0f, -2.0f, 10.0f);
+    uiWorld.orthographicProjection(left, right, bottom, top, -2.0f, 10.0f);
     uiWorld.lookAt(vec3f{0.0f, 0.0f, 5.0f}, vec3f{0.0f, 0.0f, 0.0f}, vec3f{0.0f, 1.0f, 0.0f});
 }
 

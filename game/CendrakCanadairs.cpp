@@ -12,7 +12,7 @@ static const int ticksPerCanadairCell = 28;
 static const unsigned ticksPerRefill = 250;
 static const float waterFadePerTick = 0.004f; // from 0.5 to silence in 125 ticks (0.5 s)
 
-void Cendrak::launchCanadair(vec2i pixel) {
+void Cendrak::launchCanadair(vec2i singleCellWay) {
     const int minX = std::min(selectionStart.x, selectionEnd.x), maxX = std::max(selectionStart.x, selectionEnd.x);
     const int minY = std::min(selectionStart.y, selectionEnd.y), maxY = std::max(selectionStart.y, selectionEnd.y);
     const unsigned count = (unsigned)((maxX - minX) + (maxY - minY) + 1);
@@ -39,22 +39,11 @@ void Cendrak::launchCanadair(vec2i pixel) {
     const int width = (int)mapWidth, height = (int)mapHeight;
     bomber->direction = {0, 0};
     if (start.x == end.x && start.y == end.y) {
-        const int ax = std::abs(pressMousePixel.x - pixel.x), ay = std::abs(pressMousePixel.y - pixel.y);
-        if (ax > ay) {
-            if (pressMousePixel.x <= pixel.x) {
-                bomber->direction = {1, 0};
-                bomber->cell = {-1, start.y};
-            } else {
-                bomber->direction = {-1, 0};
-                bomber->cell = {width, start.y};
-            }
-        } else if (ax < ay && pressMousePixel.y <= pixel.y) {
-            bomber->direction = {0, 1};
-            bomber->cell = {start.x, -1};
-        } else {
-            bomber->direction = {0, -1};
-            bomber->cell = {start.x, height};
-        }
+        bomber->direction = singleCellWay;
+        if (singleCellWay.x != 0)
+            bomber->cell = {singleCellWay.x > 0 ? -1 : width, start.y};
+        else
+            bomber->cell = {start.x, singleCellWay.y > 0 ? -1 : height};
     } else if (start.x == end.x) {
         bomber->cell.x = start.x;
         if (start.y < end.y) {

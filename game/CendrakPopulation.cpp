@@ -157,8 +157,10 @@ void Cendrak::stepBucherons() {
             bonshommesPerCell[here]++; // lumberjacks are not counted in the cells
             nbBucheronsLeft--;         // the crew is one smaller for the rest of the game
             removals[nbRemovals++] = i;
-        } else if (sameCell(b.cell, launchPadPosition) && !rocketLaunched) {
-            removals[nbRemovals++] = i; // home; may be sent out again
+        } else if (sameCell(b.cell, launchPadPosition) && axeScores[here] == 0 && !rocketLaunched) {
+            // Home, but only on the way back: while a tree is marked the axe field leads away from the
+            // pad, and a lumberjack crossing it on the way out walks on. May be sent out again.
+            removals[nbRemovals++] = i;
         }
     }
     removeRecords(bucherons, nbBucherons, removals, nbRemovals);

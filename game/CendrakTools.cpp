@@ -102,21 +102,42 @@ void Cendrak::releaseLeftButton(vec2i cell, vec2i pixel) {
         }
     } else if (served && tool == 1) {
         if (pressedCellIndex >= 0 && tiles[pressedCellIndex] == Grass) {
-            // The arrow follows the drag in pixels; a click without movement paints ArrowDown.
-            const int ax = std::abs(pressMousePixel.x - pixel.x), ay = std::abs(pressMousePixel.y - pixel.y);
-            Marker arrow;
-            if (ax > ay)
-                arrow = pixel.x >= pressMousePixel.x ? ArrowRight : ArrowLeft;
-            else if (ax == ay)
-                arrow = ArrowDown;
-            else
-                arrow = pixel.y < pressMousePixel.y ? ArrowDown : ArrowUp;
-            markers[pressedCellIndex] = arrow;
+            const vec2i way = releaseDirection(cell, pixel);
+            markers[pressedCellIndex] = way.x < 0 ? ArrowLeft : way.x > 0 ? ArrowRight : way.y > 0 ? ArrowUp : ArrowDown;
         }
     } else if (served && tool == 0) {
-        launchCanadair(pixel);
+        launchCanadair(releaseDirection(cell, pixel));
     }
     axeAiming = false;
     sprayAiming = false;
     pressedCellIndex = draggedCellIndex = -1;
+}
+
+// The straight way (one of (+-1, 0), (0, +-1)) of a single-cell release. Released in the pressed cell,
+// it is the way the preview shows (CendrakOverlay): from the cell's centre to the mouse, its left,
+// right or down image, or the turned upward image's nearest axis (vertical on a diagonal). Released
+// elsewhere, the drag in pixels decides: the longer axis, down when both are equal.
+vec2i Cendrak::releaseDirection(vec2i cell, vec2i pixel) const {
+    if (sameCell(cell, selectionStart)) {
+        const vec2i centre = tileCenterToPixelPosition(cell);
+        return previewDirection({pixel.x - centre.x, pixel.y - centre.y});
+    }
+    const int ax = std::abs(pressMousePixel.x - pixel.x), ay = std::abs(pressMousePixel.y - pixel.y);
+    if (ax > ay)
+        return {pixel.x >= pressMousePixel.x ? 1 : -1, 0};
+    if (ax < ay && pixel.y >= pressMousePixel.y)
+        return {0, 1};
+    return {0, -1};
+}
+
+vec2i Cendrak::previewDirection(vec2i direction) {
+    Quaternion rotation;
+    switch (previewImage((float)direction.x, (float)direction.y, rotation)) {
+    case 0: return {-1, 0};
+    case 1: return {1, 0};
+    case 3: return {0, -1};
+    }
+    if (std::abs(direction.x) > std::abs(direction.y))
+        return {direction.x > 0 ? 1 : -1, 0};
+    return {0, direction.y < 0 ? -1 : 1};
 }

@@ -1,14 +1,18 @@
 #include "engine/shell/glwindow.h"
 
+#include "engine/assets/Image.h"
 #include "engine/platform/Cursor.h"
 #include "engine/platform/KeyState.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/shell/InputManager.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 static const char* windowTitle = "Cendrak";
+static const char* iconPath = "data/Cendrak/cendrak.png"; // a copy of the desktop entry's icon
 
 // The Direct3D program's window: a Vulkan surface for the swap chain instead of an OpenGL context,
 // mouse y measured from the client bottom itself, the pointer confined to the exact client rectangle
@@ -70,6 +74,7 @@ bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) 
     int w = 0, h = 0;
     SDL_GetWindowSize(windowHandle, &w, &h);
     resized(w, h);
+    setIcon();
     SDL_ShowWindow(windowHandle);
     inputManager.incoming.mouseLeft = false;
     inputManager.incoming.mouseRight = false;
@@ -165,6 +170,12 @@ void GLWindow::handleEvent(const SDL_Event& event) {
         // Key repeats toggle too, as held Escape does on the original platform.
         if (key == Key::Escape && event.type == SDL_KEYDOWN)
             active = !active;
+        // Full screen once per press: a held key would flip it at the repeat rate.
+        const SDL_Keycode code = event.key.keysym.sym;
+        const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat &&
+            (code == SDLK_F11 || (enter && (event.key.keysym.mod & KMOD_ALT))))
+            toggleFullScreen();
         break;
     }
     case SDL_MOUSEMOTION:
@@ -247,4 +258,54 @@ void GLWindow::setLimitFramerate(unsigned int refreshRate) {
     mode.refresh_rate = (int)refreshRate;
     if (windowHandle)
         SDL_SetWindowDisplayMode(windowHandle, &mode);
+}
+
+// Borderless full screen over the desktop (SDL_WINDOW_FULLSCREEN_DESKTOP), never a mode change: the
+// size notification that follows letterboxes the picture as for any window of that shape, and the
+// Direct3D program's swap chain follows it as on any resize.
+void GLWindow::toggleFullScreen() {
+    if (!windowHandle)
+        return;
+    if (!isFullScreen()) {
+        SDL_GetWindowPosition(windowHandle, &windowedX, &windowedY);
+        SDL_GetWindowSize(windowHandle, &windowedWidth, &windowedHeight);
+        if (SDL_SetWindowFullscreen(windowHandle, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowFullscreen(windowHandle, 0);
+    if (windowedWidth > 0 && windowedHeight > 0) {
+        SDL_SetWindowSize(windowHandle, windowedWidth, windowedHeight);
+        SDL_SetWindowPosition(windowHandle, windowedX, windowedY);
+    }
+}
+
+bool GLWindow::isFullScreen() const {
+    return windowHandle &&
+           (SDL_GetWindowFlags(windowHandle) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// Task bars and window switchers show this picture. A missing or unreadable file is reported like
+// any other data file and leaves the system's icon; only 8-bit RGB or RGBA pictures are taken.
+void GLWindow::setIcon() {
+    unsigned short width = 0, height = 0;
+    unsigned int channels = 0;
+    unsigned char* pixels = Image::loadPNG(iconPath, &width, &height, channels);
+    if (!pixels)
+        return;
+    if ((channels == 3 || channels == 4) && width > 0 && height > 0 && Image::getPNGBitDepth(iconPath) == 8) {
+        // The decoder's first row is the picture's bottom one; SDL's is its top one.
+        const size_t rowBytes = (size_t)width * channels;
+        std::vector<unsigned char> topDown(rowBytes * height);
+        for (size_t row = 0; row < height; row++)
+            std::copy_n(pixels + row * rowBytes, rowBytes, topDown.data() + (height - 1 - row) * rowBytes);
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            topDown.data(), width, height, (int)channels * 8, (int)rowBytes,
+            channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+        if (icon) {
+            SDL_SetWindowIcon(windowHandle, icon); // SDL keeps its own copy
+            SDL_FreeSurface(icon);
+        }
+    }
+    delete[] pixels;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The program's only window, over SDL2: creates the window and its OpenGL context (3.0, falling back
 // to 2.1), turns size changes into the game's onResize, records mouse buttons, position and wheel
-// notches into inputManager.incoming, toggles the frame loop's pause on Escape and ends the loop on
-// close. Keys the game polls are recorded in the platform key state.
+// notches into inputManager.incoming, toggles the frame loop's pause on Escape, full screen on F11
+// and Alt+Enter, and ends the loop on close. Keys the game polls are recorded in the platform key
+// state. The window shows the desktop entry's icon (data/Cendrak/cendrak.png).
 #include "engine/shell/ClientWindowEventHandler.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     uint16_t mouseX = 0;
     uint16_t mouseY = 0; // measured upwards from the client bottom
     bool mouseLocked = false;
+    // Where the window was and how large, screen pixels, while it is full screen; restored after.
+    int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
 
     GLWindow();
 
@@ -43,6 +46,10 @@ public:
     void setSize(int width, int height) { clientRect = {0, 0, width, height}; }
     void lockMouseInsideWindow(bool lock);
     void setLimitFramerate(unsigned int refreshRate);
+    // F11 and Alt+Enter: a borderless window over the whole of its display, the display's mode left
+    // as it is; again, back to the window's size and position from before.
+    void toggleFullScreen();
+    bool isFullScreen() const;
 
 private:
     bool createContext();
@@ -51,4 +58,5 @@ private:
     void buttonDown(bool left, int x, int y);
     void buttonUp(bool left);
     void close();
+    void setIcon();
 };

@@ -58,6 +58,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
             window.waitForEvents(pausedWakeMilliseconds);
         else
             window.processEvents();
+        soundEngine->suspend(!window.active); // the pause holds every voice too
         limiter.readCounter();
         if (!paused && window.active) {
             game->prepare(limiter.waitForFrame());

@@ -73,6 +73,7 @@ void SoundEngine::deinit() {
     }
     // Generations stay, so handles from before stay stale after a new init.
     voiceCount = 0;
+    suspended = false;
     output.close();
 }
 
@@ -106,7 +107,7 @@ SoundHandle SoundEngine::play(SoundSource& source, float volume, float pan, bool
     alSourcei(name, AL_LOOPING, voice.looping ? AL_TRUE : AL_FALSE);
     alSourcef(name, AL_GAIN, clampVolume(voice.volume));
     applyPan(name, pan);
-    if (!paused)
+    if (!paused && !suspended)
         alSourcePlay(name);
     return (voice.generation << indexBits) | SoundHandle(index + 1);
 }
@@ -140,8 +141,27 @@ void SoundEngine::setPause(SoundHandle handle, bool paused) {
     voice->paused = paused;
     if (paused)
         alSourcePause(voice->source);
-    else
+    else if (!suspended)
         alSourcePlay(voice->source);
+}
+
+void SoundEngine::suspend(bool on) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (suspended == on)
+        return;
+    suspended = on;
+    if (!output.makeCurrent())
+        return;
+    // Ended voices are left stopped: playing one again would restart it.
+    for (int i = 0; i < voiceCount; i++) {
+        Voice& voice = voices[i];
+        if (voice.buffer == 0 || voice.paused || hasEnded(voice))
+            continue;
+        if (on)
+            alSourcePause(voice.source);
+        else
+            alSourcePlay(voice.source);
+    }
 }
 
 bool SoundEngine::getPause(SoundHandle handle) {

@@ -40,6 +40,7 @@ public:
     SoundDevice output;
     Voice voices[maxVoices];
     int voiceCount = 0; // voices with an OpenAL source; 0 while not initialised
+    bool suspended = false; // the whole game is paused: no voice sounds, whatever its own pause
     std::mutex lock;
 
     SoundEngine();
@@ -62,6 +63,10 @@ public:
     float getVolume(SoundHandle handle);  // 0 for a stale handle
     void setPause(SoundHandle handle, bool paused);
     bool getPause(SoundHandle handle);    // false for a stale handle
+    // Holds every voice where it is while the game is paused, and lets them go on from there after.
+    // A voice's own pause is left alone: one paused before stays paused after, and a voice played or
+    // resumed meanwhile starts only with the rest.
+    void suspend(bool on);
     // Seeking past the end of a looping voice wraps around; of another voice, ends it.
     void seek(SoundHandle handle, double seconds);
     bool isValidVoiceHandle(SoundHandle handle);

@@ -283,6 +283,27 @@ TEST_F(LumberjackTest, LumberjacksFellTheNearerTreeNext) {
     EXPECT_EQ(game->nbBucheronsLeft, 10u);
 }
 
+// A tree east of the pad: the crew leaves from the cell west of the pad's centre, and those whose
+// way out crosses the centre walk on to the tree; only the felling sends them home. Seeds vary the
+// lanes and paces, so different lumberjacks cross the centre.
+TEST_F(LumberjackTest, CrewCrossesThePadCentreOnTheWayOut) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        game->reset();
+        coolMap();
+        game->randomState = {(uint16_t)seed, (uint16_t)(seed * 7919u)};
+        ASSERT_EQ(tile(16, 5), Cendrak::Tree);
+        marker(16, 5) = Cendrak::Axe;
+        game->addBucherons(4);
+        const int fall = ticksUntil([&] { return tile(16, 5) == Cendrak::Grass || game->nbBucherons < 4; }, 20000);
+        ASSERT_GT(fall, 0);
+        EXPECT_EQ(game->nbBucherons, 4u) << "nobody turned back before the tree fell";
+        EXPECT_EQ(tile(16, 5), Cendrak::Grass);
+        EXPECT_GT(ticksUntil([&] { return game->nbBucherons == 0; }, 20000), 0) << "then all go home";
+        EXPECT_EQ(game->nbBucheronsLeft, 10u);
+    }
+}
+
 TEST_F(LumberjackTest, LumberjackReachingABurningTreeBurns) {
     marker(7, 5) = Cendrak::Axe;
     temperature(7, 5) = 1300;

@@ -113,8 +113,9 @@ TEST_F(PlayerTest, ClickSendsABomberOverOneCell) {
         int dx, dy;
         vec2i direction, cell;
     } const cases[] = {
-        {0, 0, {0, -1}, {8, 10}}, {20, 5, {1, 0}, {-1, 3}},  {-20, 5, {-1, 0}, {21, 3}},
-        {5, 20, {0, 1}, {8, -1}}, {5, -20, {0, -1}, {8, 10}}, {10, 10, {0, -1}, {8, 10}},
+        {0, 0, {0, 1}, {8, -1}},  {20, 5, {1, 0}, {-1, 3}},  {-20, 5, {-1, 0}, {21, 3}},
+        {5, 20, {0, 1}, {8, -1}}, {5, -20, {0, -1}, {8, 10}}, {10, 10, {0, 1}, {8, -1}},
+        {-10, -10, {0, -1}, {8, 10}},
     };
     for (const Case& c : cases) {
         game->reset();
@@ -187,7 +188,7 @@ TEST_F(PlayerTest, SprayPaintsTheArrowOfTheDrag) {
         Cendrak::Marker arrow;
     } const cases[] = {
         {40, 0, Cendrak::ArrowRight}, {-40, 10, Cendrak::ArrowLeft}, {0, 40, Cendrak::ArrowUp},
-        {5, -40, Cendrak::ArrowDown}, {25, 25, Cendrak::ArrowDown},  {0, 0, Cendrak::ArrowDown},
+        {5, -40, Cendrak::ArrowDown}, {25, 25, Cendrak::ArrowUp},    {0, 0, Cendrak::ArrowUp},
         {-25, -25, Cendrak::ArrowDown},
     };
     chooseTool(1);
@@ -205,6 +206,43 @@ TEST_F(PlayerTest, SprayPaintsTheArrowOfTheDrag) {
     tile(2, 2) = Cendrak::BurntGrass;
     drag({2, 2}, {2, 2}, 40, 0);
     EXPECT_EQ(marker(2, 2), Cendrak::NoMarker);
+}
+
+// Pressed off the cell's centre and released in the same cell, the bomber and the arrow go the way
+// the preview showed (from the centre to the mouse), not the way the mouse moved; a drag out of the
+// cell still goes the way of the drag.
+TEST_F(PlayerTest, ReleaseInThePressedCellGoesTheWayThePreviewShows) {
+    struct Case {
+        vec2i press, release; // pixels from the centre of cell (8, 3)
+        vec2i way;
+    } const cases[] = {
+        {{-20, 0}, {-10, 0}, {-1, 0}},  {{0, 20}, {0, 5}, {0, 1}},      {{15, -20}, {15, -5}, {1, 0}},
+        {{-5, -20}, {-20, -20}, {0, -1}}, {{20, 20}, {-20, 2}, {-1, 0}}, {{-20, 0}, {90, 0}, {1, 0}},
+    };
+    const vec2i cell = {8, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.press.x << ", " << c.press.y << " to " << c.release.x << ", "
+                                        << c.release.y);
+        for (int tool : {0, 1}) {
+            game->reset();
+            chooseTool(tool);
+            pointAt(cell, c.press.x, c.press.y);
+            leftButton(true);
+            pointAt(cell, c.release.x, c.release.y);
+            frame();
+            leftButton(false);
+            if (tool == 0) {
+                ASSERT_TRUE(game->canadairs[0].flying);
+                EXPECT_TRUE(game->canadairs[0].direction == c.way) << "bomber";
+            } else {
+                const Cendrak::Marker expected = c.way.x < 0   ? Cendrak::ArrowLeft
+                                                 : c.way.x > 0 ? Cendrak::ArrowRight
+                                                 : c.way.y > 0 ? Cendrak::ArrowUp
+                                                               : Cendrak::ArrowDown;
+                EXPECT_EQ(marker(cell.x, cell.y), expected) << "arrow";
+            }
+        }
+    }
 }
 
 TEST_F(PlayerTest, AxeMarksTreesAndSendsTheCrew) {

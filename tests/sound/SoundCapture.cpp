@@ -78,6 +78,21 @@ double Captured::peak() const {
     return p;
 }
 
+std::pair<double, double> Captured::longestQuiet(double level) const {
+    std::pair<double, double> best = {0.0, 0.0};
+    double start = -1.0;
+    for (double t = 0.0; t + windowSeconds <= seconds(); t += windowSeconds) {
+        const bool quiet = rms(t, t + windowSeconds) < level;
+        if (quiet && start < 0.0)
+            start = t;
+        if (quiet && t + windowSeconds - start > best.second)
+            best = {start, t + windowSeconds - start};
+        if (!quiet)
+            start = -1.0;
+    }
+    return best;
+}
+
 Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& play) {
     std::string file = soundTestDir() + "/capture.wav";
     std::filesystem::remove(file);
@@ -86,6 +101,11 @@ Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& p
         return result;
     play(engine);
     engine.deinit();
+    return readCapture(file);
+}
+
+Captured readCapture(const std::string& file) {
+    Captured result;
     SF_INFO info = {};
     SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
     if (!in)

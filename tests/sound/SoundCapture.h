@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Folder holding the capture and the generated files. The first call writes the OpenAL Soft
@@ -24,12 +25,16 @@ struct Captured {
     // Median loudness of the sounding windows: the level of a steady tone, whatever its length.
     double soundingLevel() const;
     double peak() const;
+    // The longest run of 10 ms windows quieter than `level`: its first second and its length.
+    std::pair<double, double> longestQuiet(double level) const;
     double seconds() const { return channels > 0 ? double(frames.size()) / channels / sampleRate : 0.0; }
 };
 
 // Inits the engine on the wave back end, runs `play`, then deinits (which finishes the file) and
 // reads the capture back. Empty when the engine could not start.
 Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& play);
+// What a closed wave file holds (the engine that wrote it has been deinitialised); empty when unreadable.
+Captured readCapture(const std::string& file);
 
 // A sine tone of `amplitude` (full scale 1) with `channels` identical channels.
 SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleRate = 44100,

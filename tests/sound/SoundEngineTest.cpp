@@ -199,6 +199,38 @@ TEST(SoundEngine, PausedVoiceIsSilentUntilResumed) {
     EXPECT_LT(c.rms(0.0, 0.25), 0.001);
 }
 
+// While the engine is suspended nothing sounds, not even a voice played or resumed meanwhile; after,
+// those and the voices that were playing go on, and one paused before stays paused.
+TEST(SoundEngine, SuspendedEngineStartsNothingUntilResumed) {
+    // Whole cycles in 0.1 s, at frequencies far enough apart that their levels add as powers.
+    SoundSource loops[4] = {tone(0.1, 0.2, 2, 44100, 440.0), tone(0.1, 0.2, 2, 44100, 550.0),
+                            tone(0.1, 0.2, 2, 44100, 660.0), tone(0.1, 0.2, 2, 44100, 880.0)};
+    for (SoundSource& loop : loops)
+        loop.setLooping(true);
+    SoundEngine engine;
+    Captured c = capture(engine, [&](SoundEngine& e) {
+        SoundHandle playing = e.play(loops[0]);
+        SoundHandle resumedMeanwhile = e.play(loops[1], -1.0f, 0.0f, true);
+        SoundHandle keptPaused = e.play(loops[2], -1.0f, 0.0f, true);
+        sleepSeconds(0.3);
+        e.suspend(true);
+        SoundHandle playedMeanwhile = e.play(loops[3]);
+        e.setPause(resumedMeanwhile, false);
+        EXPECT_FALSE(e.getPause(playedMeanwhile)) << "a voice's own pause is not the engine's";
+        sleepSeconds(0.4);
+        e.suspend(false);
+        sleepSeconds(0.5);
+        EXPECT_TRUE(e.getPause(keptPaused));
+        EXPECT_FALSE(e.getPause(playing));
+    });
+    // The capture's clock runs behind the test's on a busy machine: the quiet run is the suspension.
+    const auto [quietStart, quietLength] = c.longestQuiet(1e-4);
+    EXPECT_NEAR(quietLength, 0.4, 0.15) << "silent while suspended";
+    EXPECT_NEAR(c.rms(0.05, quietStart - 0.02), 0.2 * sineRms, 0.02) << "one loop before";
+    // Three loops after: the playing one, the one played and the one resumed meanwhile.
+    EXPECT_NEAR(c.rms(quietStart + quietLength + 0.02, c.seconds() - 0.05), std::sqrt(3.0) * 0.2 * sineRms, 0.02);
+}
+
 TEST(SoundEngine, StaleHandleLeavesTheVoiceThatReusedItsSlot) {
     SoundSource shot = tone(0.05, 0.3, 2);
     SoundSource loop = tone(0.1, 0.3, 2);

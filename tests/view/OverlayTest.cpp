@@ -61,6 +61,41 @@ TEST_F(OverlayTest, GaugeWidthsAndColours) {
     }
 }
 
+// The interface space covers the 16:9 view, whatever the window's shape: full gauges start 100 units
+// from the view's left edge and end 200 units later, rows 700 to 625 of its 720, each stretched by
+// the view's scale. Bars and letterbox stay black around them.
+TEST_F(OverlayTest, GaugesKeepTheirPlaceInTheViewInEveryWindowShape) {
+    const Rgb light = {79, 152, 255};
+    struct Case {
+        int width, height;
+        int viewLeft, viewBottom; // the 16:9 view in window pixels
+        float scale;              // window pixels per interface unit
+    } const cases[] = {
+        {1280, 720, 0, 0, 1.0f},    {1440, 900, 0, 45, 1.125f},   {1280, 1024, 0, 152, 1.0f},
+        {2000, 720, 360, 0, 1.0f},  {1920, 1080, 0, 0, 1.5f},     {900, 1200, 0, 346, 0.703125f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        resize(c.width, c.height);
+        step(0.002f);
+        for (Canadair& canadair : game->canadairs) {
+            canadair.water = 4;
+            canadair.refillCounter = 0;
+            canadair.flying = false;
+        }
+        drawOnly();
+        const int left = c.viewLeft + (int)(100 * c.scale), length = (int)(200 * c.scale);
+        for (int i = 0; i < 4; i++) {
+            const int y = c.viewBottom + (int)((700 - 25 * i) * c.scale);
+            int x = left;
+            while (x < width && pixel(x, y).near(light, 2))
+                x++;
+            EXPECT_NEAR(x - left, length, 2) << "gauge " << i;
+            EXPECT_TRUE(pixel(left - 3, y).isBlack()) << "gauge " << i << " starts there";
+        }
+    }
+}
+
 // The two lines appear once the rocket's foot is above y = 20, white, centred in the 16:9 view
 // (which in a wide window starts after the left bar), around the window's middle; in English too, whose
 // glyphs the atlas gets on the way.

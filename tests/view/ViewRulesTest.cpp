@@ -1,5 +1,6 @@
 // The numbers behind the picture that need no window: the 16:9 view and font size for a window size,
-// preview facings, smoke fading, the engine volume by distance and the burning frames.
+// the interface space over that view, preview facings, smoke fading, the engine volume by distance
+// and the burning frames.
 #include "game/Cendrak.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,41 @@ TEST(ViewRules, SixteenByNineViewAndMessageFontFollowTheWindow) {
     game->windowWidth = game->windowHeight = 0;
     game->onResizeBeforeFirstFrame();
     EXPECT_FLOAT_EQ(game->viewHeight, 15.0f);
+}
+
+// The interface's 1280 x 720 units cover the 16:9 view. At 16:9 sizes the projection is bit for bit
+// the plain 0..1280 x 0..720 one, so those pictures stay the same to the pixel; in other shapes the
+// interface's corners land on the view's corners, letterbox bars outside.
+TEST(ViewRules, InterfaceSpaceCoversTheSixteenByNineView) {
+    World plain = {};
+    plain.loadIdentityProjection();
+    plain.orthographicProjection(0.0f, 1280.0f, 0.0f, 720.0f, -2.0f, 10.0f);
+    struct Case {
+        float width, height;
+        float left, bottom, right, top; // the view in window pixels
+    } const cases[] = {
+        {1280, 720, 0, 0, 1280, 720},     {1920, 1080, 0, 0, 1920, 1080},  {640, 360, 0, 0, 640, 360},
+        {3840, 2160, 0, 0, 3840, 2160},   {1024, 576, 0, 0, 1024, 576},    {1440, 900, 0, 45, 1440, 855},
+        {1280, 1024, 0, 152, 1280, 872},  {2000, 720, 360, 0, 1640, 720},  {900, 1200, 0, 346.875f, 900, 853.125f},
+    };
+    auto game = std::make_unique<Cendrak>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        game->windowWidth = c.width;
+        game->windowHeight = c.height;
+        game->updateCamera(0.0f);
+        const float* m = game->uiWorld.getProjMat();
+        if (c.left == 0 && c.bottom == 0)
+            for (int i = 0; i < 16; i++)
+                EXPECT_EQ(m[i], plain.getProjMat()[i]) << "element " << i;
+        // Interface x and y to window pixels through normalised device coordinates.
+        auto pixelX = [&](float x) { return (m[0] * x + m[12] + 1.0f) * 0.5f * c.width; };
+        auto pixelY = [&](float y) { return (m[5] * y + m[13] + 1.0f) * 0.5f * c.height; };
+        EXPECT_NEAR(pixelX(0.0f), c.left, 0.01f);
+        EXPECT_NEAR(pixelX(1280.0f), c.right, 0.01f);
+        EXPECT_NEAR(pixelY(0.0f), c.bottom, 0.01f);
+        EXPECT_NEAR(pixelY(720.0f), c.top, 0.01f);
+    }
 }
 
 TEST(ViewRules, PreviewFacing) {

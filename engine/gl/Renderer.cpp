@@ -9,6 +9,29 @@
 
 Renderer Renderer::renderer;
 
+// Sampler objects are optional (OpenGL 3.3): fetched here rather than with the required entry points.
+static PFNGLGENSAMPLERSPROC genSamplers = nullptr;
+static PFNGLBINDSAMPLERPROC bindSamplerObject = nullptr;
+static PFNGLSAMPLERPARAMETERIPROC samplerParameter = nullptr;
+
+static uint32_t createNearestSampler() {
+    if (!SDL_GL_ExtensionSupported("GL_ARB_sampler_objects"))
+        return 0;
+    genSamplers = reinterpret_cast<PFNGLGENSAMPLERSPROC>(SDL_GL_GetProcAddress("glGenSamplers"));
+    bindSamplerObject = reinterpret_cast<PFNGLBINDSAMPLERPROC>(SDL_GL_GetProcAddress("glBindSampler"));
+    samplerParameter =
+        reinterpret_cast<PFNGLSAMPLERPARAMETERIPROC>(SDL_GL_GetProcAddress("glSamplerParameteri"));
+    if (!genSamplers || !bindSamplerObject || !samplerParameter)
+        return 0;
+    GLuint sampler = 0;
+    genSamplers(1, &sampler);
+    samplerParameter(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    samplerParameter(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    samplerParameter(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    samplerParameter(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return sampler;
+}
+
 bool Renderer::init() {
     int missing = initExtensionsGL();
     glEnable(GL_DEPTH_TEST);
@@ -30,6 +53,12 @@ bool Renderer::init() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
+    nearestSampler = createNearestSampler();
+    for (int unit = 0; unit < 16; unit++) {
+        if (nearestSampler)
+            bindSamplerObject((GLuint)unit, 0); // a sampler of an earlier init may still be bound
+        unitSamplers[unit] = 0;
+    }
     return missing == 0;
 }
 
@@ -179,6 +208,14 @@ unsigned Renderer::getTextureID() {
     GLuint name = 0;
     glGenTextures(1, &name);
     return name;
+}
+
+void Renderer::bindSampler(int unit, bool nearest) {
+    uint32_t sampler = nearest ? nearestSampler : 0;
+    if (unit < 0 || unit >= 16 || unitSamplers[unit] == sampler || !bindSamplerObject)
+        return;
+    bindSamplerObject((GLuint)unit, sampler);
+    unitSamplers[unit] = sampler;
 }
 
 void Renderer::pushToFreeVertexHandleStack(unsigned handle) {

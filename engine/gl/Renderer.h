@@ -42,6 +42,10 @@ public:
     int32_t freeIndexCount = 0;
     GLWindow* window = nullptr;
     int32_t maxTextureSize = 0; // in pixels, read from the driver by init
+    // Sampler object with nearest filtering for textures of one colour (Texture::samplesOneColour);
+    // 0 where the driver lacks sampler objects (before OpenGL 3.3), and those textures filter as set.
+    uint32_t nearestSampler = 0;
+    uint32_t unitSamplers[16] = {}; // sampler object bound on each texture unit, 0: the texture's own
 
     static Renderer renderer;
 
@@ -68,6 +72,8 @@ public:
     unsigned updateIndexBuffer(unsigned handle, unsigned count, unsigned* data);
     void deleteIndexBuffer(unsigned handle);
     unsigned getTextureID();
+    // Samples the texture on unit through nearestSampler (nearest true) or its own parameters.
+    void bindSampler(int unit, bool nearest);
 
     void pushToFreeVertexHandleStack(unsigned handle);
     void popFromFreeVertexHandleStack();

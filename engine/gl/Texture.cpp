@@ -37,6 +37,21 @@ static unsigned bytesPerPixel(int32_t format) {
     }
 }
 
+// True when all width x height pixels of rows `alignment`-byte aligned hold the same bytes.
+static bool allPixelsEqual(const unsigned char* pixels, unsigned width, unsigned height,
+                           unsigned pixelBytes, unsigned alignment) {
+    size_t rowBytes = (size_t)width * pixelBytes;
+    size_t stride = (rowBytes + alignment - 1) / alignment * alignment;
+    for (unsigned y = 0; y < height; y++) {
+        const unsigned char* row = pixels + y * stride;
+        for (size_t x = 0; x < rowBytes; x += pixelBytes) {
+            if (std::memcmp(row + x, pixels, pixelBytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 void Texture::load(const char* path) {
     std::string name = path ? path : "";
     // Decided on the last four characters, case-sensitively: ".PNG" is not a PNG here.
@@ -89,8 +104,11 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     if (wrap >= MirroredRepeat && wrap <= ClampToBorder) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
+        borderWrap = wrap == ClampToBorder;
     }
     if (kind == Depth) {
+        oneColour = false;
+        Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, glTextureInternalFormats[Depth], width, height, 0,
@@ -99,6 +117,11 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     }
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, (GLenum)format,
                  GL_UNSIGNED_BYTE, pixels);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    oneColour = pixels && width > 0 && height > 0 &&
+                allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
+    Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -125,6 +148,7 @@ void Texture::bind(int unit) {
         }
         gli::glActiveTexture(GL_TEXTURE0);
     }
+    Renderer::renderer.bindSampler(unit, samplesOneColour());
     bound[unit] = this;
 }
 
@@ -140,6 +164,8 @@ void Texture::setWrapMode(WrapMode wrap) {
     bind(0);
     if (wrap < MirroredRepeat || wrap > ClampToBorder)
         return;
+    borderWrap = wrap == ClampToBorder;
+    Renderer::renderer.bindSampler(0, samplesOneColour());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
 }

@@ -2,7 +2,10 @@
 // One two-dimensional OpenGL texture: its name, size and pixel formats. load picks the image decoder
 // by the path's last four characters, uploads with mipmaps and mirrored-repeat wrapping; bind puts it
 // on a texture unit and tells the bound shader's "texture<unit>" sampler which unit that is (the
-// sampler of unit 0 keeps its default of 0 and may have any name).
+// sampler of unit 0 keeps its default of 0 and may have any name). A texture whose texels all hold
+// one colour (the 1 x 1 fills) is sampled through the renderer's nearest-filter sampler object: every
+// filter returns that colour, and software rasterisers fetch one texel instead of eight. Its own
+// filter parameters stay as set.
 #include <cstdint>
 
 class Texture {
@@ -18,6 +21,8 @@ public:
     // upload says otherwise, so that a first image that fails to decode still gets valid storage.
     int32_t internalFormat = 0x1908;
     int32_t format = 0x1908;
+    bool oneColour = false;  // every texel of the last upload is the same (colour kinds only)
+    bool borderWrap = false; // clamped to the border colour, which filtering mixes in at the edges
 
     static const int32_t glTextureWrapModes[4];
     // By kind; only the depth entry is used, colour kinds take the texture's own formats.
@@ -44,6 +49,9 @@ public:
     void setWrapMode(WrapMode wrap);
     void unloadFromGPU();
     void acquireID();
+
+    // True when nearest sampling gives exactly what the texture's own filters give.
+    bool samplesOneColour() const { return oneColour && !borderWrap; }
 
 private:
     void forgetBindings();

@@ -70,7 +70,9 @@ void SoundEngine::deinit() {
             alDeleteSources(1, &voices[i].source);
             voices[i].source = 0;
         }
+        buffers.clear();
     }
+    buffers = SoundBuffers(); // without a current context, the buffers went with it
     // Generations stay, so handles from before stay stale after a new init.
     voiceCount = 0;
     suspended = false;
@@ -86,17 +88,9 @@ SoundHandle SoundEngine::play(SoundSource& source, float volume, float pan, bool
     if (index < 0)
         return 0;
     Voice& voice = voices[index];
-    alGetError();
-    alGenBuffers(1, &voice.buffer);
-    ALenum format = source.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    alBufferData(voice.buffer, format, source.samples.data(), ALsizei(source.samples.size() * sizeof(int16_t)),
-                 source.sampleRate);
-    if (alGetError() != AL_NO_ERROR) {
-        fprintf(stderr, "SOUND: cannot upload %zu samples\n", source.samples.size());
-        alDeleteBuffers(1, &voice.buffer);
-        voice.buffer = 0;
+    voice.buffer = buffers.acquire(source);
+    if (voice.buffer == 0)
         return 0;
-    }
     voice.generation = (voice.generation + 1) & (~0u >> indexBits);
     voice.volume = volume < 0.0f ? source.volume : volume;
     voice.paused = paused;
@@ -226,7 +220,7 @@ void SoundEngine::release(Voice& voice) {
     alSourceStop(voice.source);
     alSourceRewind(voice.source);
     alSourcei(voice.source, AL_BUFFER, 0);
-    alDeleteBuffers(1, &voice.buffer);
+    buffers.release(voice.buffer);
     voice.buffer = 0;
     voice.paused = false;
     voice.volume = 0.0f;

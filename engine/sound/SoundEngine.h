@@ -1,11 +1,12 @@
 #pragma once
 // The game's sound engine: plays SoundSources on voices controlled by handle (play, stop, volume,
-// pause, seek). Each voice is an OpenAL source playing its own copy of the samples; OpenAL Soft mixes
-// them on its own thread. A handle carries a generation, so a call on a voice that already ended or
+// pause, seek). Each voice is an OpenAL source playing the buffer of its sound, which the voices of
+// one loaded sound share (SoundBuffers); OpenAL Soft mixes them on its own thread. A handle carries a generation, so a call on a voice that already ended or
 // was stopped does nothing. Constructed but never initialised, or initialised without an output
 // device, the engine accepts every call and stays silent. Calls are serialised by a lock, so any
 // thread may make them; only one engine at a time should be initialised in a process.
 // Does not do buses, 3D positions, filters or streaming: pan and bus are the only placement.
+#include "engine/sound/SoundBuffers.h"
 #include "engine/sound/SoundDevice.h"
 #include "engine/sound/SoundSource.h"
 
@@ -29,7 +30,7 @@ public:
 
     struct Voice {
         unsigned int source = 0; // OpenAL source, created at init
-        unsigned int buffer = 0; // OpenAL buffer with this voice's samples, 0 when the voice is free
+        unsigned int buffer = 0; // OpenAL buffer the voice plays (from buffers), 0 when the voice is free
         unsigned int generation = 0;
         bool paused = false;
         bool looping = false;
@@ -38,6 +39,7 @@ public:
     };
 
     SoundDevice output;
+    SoundBuffers buffers;
     Voice voices[maxVoices];
     int voiceCount = 0; // voices with an OpenAL source; 0 while not initialised
     bool suspended = false; // the whole game is paused: no voice sounds, whatever its own pause

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -13,7 +14,10 @@ constexpr size_t maxSamples = size_t(10) * 60 * 48000 * 2;
 constexpr sf_count_t chunkFrames = 4096;
 constexpr int maxSampleRate = 384000;
 
+std::atomic<unsigned int> lastLoadId{0};
+
 void clear(SoundSource& source) {
+    source.loadId = 0;
     source.samples.clear();
     source.samples.shrink_to_fit();
     source.channels = 0;
@@ -82,6 +86,7 @@ bool SoundSource::load(const char* path) {
     channels = info.channels <= 2 ? info.channels : 1;
     samples = info.channels <= 2 ? std::move(decoded) : foldToMono(decoded, info.channels);
     sampleRate = info.samplerate;
+    loadId = ++lastLoadId;
     return true;
 }
 

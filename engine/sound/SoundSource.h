@@ -12,9 +12,12 @@ public:
     int sampleRate = 0; // in frames per second
     bool looping = false;
     float volume = 1.0f; // the source's own volume, used when play is given a negative volume
-    // Unused by the engine: every voice plays its own copy of `samples`, so a source may be reloaded
-    // or destroyed while it plays, or outlive the engine.
+    // Unused by the engine, which keeps its OpenAL buffers itself (SoundBuffers), so a source may be
+    // reloaded or destroyed while it plays, or outlive the engine.
     unsigned int bufferId = 0;
+    // Stamp of the last successful load, unique in the process; 0 before one and for samples filled
+    // in by hand. The engine shares one buffer among the voices of a stamp.
+    unsigned int loadId = 0;
 
     ~SoundSource();
 

@@ -290,6 +290,71 @@ TEST_F(TextureTest, BindSetsTheSamplerOfUnitsAboveZero) {
     EXPECT_EQ(Texture::bound[2], nullptr) << "init forgets the bindings";
 }
 
+static GLint samplerOnUnit0() {
+    GLint sampler = -1;
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+    return sampler;
+}
+
+// Texels that are all one colour sample through the nearest sampler, which returns what filtering
+// would; anything else, including a border that filtering mixes in, keeps the texture's own filters.
+TEST_F(TextureTest, OneColourTexturesSampleNearestWithTheirOwnParametersKept) {
+    ASSERT_NE(Renderer::renderer.nearestSampler, 0u) << "llvmpipe has sampler objects";
+    struct Case {
+        const char* name;
+        int width, height;
+        GLint format;
+        int alignment;
+        std::vector<uint8_t> pixels;
+        Texture::WrapMode wrap;
+        bool oneColour;
+    };
+    const std::vector<uint8_t> grey(4 * 4 * 4, 128);
+    std::vector<uint8_t> lastDiffers = grey;
+    lastDiffers.back() = 127;
+    const Case cases[] = {
+        {"1 x 1", 1, 1, GL_RGBA, 1, {10, 20, 30, 255}, Texture::MirroredRepeat, true},
+        {"4 x 4 grey", 4, 4, GL_RGBA, 1, grey, Texture::Repeat, true},
+        {"last alpha differs", 4, 4, GL_RGBA, 1, lastDiffers, Texture::Repeat, false},
+        {"border wrap", 4, 4, GL_RGBA, 1, grey, Texture::ClampToBorder, false},
+        // BMP rows: 3 x 2 BGR padded to 12 bytes; the padding is no texel.
+        {"padded rows", 3, 2, GL_BGR, 4, {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 9, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3, 7, 7, 7},
+         Texture::MirroredRepeat, true},
+        {"second row differs", 3, 2, GL_BGR, 4, {1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 0, 0, 1, 2, 3, 1, 2, 4, 1, 2, 3, 0, 0, 0},
+         Texture::MirroredRepeat, false},
+    };
+    Texture manyColours;
+    manyColours.width = manyColours.height = 2;
+    manyColours.sendToGPU(const_cast<uint8_t*>(quadrantsRGBA.data()), Texture::ColorMipmapped, Texture::Repeat);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture texture;
+        texture.width = (uint16_t)c.width;
+        texture.height = (uint16_t)c.height;
+        texture.internalFormat = GL_RGBA;
+        texture.format = c.format;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment);
+        texture.sendToGPU(const_cast<uint8_t*>(c.pixels.data()), Texture::ColorMipmapped, c.wrap);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        EXPECT_EQ(texture.samplesOneColour(), c.oneColour);
+        texture.bind(0);
+        EXPECT_EQ(samplerOnUnit0() != 0, c.oneColour);
+        EXPECT_EQ(parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+        manyColours.bind(0);
+        EXPECT_EQ(samplerOnUnit0(), 0) << "the next texture filters as set";
+    }
+    Texture texture;
+    texture.width = texture.height = 4;
+    texture.sendToGPU(const_cast<uint8_t*>(grey.data()), Texture::ColorMipmapped, Texture::Repeat);
+    texture.setWrapMode(Texture::ClampToBorder);
+    EXPECT_FALSE(texture.samplesOneColour());
+    EXPECT_EQ(samplerOnUnit0(), 0);
+    texture.setWrapMode(Texture::ClampToEdge);
+    EXPECT_NE(samplerOnUnit0(), 0);
+    Renderer::renderer.init();
+    EXPECT_EQ(samplerOnUnit0(), 0) << "init leaves no sampler bound";
+}
+
 TEST_F(TextureTest, NamesAreAcquiredOnceAndReleased) {
     Texture texture;
     EXPECT_EQ(texture.id, -1);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -76,6 +77,34 @@ TEST(SoundEngine, LoopingVoiceSoundsUntilStopped) {
     ASSERT_GT(c.seconds(), 0.8);
     EXPECT_NEAR(c.soundingSeconds(), 0.6, 0.12);
     EXPECT_LT(c.rms(c.seconds() - 0.2, c.seconds()), 0.001);
+}
+
+// Voices of one loaded sound play one OpenAL buffer; a reload, or a source destroyed and loaded
+// again, must never hear the samples of before.
+TEST(SoundEngine, LoadedSoundSharesOneBufferAndAReloadPlaysTheNewSamples) {
+    std::string shortPath = soundTestDir() + "/short.wav", longPath = soundTestDir() + "/long.wav";
+    ASSERT_TRUE(writeSound(shortPath, tone(0.1, 0.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(writeSound(longPath, tone(0.4, 0.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    SoundEngine engine;
+    Captured c = capture(engine, [&](SoundEngine& e) {
+        auto sound = std::make_unique<SoundSource>();
+        ASSERT_TRUE(sound->load(shortPath.c_str()));
+        SoundHandle first = e.play(*sound), second = e.play(*sound);
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(second, 0u);
+        EXPECT_EQ(e.voices[(first & SoundEngine::indexMask) - 1].buffer,
+                  e.voices[(second & SoundEngine::indexMask) - 1].buffer);
+        sleepSeconds(0.3); // both end: 0.1 s of sound
+        ASSERT_TRUE(sound->load(longPath.c_str()));
+        e.play(*sound);
+        sleepSeconds(0.6); // 0.4 s more
+        sound.reset();
+        sound = std::make_unique<SoundSource>();
+        ASSERT_TRUE(sound->load(shortPath.c_str()));
+        e.play(*sound);
+        sleepSeconds(0.3); // 0.1 s more
+    });
+    EXPECT_NEAR(c.soundingSeconds(), 0.6, 0.08);
 }
 
 TEST(SoundEngine, OneShotVoiceEndsAndItsHandleGoesStale) {

@@ -2,50 +2,21 @@
 // whole screen without a mode change, and comes back to its size and position. Keys are typed with
 // xdotool, so they reach the window through the X server as a player's would.
 #include "engine/shell/glwindow.h"
-#include "tests/XServerStartLock.h"
+#include "tests/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int screenWidth = 1600, screenHeight = 900; // not 16:9, so the full-screen picture letterboxes
 
-int spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? (int)pid : -1;
-}
-
 bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-void stop(int& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) != pid; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    pid = -1;
-}
 
 struct Geometry {
     int x, y, width, height;
@@ -58,23 +29,16 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 
 class FullScreenTest : public ::testing::Test {
 protected:
-    int serverPid = -1, managerPid = -1;
-    std::string sharedDisplay; // the display the rest of the test program uses, restored after
+    PrivateXServer x;
     GLWindow window;
 
     void SetUp() override {
         for (const char* tool : {"Xvfb", "openbox", "xdotool"})
             if (!runs(std::string("command -v ") + tool))
                 GTEST_SKIP() << tool << " is missing (scripts/deps installs it)";
-        if (const char* display = std::getenv("DISPLAY"))
-            sharedDisplay = display;
-        // SDL must connect afresh, to the private server.
-        while (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        startServer();
-        ASSERT_GT(serverPid, 0) << "Xvfb did not start";
-        managerPid = spawn({"openbox", "--sm-disable"});
-        ASSERT_GT(managerPid, 0) << "openbox did not start";
+        const std::string failure = x.start(screenWidth, screenHeight);
+        ASSERT_TRUE(failure.empty()) << failure;
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         ASSERT_TRUE(window.create(1280, 720, 32, GLWindow::Windowed)) << SDL_GetError();
         // Managed once openbox has put its frame around the window.
         ASSERT_TRUE(waitFor([&] {
@@ -88,42 +52,7 @@ protected:
             window.destroy();
             SDL_DestroyWindow(window.windowHandle);
         }
-        while (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        stop(managerPid);
-        {
-            XServerStartLock oneStartOrStopAtATime;
-            stop(serverPid);
-        }
-        if (!sharedDisplay.empty())
-            setenv("DISPLAY", sharedDisplay.c_str(), 1);
-    }
-
-    void startServer() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        XServerStartLock oneStartOrStopAtATime;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-        serverPid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (serverPid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            stop(serverPid);
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        x.stop();
     }
 
     // Pumps the window's events until the condition holds, for up to ten seconds.

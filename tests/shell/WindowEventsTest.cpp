@@ -10,86 +10,27 @@
 #include "engine/shell/glwindow.h"
 #include "engine/sound/SoundEngine.h"
 #include "game/Cendrak.h"
-#include "tests/XServerStartLock.h"
+#include "tests/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-// Starts args[0] (searched in PATH), descriptor `fd3` as its descriptor 3 when not -1, standard
-// output and error dropped; -1 when it cannot start.
-pid_t spawn(const std::vector<std::string>& args, int fd3 = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (fd3 >= 0)
-        posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// Ends a process this test started: asked first, forced after two seconds.
-void stop(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid = -1;
-}
-
-// SDL's video is reference-counted; every user of it in this process lets go, so that the next
-// SDL_InitSubSystem connects to the display DISPLAY names now.
-void quitVideo() {
-    while (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
 class WindowEventsTest : public ::testing::Test {
 protected:
-    pid_t server = -1, windowManager = -1;
-    std::string previousDisplay;
+    PrivateXServer x;
     GLWindow window;
     std::unique_ptr<Cendrak> game;
 
     void SetUp() override {
-        if (const char* d = std::getenv("DISPLAY"))
-            previousDisplay = d;
-        quitVideo();
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const std::string failure = x.start(1920, 1080);
+        ASSERT_TRUE(failure.empty()) << failure;
 
         soundEngine = nullptr; // no sound in this test
         // Attached before creation, as the program does, so the first size reaches the game too.
@@ -117,46 +58,7 @@ protected:
             SDL_DestroyWindow(window.windowHandle);
         }
         Renderer::renderer.window = nullptr;
-        // SDL lets go of the display before the server goes, or the lost connection ends the process.
-        quitVideo();
-        stop(windowManager);
-        XServerStartLock oneStartOrStopAtATime;
-        stop(server);
-        if (!previousDisplay.empty())
-            setenv("DISPLAY", previousDisplay.c_str(), 1);
-    }
-
-    void startServer() {
-        // Xvfb picks a free display and writes its number to descriptor 3.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        XServerStartLock oneStartOrStopAtATime;
-        server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-
-    // SDL looks for a window manager once, when its video starts, and without one gives each window
-    // it shows the input focus itself, which fails (and ends the process) when the window manager
-    // comes meanwhile and takes the window. So the window is made only once Openbox is running:
-    // Openbox runs its start-up command once it manages the screen.
-    void startWindowManager() {
-        const std::string ready = "/tmp/cendrak-window-manager-" + std::to_string(getpid());
-        std::remove(ready.c_str());
-        windowManager = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready});
-        ASSERT_GT(windowManager, 0) << "openbox cannot start (scripts/deps installs it)";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (access(ready.c_str(), F_OK) != 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "openbox did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::remove(ready.c_str());
+        x.stop();
     }
 
     // Handles the window's events until done() holds; false when it still does not after ten

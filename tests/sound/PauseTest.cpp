@@ -92,7 +92,7 @@ TEST(PauseTest, EscapeHoldsEveryVoiceAndResumesWhereItStopped) {
     GLWindow window;
     SoundingGame game;
     NullRenderer renderer;
-    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70, 0}), 0);
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
     SDL_DestroyWindow(window.windowHandle);
 
     Captured c = readCapture(file);

@@ -286,7 +286,8 @@ void Renderer::endFrame() {
     }
     ID3D12CommandList* lists[] = {commandList};
     commandQueue->ExecuteCommandLists(1, lists);
-    swapChain->Present(1, 0);
+    if (swapChain->Present(1, 0) == DXGI_ERROR_DEVICE_REMOVED)
+        deviceLost = true;
 }
 
 void Renderer::waitForFence(uint64_t value) {
@@ -326,6 +327,9 @@ void Renderer::swapBuffers() {
     commandQueue->Signal(fence, value);
     waitForFence(value);
     frameIndex = swapChain->GetCurrentBackBufferIndex();
+    // A loss during the wait ends it (the fence then reads as complete); nothing else reports it.
+    if (device->GetDeviceRemovedReason() != S_OK)
+        deviceLost = true;
 }
 
 void Renderer::shutdown() {

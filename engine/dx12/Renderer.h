@@ -86,6 +86,7 @@ public:
     HANDLE fenceEvent = nullptr;
     uint64_t fenceValue = 0; // the next value to signal
     bool uploadsPending = false;
+    bool deviceLost = false; // the device was removed: the frame loop ends after this frame
 
     std::vector<ID3D12Resource*> vertexResources;
     std::vector<D3D12_VERTEX_BUFFER_VIEW> vertexViews;

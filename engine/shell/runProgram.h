@@ -14,8 +14,16 @@ struct ProgramTiming {
 // reading, so that the loop turn before the first frame after a pause is never far behind.
 constexpr int pausedWakeMilliseconds = 250;
 
+// Only the Direct3D renderer can lose its graphics device.
+template <class RendererT> bool lostGraphicsDevice(const RendererT& renderer) {
+    if constexpr (requires { renderer.deviceLost; })
+        return renderer.deviceLost;
+    else
+        return false;
+}
+
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
-// or drawn into, or the game cannot be initialised.
+// or drawn into, the game cannot be initialised or the graphics device is lost.
 template <class Game, class RendererT>
 int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing) {
     if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
@@ -47,6 +55,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     renderer.endFrame();
     game->onResize(1280, 720);
 
+    int result = 0;
     FrameLimiter limiter;
     limiter.start(timing.framesPerSecond);
     while (window.isRunning()) {
@@ -66,11 +75,16 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
             game->render();
             renderer.endFrame();
             renderer.swapBuffers();
+            if (lostGraphicsDevice(renderer)) {
+                showErrorMessageBox("The graphics device was lost", "An error occurred");
+                result = 1;
+                break;
+            }
         }
         limiter.endTurn(); // also while paused, so the first frame after a pause is short
     }
     soundEngine->deinit();
     soundEngine = nullptr;
     window.destroy();
-    return 0;
+    return result;
 }

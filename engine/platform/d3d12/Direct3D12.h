@@ -626,6 +626,8 @@ struct ID3D12Device : IUnknown {
                                        UINT numSubresources, UINT64 baseOffset,
                                        D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
                                        UINT64* rowSizeInBytes, UINT64* totalBytes) = 0;
+    // S_OK, or why the device was lost (DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_HUNG).
+    virtual HRESULT GetDeviceRemovedReason() = 0;
 };
 
 // adapter: an IDXGIAdapter1, or null for the default adapter. With a null device pointer the call

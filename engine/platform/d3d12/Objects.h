@@ -225,10 +225,12 @@ public:
     Ref<DeviceImpl> device;
     VkSemaphore semaphore = VK_NULL_HANDLE;
     uint64_t highestSignal = 0; // timeline values may only grow
+    uint64_t lastSignalSerial = 0; // the queue submission that signals highestSignal
     ~FenceImpl() override;
     UINT64 GetCompletedValue() override;
     HRESULT SetEventOnCompletion(UINT64 value, HANDLE event) override;
     HRESULT Signal(UINT64 value) override;
+    // Until the value is reached, the time-out passes or the device is lost.
     void wait(uint64_t value, uint64_t timeoutNanoseconds);
 };
 
@@ -291,6 +293,7 @@ public:
     void GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT firstSubresource, UINT numSubresources,
                                UINT64 baseOffset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
                                UINT64* rowSizeInBytes, UINT64* totalBytes) override;
+    HRESULT GetDeviceRemovedReason() override;
 
     // The buffer that holds this address, with the address's offset in it; null when none does.
     ResourceImpl* bufferAt(D3D12_GPU_VIRTUAL_ADDRESS address, VkDeviceSize* offset);

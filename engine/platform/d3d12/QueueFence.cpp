@@ -3,6 +3,7 @@
 // is a promise to wait for that value when someone waits on the event.
 #include "engine/platform/d3d12/Objects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,9 +30,16 @@ HRESULT CommandQueueImpl::Signal(ID3D12Fence* fence, UINT64 value) {
                  (unsigned long long)f->highestSignal);
         return E_INVALIDARG;
     }
+    VulkanDevice& vk = *device->vk;
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
     f->highestSignal = value;
+    if (vk.reached(DeviceLossPoint::FenceWait)) {
+        vk.stalled = true; // held back, as by a GPU that hangs before it gets there
+        return S_OK;
+    }
     VulkanDevice::Signal signal = {f->semaphore, value};
-    device->vk->submit(nullptr, 0, nullptr, 0, &signal, 1);
+    f->lastSignalSerial = vk.submit(nullptr, 0, nullptr, 0, &signal, 1);
     return S_OK;
 }
 
@@ -56,17 +64,29 @@ HRESULT DeviceImpl::CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, RE
 }
 
 FenceImpl::~FenceImpl() {
-    if (semaphore)
-        vkDestroySemaphore(device->vk->device, semaphore, nullptr);
+    if (!semaphore)
+        return;
+    // After a loss nobody waited for the last signal, and it may still be on its way.
+    device->vk->waitSerial(lastSignalSerial);
+    vkDestroySemaphore(device->vk->device, semaphore, nullptr);
 }
 
+// As on Windows, a lost device's fences have completed everything.
 UINT64 FenceImpl::GetCompletedValue() {
+    VulkanDevice& vk = *device->vk;
     uint64_t value = 0;
-    vkGetSemaphoreCounterValue(device->vk->device, semaphore, &value);
+    if (vk.lost())
+        return UINT64_MAX;
+    if (vkGetSemaphoreCounterValue(vk.device, semaphore, &value) == VK_ERROR_DEVICE_LOST) {
+        vk.lose(DXGI_ERROR_DEVICE_REMOVED);
+        return UINT64_MAX;
+    }
     return value;
 }
 
 HRESULT FenceImpl::Signal(UINT64 value) {
+    if (device->vk->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
     if (value <= highestSignal)
         return value == GetCompletedValue() ? S_OK : E_INVALIDARG;
     highestSignal = value;
@@ -76,12 +96,25 @@ HRESULT FenceImpl::Signal(UINT64 value) {
     return vkSignalSemaphore(device->vk->device, &info) == VK_SUCCESS ? S_OK : E_FAIL;
 }
 
+// In slices, so that a loss from another thread (or a held-back signal) ends a wait that nothing
+// else would end; after a loss the wait returns within one slice.
 void FenceImpl::wait(uint64_t value, uint64_t timeoutNanoseconds) {
-    VkSemaphoreWaitInfo info = vkInit<VkSemaphoreWaitInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO);
-    info.semaphoreCount = 1;
-    info.pSemaphores = &semaphore;
-    info.pValues = &value;
-    vkWaitSemaphores(device->vk->device, &info, timeoutNanoseconds);
+    constexpr uint64_t slice = 50'000'000;
+    VulkanDevice& vk = *device->vk;
+    uint64_t left = timeoutNanoseconds;
+    while (!vk.lost()) {
+        uint64_t now = std::min(left, slice);
+        VkResult result = vk.waitValue(semaphore, value, now);
+        if (result != VK_TIMEOUT) {
+            if (result != VK_SUCCESS && result != VK_ERROR_DEVICE_LOST)
+                logError("vkWaitSemaphores failed (%d)", int(result));
+            return;
+        }
+        if (vk.stalled)
+            vk.lose(vk.armedReason.load());
+        if (left != UINT64_MAX && (left -= now) == 0)
+            return;
+    }
 }
 
 // ---- Events ----
@@ -123,10 +156,11 @@ void collectArrivedWatches(Event* e) {
 
 } // namespace
 
+// On a lost device the event is set at once (the value reads as reached) and the loss reported.
 HRESULT FenceImpl::SetEventOnCompletion(UINT64 value, HANDLE handle) {
     if (!handle) {
         wait(value, UINT64_MAX);
-        return S_OK;
+        return device->vk->lost() ? DXGI_ERROR_DEVICE_REMOVED : S_OK;
     }
     Event* e = findEvent(handle);
     if (!e)
@@ -137,7 +171,7 @@ HRESULT FenceImpl::SetEventOnCompletion(UINT64 value, HANDLE handle) {
     else
         e->watches.push_back({Ref<FenceImpl>(this), value});
     e->changed.notify_all();
-    return S_OK;
+    return device->vk->lost() ? DXGI_ERROR_DEVICE_REMOVED : S_OK;
 }
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR) {

@@ -339,18 +339,26 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     VulkanDevice& vk = *device->vk;
     ResourceImpl* source = backBuffers[current];
     current = (current + 1) % UINT(backBuffers.size()); // the next buffer, whether or not the window shows it
+    if (vk.reached(DeviceLossPoint::Present))
+        vk.lose(vk.armedReason.load());
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
     if (!prepareSwapchain(presentModeFor(vk, surface, syncInterval)))
         return DXGI_STATUS_OCCLUDED;
 
     Slot& slot = slots[nextSlot];
     nextSlot = (nextSlot + 1) % slotCount;
     vk.waitSerial(slot.serial);
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
     uint32_t imageIndex = 0;
     VkResult acquired = vkAcquireNextImageKHR(vk.device, swapchain, UINT64_MAX, slot.acquired, VK_NULL_HANDLE, &imageIndex);
     if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
         outOfDate = true;
         return S_OK; // this frame is dropped; the next Present makes a new chain
     }
+    if (acquired == VK_ERROR_DEVICE_LOST)
+        vk.lose(DXGI_ERROR_DEVICE_REMOVED);
     if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR)
         return DXGI_ERROR_DEVICE_REMOVED;
 
@@ -402,6 +410,8 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     VulkanDevice::Wait wait = {slot.acquired, 0, VK_PIPELINE_STAGE_TRANSFER_BIT};
     VulkanDevice::Signal signal = {renderDone[imageIndex], 0};
     slot.serial = vk.submit(&commands, 1, &wait, 1, &signal, 1);
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED; // nothing will signal renderDone: presenting would wait forever
 
     VkPresentInfoKHR info = vkInit<VkPresentInfoKHR>(VK_STRUCTURE_TYPE_PRESENT_INFO_KHR);
     info.waitSemaphoreCount = 1;
@@ -412,8 +422,11 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     VkResult presented = vkQueuePresentKHR(vk.queue, &info);
     if (presented == VK_ERROR_OUT_OF_DATE_KHR || presented == VK_SUBOPTIMAL_KHR)
         outOfDate = true;
-    else if (presented != VK_SUCCESS)
+    else if (presented != VK_SUCCESS) {
+        if (presented == VK_ERROR_DEVICE_LOST)
+            vk.lose(DXGI_ERROR_DEVICE_REMOVED);
         return DXGI_ERROR_DEVICE_REMOVED;
+    }
     return S_OK;
 }
 
@@ -439,5 +452,8 @@ HRESULT SwapChainImpl::ResizeBuffers(UINT bufferCount, UINT width, UINT height, 
         desc.Format = format;
     desc.Width = width;
     desc.Height = height;
-    return createBackBuffers();
+    // The buffers are made even on a lost device, so that a caller that does not look at the result
+    // still holds valid ones.
+    HRESULT hr = createBackBuffers();
+    return SUCCEEDED(hr) && device->vk->lost() ? DXGI_ERROR_DEVICE_REMOVED : hr;
 }

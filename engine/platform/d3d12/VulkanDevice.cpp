@@ -368,8 +368,17 @@ uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, c
     info.pCommandBuffers = buffers.data();
     info.signalSemaphoreCount = uint32_t(signalSemaphores.size());
     info.pSignalSemaphores = signalSemaphores.data();
-    if (vkQueueSubmit(queue, 1, &info, VK_NULL_HANDLE) != VK_SUCCESS)
-        logError("vkQueueSubmit failed");
+    if (reached(DeviceLossPoint::Submit))
+        lose(armedReason.load());
+    if (!lost()) {
+        VkResult result = vkQueueSubmit(queue, 1, &info, VK_NULL_HANDLE);
+        if (result == VK_SUCCESS)
+            submittedSerial = serial;
+        else if (result == VK_ERROR_DEVICE_LOST)
+            lose(DXGI_ERROR_DEVICE_REMOVED);
+        else
+            logError("vkQueueSubmit failed (%d)", int(result));
+    }
     if (init)
         retiredInit.push_back({init, serial});
     return serial;
@@ -377,19 +386,49 @@ uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, c
 
 uint64_t VulkanDevice::completedSerial() {
     uint64_t value = 0;
-    vkGetSemaphoreCounterValue(device, submitTimeline, &value);
+    if (vkGetSemaphoreCounterValue(device, submitTimeline, &value) == VK_ERROR_DEVICE_LOST) {
+        lose(DXGI_ERROR_DEVICE_REMOVED);
+        return UINT64_MAX;
+    }
     return value;
 }
 
+// Serials that a lost device never submitted never arrive: the wait stops at the last submitted one.
 void VulkanDevice::waitSerial(uint64_t serial) {
-    VkSemaphoreWaitInfo info = vkInit<VkSemaphoreWaitInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO);
-    info.semaphoreCount = 1;
-    info.pSemaphores = &submitTimeline;
-    info.pValues = &serial;
-    vkWaitSemaphores(device, &info, UINT64_MAX);
+    waitValue(submitTimeline, std::min(serial, submittedSerial), UINT64_MAX);
 }
 
-void VulkanDevice::waitIdle() { vkQueueWaitIdle(queue); }
+void VulkanDevice::waitIdle() {
+    if (vkQueueWaitIdle(queue) == VK_ERROR_DEVICE_LOST)
+        lose(DXGI_ERROR_DEVICE_REMOVED);
+}
+
+VkResult VulkanDevice::waitValue(VkSemaphore semaphore, uint64_t value, uint64_t timeoutNanoseconds) {
+    VkSemaphoreWaitInfo info = vkInit<VkSemaphoreWaitInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO);
+    info.semaphoreCount = 1;
+    info.pSemaphores = &semaphore;
+    info.pValues = &value;
+    VkResult result = vkWaitSemaphores(device, &info, timeoutNanoseconds);
+    if (result == VK_ERROR_DEVICE_LOST)
+        lose(DXGI_ERROR_DEVICE_REMOVED);
+    return result;
+}
+
+void VulkanDevice::lose(HRESULT reason) {
+    HRESULT expected = S_OK;
+    if (removedReason.compare_exchange_strong(expected, reason))
+        logError("the device was lost (%#x)", unsigned(reason));
+}
+
+void VulkanDevice::arm(DeviceLossPoint point, HRESULT reason) {
+    armedReason = reason;
+    armedPoint = int(point);
+}
+
+bool VulkanDevice::reached(DeviceLossPoint point) {
+    int expected = int(point);
+    return armedPoint.compare_exchange_strong(expected, -1);
+}
 
 int VulkanDevice::memoryType(uint32_t allowedTypes, VkMemoryPropertyFlags required,
                              VkMemoryPropertyFlags preferred) const {

@@ -23,8 +23,10 @@
 // enabled and every warning or error it reports is printed ("VULKAN: ...") and counted.
 #include <vulkan/vulkan.h>
 
+#include "engine/platform/d3d12/DeviceLoss.h"
 #include "engine/platform/d3d12/DxgiFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,6 +75,22 @@ public:
     // Every submission signals this semaphore with the next serial.
     VkSemaphore submitTimeline = VK_NULL_HANDLE;
     uint64_t lastSerial = 0;
+    uint64_t submittedSerial = 0; // the last one handed to Vulkan: a lost device submits no more
+
+    // Why the device was lost (VK_ERROR_DEVICE_LOST or loseDevice), S_OK while it is not. A lost device
+    // still waits for what Vulkan was given, which ends on a working device and fails at once on a
+    // lost one, and never for what it held back.
+    std::atomic<HRESULT> removedReason{S_OK};
+    std::atomic<int> armedPoint{-1}; // a DeviceLossPoint where the device is still to be lost
+    std::atomic<HRESULT> armedReason{S_OK};
+    std::atomic<bool> stalled{false}; // a fence signal was held back: a wait for it loses the device
+    bool lost() const { return removedReason.load() != S_OK; }
+    void lose(HRESULT reason); // the first reason stays
+    void arm(DeviceLossPoint point, HRESULT reason);
+    // True once, when the armed loss is at this point.
+    bool reached(DeviceLossPoint point);
+    // vkWaitSemaphores for one value; a VK_ERROR_DEVICE_LOST loses the device.
+    VkResult waitValue(VkSemaphore semaphore, uint64_t value, uint64_t timeoutNanoseconds);
 
     // Why a device cannot be made on this physical device, or null when it can.
     static const char* unsuitable(VkPhysicalDevice physical);

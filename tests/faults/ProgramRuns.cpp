@@ -155,7 +155,7 @@ void runAll(std::vector<ProgramRun>& runs, double seconds, unsigned parallel) {
                 run.signal = SIGKILL;
                 continue;
             }
-            if (waitUntil(pids[k], started + runTime, status)) {
+            if (waitUntil(pids[k], started + (run.endsOnItsOwn ? closeTime : runTime), status)) {
                 record(run, status);
             } else {
                 kill(pids[k], SIGTERM);

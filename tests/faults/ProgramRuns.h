@@ -12,6 +12,9 @@ struct ProgramRun {
     std::string program;                  // path of the built program
     std::string folder;                   // working directory, where data/ is read
     std::vector<std::string> environment; // "NAME=value", added to the test's own or replacing it
+    // Expected to end by itself: given until the closing limit to do so, not just the run's time,
+    // so that a start-up slowed by a busy machine is not taken for one that never ends.
+    bool endsOnItsOwn = false;
 
     // What happened.
     int exitCode = -1;     // when the program returned

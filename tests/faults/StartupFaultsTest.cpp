@@ -125,6 +125,7 @@ protected:
             if (readBy(program, name)) {
                 names.push_back(name);
                 runs.push_back(makeRun(program, dataFolderWithout(name), "no " + name));
+                runs.back().endsOnItsOwn = missingFileRule(name)->fatal;
             }
         ASSERT_GE(names.size(), 50u) << "the data set is not built";
         runAll(runs, runSeconds, parallelRuns);
@@ -147,6 +148,7 @@ protected:
 TEST_F(StartupFaultsTest, NoDataFolder) {
     std::vector<ProgramRun> runs = {makeRun(glProgram, temporaryFolder(), "no data folder"),
                                     makeRun(dx12Program, temporaryFolder(), "no data folder")};
+    runs[1].endsOnItsOwn = true;
     runAll(runs, runSeconds, parallelRuns);
 
     expectRanOn(runs[0]);
@@ -197,6 +199,8 @@ TEST_F(StartupFaultsTest, NoVulkanDevice) {
         makeRun(dx12Program, data, "no Vulkan driver", {"VK_ICD_FILENAMES=/nonexistent/icd.json"}),
         makeRun(dx12Program, data, "a Vulkan 1.0 driver", {"VK_ICD_FILENAMES=" + manifest}),
     };
+    for (ProgramRun& run : runs)
+        run.endsOnItsOwn = true;
     runAll(runs, runSeconds, parallelRuns);
     for (const ProgramRun& run : runs) {
         SCOPED_TRACE(run.label);
@@ -216,6 +220,7 @@ TEST_F(StartupFaultsTest, XServerWithoutGlx) {
         makeRun(glProgram, data, "no GLX", {"DISPLAY=" + display}),
         makeRun(dx12Program, data, "no GLX", {"DISPLAY=" + display}),
     };
+    runs[0].endsOnItsOwn = true;
     runAll(runs, runSeconds, parallelRuns);
     expectEnded(runs[0]);
     expectSaid(runs[0], windowFailure);

@@ -166,7 +166,8 @@ TEST(SoundEngine, LoudMixIsLimitedToFullScale) {
         sleepSeconds(0.4);
     });
     EXPECT_GT(c.peak(), 0.5);
-    EXPECT_LE(c.peak(), 1.0);
+    // Full scale, give or take the float rounding of OpenAL Soft's limiter (a few parts in 10^7).
+    EXPECT_LE(c.peak(), 1.0 + 1e-6);
 }
 
 // How long a one-second tone sounds after a seek.

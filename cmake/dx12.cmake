@@ -9,13 +9,13 @@ target_link_libraries(cendrak_dx12_core PUBLIC cendrak_engine cendrak_d3d12)
 target_compile_definitions(cendrak_dx12_core PUBLIC CENDRAK_DX12=1)
 
 add_executable(cendrak_dx12 engine/shell/main.cpp)
-target_link_libraries(cendrak_dx12 PRIVATE "$<LINK_GROUP:RESCAN,cendrak_dx12_core,cendrak_engine>")
+target_link_libraries(cendrak_dx12 PRIVATE cendrak_dx12_core)
 
-file(GLOB HLSL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/shaders/*.hlsl)
+file(GLOB HLSL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/shaders/*.hlsl)
 set(HLSL_OUTPUTS)
 foreach(source ${HLSL_SOURCES})
   get_filename_component(name ${source} NAME)
-  set(output ${CMAKE_BINARY_DIR}/data/Cendrak/${name})
+  set(output ${PROJECT_BINARY_DIR}/data/Cendrak/${name})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${output}
     DEPENDS ${source} VERBATIM)

@@ -2,7 +2,7 @@
 # engine, under the name the game opens. The face is not kept in the repository: scripts/font makes
 # Patua One into .cache/font/. A game built without a face silently draws no text, so configuring
 # without one stops here.
-set(CENDRAK_FONT_CACHE ${CMAKE_SOURCE_DIR}/.cache/font)
+set(CENDRAK_FONT_CACHE ${PROJECT_SOURCE_DIR}/.cache/font)
 set(CENDRAK_FONT ${CENDRAK_FONT_CACHE}/PatuaOne-Regular-kern1.ttf CACHE FILEPATH
   "TrueType face the game draws its text with (scripts/font makes the default one)")
 # Patua One's licence goes with Patua One only; another face brings its own licence or none.
@@ -22,7 +22,7 @@ endif()
 
 add_custom_target(cendrak_font
   COMMAND ${CMAKE_COMMAND} -DFONT=${CENDRAK_FONT} -DLICENSE=${CENDRAK_FONT_LICENSE}
-          -DDESTINATION=${CMAKE_BINARY_DIR}/data/Cendrak -P ${CMAKE_SOURCE_DIR}/cmake/copyFont.cmake
+          -DDESTINATION=${PROJECT_BINARY_DIR}/data/Cendrak -P ${PROJECT_SOURCE_DIR}/cmake/copyFont.cmake
   COMMENT "Copying the font into data/Cendrak"
   VERBATIM)
 add_dependencies(cendrak_engine cendrak_font)

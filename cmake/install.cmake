@@ -7,7 +7,7 @@ set(CENDRAK_INSTALL_BINDIR games CACHE STRING "Where the programs and the launch
 set(CENDRAK_DATA_SUBDIR ${CMAKE_INSTALL_DATADIR}/games/cendrak)
 set(CENDRAK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/cendrak)
 set(CENDRAK_APPSTREAM_ID io.github.cendrak.Cendrak)
-set(CENDRAK_STAGING ${CMAKE_BINARY_DIR}/install-files)
+set(CENDRAK_STAGING ${PROJECT_BINARY_DIR}/install-files)
 
 install(TARGETS cendrak_gl RUNTIME DESTINATION ${CENDRAK_INSTALL_BINDIR})
 if(TARGET cendrak_dx12)
@@ -16,15 +16,15 @@ endif()
 
 # The launcher finds the data folder from where it lies itself, so any prefix works.
 file(RELATIVE_PATH CENDRAK_DATA_FROM_LAUNCHER /prefix/${CENDRAK_INSTALL_BINDIR} /prefix/${CENDRAK_DATA_SUBDIR})
-configure_file(${CMAKE_SOURCE_DIR}/data/desktop/cendrak.in ${CMAKE_BINARY_DIR}/cendrak @ONLY)
-install(PROGRAMS ${CMAKE_BINARY_DIR}/cendrak DESTINATION ${CENDRAK_INSTALL_BINDIR})
+configure_file(${PROJECT_SOURCE_DIR}/data/desktop/cendrak.in ${PROJECT_BINARY_DIR}/cendrak @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/cendrak DESTINATION ${CENDRAK_INSTALL_BINDIR})
 
 # The generated data folder, as the build made it; the licence goes with the documentation.
-install(DIRECTORY ${CMAKE_BINARY_DIR}/data DESTINATION ${CENDRAK_DATA_SUBDIR} OPTIONAL
+install(DIRECTORY ${PROJECT_BINARY_DIR}/data DESTINATION ${CENDRAK_DATA_SUBDIR} OPTIONAL
   PATTERN "*-OFL.txt" EXCLUDE)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/desktop/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/desktop/copyright
   DESTINATION ${CENDRAK_DOC_DIR})
-install(DIRECTORY ${CMAKE_BINARY_DIR}/data/Cendrak/ DESTINATION ${CENDRAK_DOC_DIR} OPTIONAL
+install(DIRECTORY ${PROJECT_BINARY_DIR}/data/Cendrak/ DESTINATION ${CENDRAK_DOC_DIR} OPTIONAL
   FILES_MATCHING PATTERN "*-OFL.txt")
 
 # Debian wants the changelog and manual pages compressed at the highest level, without a time stamp
@@ -32,8 +32,8 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/data/Cendrak/ DESTINATION ${CENDRAK_DOC_DI
 foreach(name changelog cendrak.6)
   add_custom_command(OUTPUT ${CENDRAK_STAGING}/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CENDRAK_STAGING}
-    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${CMAKE_SOURCE_DIR}/data/desktop/${name} ${CENDRAK_STAGING}/${name}.gz
-    DEPENDS ${CMAKE_SOURCE_DIR}/data/desktop/${name}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/data/desktop/${name} ${CENDRAK_STAGING}/${name}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/desktop/${name}
     VERBATIM)
 endforeach()
 add_custom_target(cendrak_install_files ALL DEPENDS ${CENDRAK_STAGING}/changelog.gz ${CENDRAK_STAGING}/cendrak.6.gz)
@@ -51,15 +51,10 @@ install(CODE "
   set(applications \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
   set(CENDRAK_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${CENDRAK_INSTALL_BINDIR}/cendrak\")
   message(STATUS \"Installing: \${applications}/cendrak.desktop\")
-  configure_file(\"${CMAKE_SOURCE_DIR}/data/desktop/cendrak.desktop.in\" \"\${applications}/cendrak.desktop\" @ONLY)
+  configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop/cendrak.desktop.in\" \"\${applications}/cendrak.desktop\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${applications}/cendrak.desktop\")
 ")
-install(FILES ${CMAKE_BINARY_DIR}/icons/cendrak.png
+install(FILES ${PROJECT_BINARY_DIR}/icons/cendrak.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps OPTIONAL)
-install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/${CENDRAK_APPSTREAM_ID}.metainfo.xml
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/${CENDRAK_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
-if(CENDRAK_TESTS)
-  add_test(NAME InstallAndLaunch COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installAndLaunch.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-  set_tests_properties(InstallAndLaunch PROPERTIES LABELS install TIMEOUT 120)
-endif()

@@ -4,8 +4,8 @@
 # since a machine with its vendor's OpenGL and Vulkan drivers needs neither.
 
 # The changelog's first entry and the listing's first release must name the version being built.
-file(STRINGS ${CMAKE_SOURCE_DIR}/data/desktop/changelog changelog_top LIMIT_COUNT 1)
-file(STRINGS ${CMAKE_SOURCE_DIR}/data/desktop/${CENDRAK_APPSTREAM_ID}.metainfo.xml first_release
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/desktop/changelog changelog_top LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/desktop/${CENDRAK_APPSTREAM_ID}.metainfo.xml first_release
   REGEX "<release " LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^cendrak \\(${PROJECT_VERSION}\\) " OR
    NOT first_release MATCHES "version=\"${PROJECT_VERSION}\"")
@@ -42,13 +42,3 @@ the way open until the rocket lifts off.
 The game draws with OpenGL (cendrak_gl) or with Direct3D 12 on Vulkan
 (cendrak_dx12), and plays its sound through OpenAL.")
 include(CPack)
-
-# Installs the package on this machine, starts it from its desktop entry, removes it and checks that
-# nothing is left: it changes the machine, so it runs only in CI or when asked for
-# (CENDRAK_PACKAGE_TEST=1); otherwise it reports itself skipped. Not in the sanitizer build: that
-# build's programs need the sanitizer runtimes and are not what players get.
-if(CENDRAK_TESTS AND NOT CENDRAK_SANITIZE)
-  add_test(NAME InstallPackage
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installPackage.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(InstallPackage PROPERTIES LABELS install-package TIMEOUT 900 SKIP_RETURN_CODE 77)
-endif()

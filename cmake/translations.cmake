@@ -3,11 +3,11 @@
 # the build folder; installed into <prefix>/share/locale, where they look from the installed data folder.
 include(GNUInstallDirs)
 find_program(CENDRAK_MSGFMT msgfmt REQUIRED) # gettext, in scripts/deps
-file(GLOB CENDRAK_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+file(GLOB CENDRAK_PO_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)
 set(CENDRAK_CATALOGUES)
 foreach(po ${CENDRAK_PO_FILES})
   get_filename_component(language ${po} NAME_WE)
-  set(folder ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES)
+  set(folder ${PROJECT_BINARY_DIR}/locale/${language}/LC_MESSAGES)
   add_custom_command(OUTPUT ${folder}/cendrak.mo
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${CENDRAK_MSGFMT} --check --output-file=${folder}/cendrak.mo ${po}
@@ -19,4 +19,4 @@ endforeach()
 add_custom_target(cendrak_catalogues DEPENDS ${CENDRAK_CATALOGUES})
 add_dependencies(cendrak_engine cendrak_catalogues)
 
-install(DIRECTORY ${CMAKE_BINARY_DIR}/locale/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR} OPTIONAL)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/locale/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR} OPTIONAL)

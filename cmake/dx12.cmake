@@ -11,7 +11,9 @@ target_compile_definitions(cendrak_dx12_core PUBLIC CENDRAK_DX12=1)
 add_executable(cendrak_dx12 engine/shell/main.cpp)
 target_link_libraries(cendrak_dx12 PRIVATE cendrak_dx12_core)
 
-file(GLOB HLSL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/shaders/*.hlsl)
+# The shaders and the parts they #include (.hlsli), which the compiler reads from beside them.
+file(GLOB HLSL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/shaders/*.hlsl
+  ${PROJECT_SOURCE_DIR}/data/shaders/*.hlsli)
 set(HLSL_OUTPUTS)
 foreach(source ${HLSL_SOURCES})
   get_filename_component(name ${source} NAME)

@@ -7,27 +7,7 @@ cbuffer Constants : register(b0) {
 Texture2D atlas : register(t0);
 SamplerState atlasSampler : register(s0);
 
-struct VertexIn {
-    float3 position : POSITION;
-    float2 uv : TEXCOORD;
-    float3 color : COLOR;
-    float3 normal : NORMAL;
-};
-struct PixelIn {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD;
-    float3 color : COLOR;
-};
-
-// The matrices arrive as 16 column-major floats; HLSL reads them column-major too, so mul(matrix,
-// vector) applies them as the OpenGL program does.
-PixelIn VSMain(VertexIn v) {
-    PixelIn o;
-    o.position = mul(projMat, mul(mvMat, float4(v.position, 1.0)));
-    o.uv = v.uv;
-    o.color = v.color;
-    return o;
-}
+#include "spriteVertex.hlsli"
 
 float4 PSMain(PixelIn i) : SV_Target {
     return float4(i.color, atlas.Sample(atlasSampler, i.uv).r);

@@ -7,17 +7,7 @@ cbuffer Constants : register(b0) {
 Texture2D atlas : register(t0);
 SamplerState atlasSampler : register(s0);
 
-struct VertexIn {
-    float3 position : POSITION;
-    float2 uv : TEXCOORD;
-    float3 color : COLOR;
-    float3 normal : NORMAL;
-};
-struct PixelIn {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD;
-    float3 color : COLOR;
-};
+#include "spriteInput.hlsli"
 
 PixelIn VSMain(VertexIn v) {
     PixelIn o;

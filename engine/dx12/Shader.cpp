@@ -40,12 +40,13 @@ std::string Shader::loadShader(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void Shader::compileStage(const std::string& source, const char* sourceName, const char* entry,
-                          const char* target, ID3DBlob*& code) {
+void Shader::compileStage(const std::string& source, const std::string& path, const char* stageName,
+                          const char* entry, const char* target, ID3DBlob*& code) {
     release(code);
     ID3DBlob* messages = nullptr;
-    HRESULT result = D3DCompile(source.data(), source.size(), sourceName, nullptr, nullptr, entry, target, 0, 0,
-                                &code, &messages);
+    // Shared parts are #included from beside the file.
+    HRESULT result = D3DCompile(source.data(), source.size(), path.c_str(), nullptr,
+                                D3D_COMPILE_STANDARD_FILE_INCLUDE, entry, target, 0, 0, &code, &messages);
     if (messages) {
         std::string text(static_cast<const char*>(messages->GetBufferPointer()), messages->GetBufferSize());
         std::printf("%s\n", text.c_str());
@@ -54,15 +55,16 @@ void Shader::compileStage(const std::string& source, const char* sourceName, con
     if (FAILED(result)) {
         // The program cannot draw without its shaders: it ends here.
         std::fflush(stdout);
-        std::fprintf(stderr, "Could not compile the %s: the program ends\n", sourceName);
+        std::fprintf(stderr, "Could not compile the %s: the program ends\n", stageName);
         std::exit(1);
     }
 }
 
 bool Shader::load(const std::string& name) {
-    std::string source = loadShader(name + ".hlsl");
-    compileStage(source, "vertex shader", "VSMain", "vs_5_0", objects->vertexShaderCode);
-    compileStage(source, "pixel shader", "PSMain", "ps_5_0", objects->pixelShaderCode);
+    const std::string path = name + ".hlsl";
+    std::string source = loadShader(path);
+    compileStage(source, path, "vertex shader", "VSMain", "vs_5_0", objects->vertexShaderCode);
+    compileStage(source, path, "pixel shader", "PSMain", "ps_5_0", objects->pixelShaderCode);
     return true;
 }
 

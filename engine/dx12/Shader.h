@@ -84,8 +84,9 @@ public:
     bool uniformExists(const char* name) const { return findUniform(name) != nullptr; }
 
 private:
-    void compileStage(const std::string& source, const char* sourceName, const char* entry, const char* target,
-                      ID3DBlob*& code);
+    // Compiles one stage of the file at path; a failure ends the program (it cannot draw without it).
+    void compileStage(const std::string& source, const std::string& path, const char* stageName,
+                      const char* entry, const char* target, ID3DBlob*& code);
     void writeWords(const char* name, const float* values, unsigned count);
     ID3D12PipelineState* createPipelineState(bool depthTest);
 };

@@ -7,6 +7,7 @@
 
 #include "engine/platform/d3d12/Objects.h"
 #include "engine/platform/d3d12/ShaderBlob.h"
+#include "engine/platform/d3d12/ShaderInclude.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -317,8 +318,6 @@ HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, con
     };
     if (!sourceData || !entryPoint || !target || !code)
         return E_INVALIDARG;
-    if (include)
-        return fail("include handlers are not supported\n");
     if (sourceSize > size_t(INT32_MAX))
         return fail("source too large\n");
     EShLanguage language;
@@ -360,7 +359,9 @@ HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, con
     auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
 
     std::string log;
-    bool parsed = shader.parse(GetDefaultResources(), 100, false, messages);
+    StandardFileInclude standardInclude(sourceName);
+    IncludeBridge includer(include == D3D_COMPILE_STANDARD_FILE_INCLUDE ? &standardInclude : include);
+    bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includer);
     log += shader.getInfoLog();
     if (!parsed)
         return fail(log);

@@ -26,6 +26,19 @@ std::string header(const char* role) { return std::string("#version 120\n// ") +
 
 std::string spriteVertex(const char* role) { return header(role) + inputs + spriteVertexBody; }
 
+// Both text programs colour their glyphs the same way.
+std::string atlasFragment() {
+    return header("Glyph atlas (one channel) as coverage, the vertex colour as colour.") + R"(
+uniform sampler2D atlas;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+
+void main() {
+    gl_FragColor = vec4(vertexColor, texture2D(atlas, texCoord).r);
+}
+)";
+}
+
 std::vector<ShaderSource> makeSources() {
     std::vector<ShaderSource> s;
     s.push_back({"tiles", spriteVertex("Textured sprite: tiles, people, planes, markers."),
@@ -51,15 +64,7 @@ void main() {
 }
 )"});
     s.push_back({"basic-fixed-text", spriteVertex("Text mesh placed in the scene like a sprite."),
-                 header("Glyph atlas (one channel) as coverage, the vertex colour as colour.") + R"(
-uniform sampler2D atlas;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-
-void main() {
-    gl_FragColor = vec4(vertexColor, texture2D(atlas, texCoord).r);
-}
-)"});
+                 atlasFragment()});
     s.push_back({"color", header("Untextured sprite quad: gauges and heat tints.") + inputs + R"(
 uniform mat4 mvMat;
 uniform mat4 projMat;
@@ -87,15 +92,7 @@ void main() {
     gl_Position = vec4(inVertex * scale + pos, 1.0);
 }
 )",
-                 header("Glyph atlas (one channel) as coverage, the vertex colour as colour.") + R"(
-uniform sampler2D atlas;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-
-void main() {
-    gl_FragColor = vec4(vertexColor, texture2D(atlas, texCoord).r);
-}
-)"});
+                 atlasFragment()});
     return s;
 }
 

@@ -3,10 +3,6 @@
 #include "engine/assets/TextBuilder.h"
 #include "engine/render/Renderer.h"
 
-#ifndef CENDRAK_DX12
-#include <GL/gl.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -248,13 +244,7 @@ void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned 
             }
         }
     }
-#ifdef CENDRAK_DX12
-    texture.bytesPerPixel = 1; // one byte of coverage per pixel
-    texture.format = DXGI_FORMAT_R8_UNORM;
-#else
-    texture.internalFormat = GL_RED;
-    texture.format = GL_RED;
-#endif
+    texture.useOneChannel();
     texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
 }
 

@@ -30,6 +30,11 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Later uploads take one byte per pixel, sampled as red: glyph coverage.
+    void useOneChannel() {
+        bytesPerPixel = 1;
+        format = DXGI_FORMAT_R8_UNORM;
+    }
     // Decoder by the path's last four characters, as in the OpenGL program; a file that cannot be
     // decoded gives a texture of the current size with transparent black content.
     void load(const char* path);

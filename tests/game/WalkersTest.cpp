@@ -45,19 +45,22 @@ TEST_F(WalkerTest, StraightCellsTakeThePaceAndUTurns212Ticks) {
     }
 }
 
+// The next cell is entered on its edge facing the way back, in the same lane: from the left edge
+// (x = -127) going right, from the right edge (x = 127, lane mirrored) going left.
 TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
     struct Case {
         int lane;
         Cendrak::Marker arrow;
         int pace;
         int ticks;
+        vec2i entered; // where the cell after the corner is entered
     } const cases[] = {
-        {0, Cendrak::ArrowRight, 150, 212},  // d = 255
-        {50, Cendrak::ArrowRight, 160, 128}, // inside corner, d = 255 - 2L = 155
-        {-127, Cendrak::ArrowRight, 120, 360}, // outside corner, d = 509: three paces
-        {-127, Cendrak::ArrowRight, 199, 398}, // d = 509: two paces
-        {50, Cendrak::ArrowLeft, 160, 160},  // d = 255 + 2L = 355: one pace
-        {127, Cendrak::ArrowRight, 150, 0},  // d = 1
+        {0, Cendrak::ArrowRight, 150, 212, {-127, 0}},      // d = 255
+        {50, Cendrak::ArrowRight, 160, 128, {-127, 50}},    // inside corner, d = 255 - 2L = 155
+        {-127, Cendrak::ArrowRight, 120, 360, {-127, -127}}, // outside corner, d = 509: three paces
+        {-127, Cendrak::ArrowRight, 199, 398, {-127, -127}}, // d = 509: two paces
+        {50, Cendrak::ArrowLeft, 160, 160, {127, -50}},     // d = 255 + 2L = 355: one pace
+        {127, Cendrak::ArrowRight, 150, 0, {}},             // d = 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lane " << c.lane << " arrow " << c.arrow << " pace " << c.pace);
@@ -70,19 +73,23 @@ TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
         EXPECT_EQ(b.tickCounter, 0);
         if (c.ticks > 0) {
             EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), c.ticks);
-            EXPECT_TRUE(b.cellStartPosition == entry(b.previousDirection, c.lane)) << "entered in its lane";
+            EXPECT_TRUE(b.cellStartPosition == c.entered)
+                << "entered in its lane at " << b.cellStartPosition.x << ", " << b.cellStartPosition.y;
         }
     }
 }
 
 TEST_F(WalkerTest, QuarterTurnsFollowACircleAroundTheCellCorner) {
+    // The turn ends on the next cell's entry point in lane 50: right, (6 - 127/255, 7 + 50/255);
+    // left, (4 + 127/255, 7 - 50/255).
     struct Case {
         vec2i direction;
         vec2f pivot;
         float radius;
+        vec2f end;
     } const cases[] = {
-        {right, {5.5f, 7.0f + 127.0f / 255.0f}, 0.30f},
-        {left, {4.5f, 7.0f + 127.0f / 255.0f}, 0.70f},
+        {right, {5.5f, 7.0f + 127.0f / 255.0f}, 0.30f, {5.502f, 7.196f}},
+        {left, {4.5f, 7.0f + 127.0f / 255.0f}, 0.70f, {4.498f, 6.804f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction.x);
@@ -101,10 +108,8 @@ TEST_F(WalkerTest, QuarterTurnsFollowACircleAroundTheCellCorner) {
             }
             previous = b.displayPosition;
         }
-        // It ends where the next cell is entered.
-        const vec2i next = entry(c.direction, 50);
-        EXPECT_NEAR(previous.x, 5.0f + (float)c.direction.x + (float)next.x / 255.0f, 0.01f);
-        EXPECT_NEAR(previous.y, 7.0f + (float)next.y / 255.0f, 0.01f);
+        EXPECT_NEAR(previous.x, c.end.x, 0.01f);
+        EXPECT_NEAR(previous.y, c.end.y, 0.01f);
     }
 }
 

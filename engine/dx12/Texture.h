@@ -12,7 +12,7 @@ class Texture {
 public:
     enum Type { ColorMipmapped = 0, Color = 1, Depth = 2 };
     enum WrapMode { MirroredRepeat = 0, Repeat = 1, ClampToEdge = 2, ClampToBorder = 3 };
-    static constexpr int unitCount = 16;
+    static constexpr int unitCount = 6; // the renderer's registers t0..t5 (Renderer::unitCount)
 
     int32_t id = -1;     // slot in the renderer's textureSlots; -1 while there is none
     int32_t sampler = 0; // index into the renderer's samplerDescs and samplerHeaps

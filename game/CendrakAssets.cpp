@@ -262,15 +262,7 @@ void Cendrak::onResizeBeforeFirstFrame() {
     if (!(messageFont.heightDivisor > 0.0f))
         return;
     messageFont.pixelSize = (int)((float)(int)viewHeight / messageFont.heightDivisor);
-    const unsigned held = std::min((unsigned)messageFont.glyphCodes.size(), messageFont.glyphCount);
-    for (unsigned i = 0; i < held; i++)
-        if (!messageFont.isMissing(messageFont.glyphCodes[i]))
-            messageFont.missingGlyphs.push_back(messageFont.glyphCodes[i]);
-    messageFont.glyphCount = 0;
-    messageFont.glyphCodes.clear();
-    messageFont.glyphPositions.clear();
-    messageFont.glyphSizes.clear();
-    messageFont.glyphOffsets.clear();
+    messageFont.requeueGlyphs();
     if (Renderer::renderer.canDraw())
         messageFont.prepareForRender();
 }

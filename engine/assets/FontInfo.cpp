@@ -248,6 +248,18 @@ void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned 
     texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
 }
 
+void FontInfo::requeueGlyphs() {
+    const unsigned held = std::min((unsigned)glyphCodes.size(), glyphCount);
+    for (unsigned i = 0; i < held; i++)
+        if (!isMissing(glyphCodes[i]))
+            missingGlyphs.push_back(glyphCodes[i]);
+    glyphCount = 0;
+    glyphCodes.clear();
+    glyphPositions.clear();
+    glyphSizes.clear();
+    glyphOffsets.clear();
+}
+
 int FontInfo::findGlyph(unsigned code) const {
     unsigned size = std::min((unsigned)glyphCodes.size(), glyphCount);
     for (unsigned i = 0; i < size; ++i)

@@ -170,26 +170,33 @@ TEST_F(WalkerTest, TargetsAndArrowsDecideWithoutDrawing) {
     }
 }
 
+// One draw from state (s0, 1) gives s0 + 1, and the two best (left, right) are taken by its parity.
+// The state after it: t = s0 ^ 1, s0' = rotl16(s0, 6) ^ t ^ (t << 4), s1' = rotl16(t, 9).
 TEST_F(WalkerTest, TiesAreBrokenByOneDrawOfTheWalkersGenerator) {
     score(5, 5, 4);
     score(4, 5, 3);
     score(6, 5, 3);
     score(5, 4, 5);
     score(5, 6, 5);
-    int lefts = 0;
-    for (uint16_t seed = 0; seed < 64; seed++) {
+    struct Case {
+        uint16_t seed;
+        vec2i expected;
+        Cendrak::RandomState after;
+    } const cases[] = {
+        {0, right, {17, 512}}, // draw 1, t = 1: s0' = 0 ^ 1 ^ 16
+        {1, left, {64, 0}},    // draw 2, t = 0
+        {2, right, {179, 1536}}, // draw 3, t = 3: s0' = 128 ^ 3 ^ 48
+        {3, left, {226, 1024}},  // draw 4, t = 2: s0' = 192 ^ 2 ^ 32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
         Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
-        b.randomState = {seed, 1};
-        Cendrak::RandomState expected = b.randomState;
-        const vec2i choice = Cendrak::nextRandom(expected) % 2 == 0 ? left : right;
+        b.randomState = {c.seed, 1};
         game->chooseDirection(b, field.data());
-        EXPECT_TRUE(b.direction == choice);
-        EXPECT_EQ(b.randomState.s0, expected.s0);
-        EXPECT_EQ(b.randomState.s1, expected.s1);
-        lefts += b.direction == left;
+        EXPECT_TRUE(b.direction == c.expected);
+        EXPECT_EQ(b.randomState.s0, c.after.s0);
+        EXPECT_EQ(b.randomState.s1, c.after.s1);
     }
-    EXPECT_GT(lefts, 0);
-    EXPECT_LT(lefts, 64);
 
     // An inhabitant standing in one of them makes the other one better.
     game->bonshommesPerCell[at(4, 5)] = 1;
@@ -223,40 +230,41 @@ TEST_F(WalkerTest, BlockedNeighboursCountOnlyAsTargets) {
         EXPECT_GT(n, 0);
 }
 
+// The open neighbours are left, right and down (a tree above); a draw from (seed, 5) gives seed + 5.
 TEST_F(WalkerTest, AfterTheLaunchWalkersWanderAmongOpenNeighbours) {
     game->rocketLaunched = true;
     score(5, 5, 4);
     score(5, 4, 3);
     tile(5, 6) = Cendrak::Tree;
-    const vec2i open[3] = {left, right, down};
-    for (uint16_t seed = 0; seed < 32; seed++) {
+    const struct {
+        uint16_t seed;
+        vec2i expected;
+    } cases[] = {{0, down}, {1, left}, {2, right}, {3, down}}; // 5, 6, 7, 8 modulo 3
+    for (const auto& c : cases) {
         Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
-        b.randomState = {seed, 5};
-        Cendrak::RandomState expected = b.randomState;
-        const vec2i choice = open[Cendrak::nextRandom(expected) % 3];
+        b.randomState = {c.seed, 5};
         game->chooseDirection(b, field.data());
-        EXPECT_TRUE(b.direction == choice) << seed;
+        EXPECT_TRUE(b.direction == c.expected) << c.seed;
     }
 }
 
+// Candidates in the order left, right, down, up, those off the map left out; a draw from (seed, 9)
+// gives seed + 9.
 TEST_F(WalkerTest, WithNothingReachableAnyDirectionOnTheMapWillDo) {
     const struct {
         vec2i cell;
-        std::vector<vec2i> open;
+        uint16_t seed;
+        vec2i expected;
     } cases[] = {
-        {{5, 5}, {left, right, down, up}},
-        {{0, 0}, {right, up}},
-        {{20, 9}, {left, down}},
+        {{5, 5}, 0, right}, {{5, 5}, 1, down}, {{5, 5}, 2, up}, {{5, 5}, 3, left}, // 9..12 modulo 4
+        {{0, 0}, 0, up},    {{0, 0}, 1, right},                                   // of right, up
+        {{20, 9}, 0, down}, {{20, 9}, 1, left},                                   // of left, down
     };
     for (const auto& c : cases) {
-        for (uint16_t seed = 0; seed < 16; seed++) {
-            Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
-            b.randomState = {seed, 9};
-            Cendrak::RandomState expected = b.randomState;
-            const vec2i choice = c.open[Cendrak::nextRandom(expected) % c.open.size()];
-            game->chooseDirection(b, field.data());
-            EXPECT_TRUE(b.direction == choice);
-        }
+        Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
+        b.randomState = {c.seed, 9};
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == c.expected) << c.cell.x << ", " << c.cell.y << " seed " << c.seed;
     }
 }
 

@@ -148,12 +148,14 @@ TEST_F(ShaderTest, OnlyDeclaredUniformsCanBeSet) {
     EXPECT_EQ(pixel(40, 40), (Rgb{0, 0, 255}));
 }
 
-TEST_F(ShaderTest, BindingAnotherShaderDisablesTheFirstOnesArrays) {
-    static const char* positionOnly = R"(#version 120
+// A vertex shader with the position as its only input.
+static const char* positionOnly = R"(#version 120
 attribute vec3 inVertex;
 uniform mat4 mvMat;
 void main() { gl_Position = mvMat * vec4(inVertex, 1.0); }
 )";
+
+TEST_F(ShaderTest, BindingAnotherShaderDisablesTheFirstOnesArrays) {
     static const char* white = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
     auto a = makeShader("a", colorVertexShader, colorFragmentShader, {});
     auto b = makeShader("b", positionOnly, white, {});
@@ -361,11 +363,6 @@ TEST_F(ShaderTest, DrawsWithUnknownHandlesOrMissingInputsDoNothingHarmful) {
 
     // No input table for this layout: the shader feeds none of the buffer's four fields, its position
     // stays the default (0, 0, 0, 1) and the triangles collapse to a point. The draw itself goes through.
-    static const char* positionOnly = R"(#version 120
-attribute vec3 inVertex;
-uniform mat4 mvMat;
-void main() { gl_Position = mvMat * vec4(inVertex, 1.0); }
-)";
     static const char* red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
     auto bare = makeShader("bare", positionOnly, red, {{"mvMat", -1, 16}}, Mesh::PositionOnly);
     ASSERT_EQ(bare->inputCount, 0u);

@@ -100,7 +100,9 @@ struct TimedGame {
     Cendrak* game = nullptr;
     GLWindow* window = nullptr;
 
-    static bool hasGraphics() { return Cendrak::hasGraphics(); }
+    // Older trees' loop asks the game whether the renderer can draw; their game answers. Today's
+    // asks the renderer and never instantiates this.
+    template <class G = Cendrak> static bool hasGraphics() { return G::hasGraphics(); }
     bool init() { return game->init(); }
     void onResize(int width, int height) { game->onResize(width, height); }
     void render() { game->render(); }

@@ -5,8 +5,13 @@
 // wall-clock time is the measure. Run under an X server (xvfb-run) with LIBGL_ALWAYS_SOFTWARE=1.
 #include "bench/BenchWindow.h"
 #include "bench/SpriteScene.h"
+#if __has_include("engine/render/GPUMesh.h")
+#include "engine/render/GPUMesh.h"
+#include "engine/render/ObjectApp.h"
+#else // older trees kept the meshes and sprites with the OpenGL renderer
 #include "engine/gl/GPUMesh.h"
 #include "engine/gl/ObjectApp.h"
+#endif
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Shader.h"
 #include "engine/gl/Texture.h"

@@ -8,7 +8,11 @@
 #include "bench/BenchWindow.h"
 #include "engine/assets/FontInfo.h"
 #include "engine/assets/TextBuilder.h"
+#if __has_include("engine/render/GPUMesh.h")
+#include "engine/render/GPUMesh.h"
+#else // older trees kept the meshes with the OpenGL renderer
 #include "engine/gl/GPUMesh.h"
+#endif
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,15 @@
 # The Direct3D 12 program: the same game and engine code as cendrak_gl, drawn by engine/dx12 on our
 # Direct3D 12 layer (engine/platform/d3d12). Its HLSL shaders are kept in data/shaders and copied
 # next to the generated data, where the game reads data/Cendrak/<name>.hlsl.
-# Meshes and sprites of engine/gl are renderer-neutral: they reach the renderer through its handles.
-file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp game/*.cpp)
-add_library(cendrak_dx12_core STATIC ${DX12_CORE_SOURCES} ${PER_RENDERER_SOURCES}
-  engine/gl/GPUMesh.cpp engine/gl/GPUModel.cpp engine/gl/ObjectApp.cpp)
+file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp engine/render/*.cpp game/*.cpp)
+add_library(cendrak_dx12_core STATIC ${DX12_CORE_SOURCES} ${PER_RENDERER_SOURCES})
 target_link_libraries(cendrak_dx12_core PUBLIC cendrak_engine cendrak_d3d12)
 target_compile_definitions(cendrak_dx12_core PUBLIC CENDRAK_DX12=1)
 
 add_executable(cendrak_dx12 engine/shell/main.cpp)
-target_link_libraries(cendrak_dx12 PRIVATE cendrak_dx12_core)
+add_library(cendrak_dx12_libs INTERFACE) # as cendrak_gl_libs
+target_link_libraries(cendrak_dx12_libs INTERFACE "$<LINK_GROUP:RESCAN,cendrak_dx12_core,cendrak_engine>")
+target_link_libraries(cendrak_dx12 PRIVATE cendrak_dx12_libs)
 
 # The shaders and the parts they #include (.hlsli), which the compiler reads from beside them.
 file(GLOB HLSL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/shaders/*.hlsl

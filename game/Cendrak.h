@@ -16,8 +16,8 @@
 // the hole.
 #include "engine/assets/FontInfo.h"
 #include "engine/assets/MeshBuilder.h"
-#include "engine/gl/GPUMesh.h"
-#include "engine/gl/ObjectApp.h"
+#include "engine/render/GPUMesh.h"
+#include "engine/render/ObjectApp.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/math/World.h"
@@ -209,8 +209,7 @@ public:
     void onResizeBeforeFirstFrame();
     void shutdown() {}
 
-    // Start-up (CendrakAssets.cpp). Without an OpenGL context the GPU assets are skipped.
-    static bool hasGraphics();
+    // Start-up (CendrakAssets.cpp). When the renderer cannot draw the GPU assets are skipped.
     void loadTextures(unsigned first, unsigned last);
     void loadCursors();
     void loadQuadAndSprites();

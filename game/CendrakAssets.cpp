@@ -3,13 +3,10 @@
 // A missing or damaged file never stops start-up: a texture stays empty, a shader draws nothing (its
 // log goes to the console), a sound stays silent, a cursor is null (the pointer is hidden while its
 // tool is chosen), a missing font draws no text.
-// The GPU assets need the renderer's OpenGL context; without one (the simulation tests run without a
+// The GPU assets need a renderer that can draw; without one (the simulation tests run without a
 // window) they are left empty and only the sounds, cursors, map and fonts' layout state are set up.
 #include "engine/assets/TextBuilder.h"
 #include "engine/render/Renderer.h"
-#ifndef CENDRAK_DX12
-#include "engine/gl/gli.h"
-#endif
 #include "engine/platform/Cursor.h"
 #include "engine/platform/CursorFile.h"
 #include "game/Cendrak.h"
@@ -21,12 +18,6 @@
 
 static const float wideAspect = 1.7777778f; // 16:9
 static const char* const dataFolder = "data/Cendrak/";
-
-#ifdef CENDRAK_DX12
-bool Cendrak::hasGraphics() { return Renderer::renderer.commandList != nullptr; }
-#else
-bool Cendrak::hasGraphics() { return gli::glCreateShader && SDL_GL_GetCurrentContext(); }
-#endif
 
 static std::string dataPath(const char* name) { return std::string(dataFolder) + name; }
 
@@ -53,7 +44,7 @@ bool Cendrak::init() {
     for (int i = 0; i < 6; i++)
         obstacleTiles[i] = obstacles[i];
 
-    const bool graphics = hasGraphics();
+    const bool graphics = Renderer::renderer.canDraw();
     if (graphics)
         loadTextures(0, 24);
     loadCursors();
@@ -271,16 +262,8 @@ void Cendrak::onResizeBeforeFirstFrame() {
     if (!(messageFont.heightDivisor > 0.0f))
         return;
     messageFont.pixelSize = (int)((float)(int)viewHeight / messageFont.heightDivisor);
-    const unsigned held = std::min((unsigned)messageFont.glyphCodes.size(), messageFont.glyphCount);
-    for (unsigned i = 0; i < held; i++)
-        if (!messageFont.isMissing(messageFont.glyphCodes[i]))
-            messageFont.missingGlyphs.push_back(messageFont.glyphCodes[i]);
-    messageFont.glyphCount = 0;
-    messageFont.glyphCodes.clear();
-    messageFont.glyphPositions.clear();
-    messageFont.glyphSizes.clear();
-    messageFont.glyphOffsets.clear();
-    if (hasGraphics())
+    messageFont.requeueGlyphs();
+    if (Renderer::renderer.canDraw())
         messageFont.prepareForRender();
 }
 

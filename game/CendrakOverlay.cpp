@@ -4,7 +4,7 @@
 // Text is laid out in pixels every frame; the end lines are drawn in window pixels straight to clip
 // space, so they stay sharp at any window size.
 #include "engine/assets/TextBuilder.h"
-#include "engine/gl/ObjectApp.h"
+#include "engine/render/ObjectApp.h"
 #include "game/Cendrak.h"
 #include "game/CendrakText.h"
 

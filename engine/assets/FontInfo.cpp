@@ -3,10 +3,6 @@
 #include "engine/assets/TextBuilder.h"
 #include "engine/render/Renderer.h"
 
-#ifndef CENDRAK_DX12
-#include <GL/gl.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -248,14 +244,20 @@ void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned 
             }
         }
     }
-#ifdef CENDRAK_DX12
-    texture.bytesPerPixel = 1; // one byte of coverage per pixel
-    texture.format = DXGI_FORMAT_R8_UNORM;
-#else
-    texture.internalFormat = GL_RED;
-    texture.format = GL_RED;
-#endif
+    texture.useOneChannel();
     texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
+}
+
+void FontInfo::requeueGlyphs() {
+    const unsigned held = std::min((unsigned)glyphCodes.size(), glyphCount);
+    for (unsigned i = 0; i < held; i++)
+        if (!isMissing(glyphCodes[i]))
+            missingGlyphs.push_back(glyphCodes[i]);
+    glyphCount = 0;
+    glyphCodes.clear();
+    glyphPositions.clear();
+    glyphSizes.clear();
+    glyphOffsets.clear();
 }
 
 int FontInfo::findGlyph(unsigned code) const {

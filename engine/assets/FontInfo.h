@@ -59,6 +59,10 @@ public:
     // again and uploads every page.
     void addMissingGlyphs(FT_Face face);
 
+    // Moves every glyph of the table that is not already missing to missingGlyphs and empties the
+    // table, so that the next prepareForRender renders them all again (at a new pixelSize, say).
+    void requeueGlyphs();
+
     // Index of code in the table, or -1.
     int findGlyph(unsigned code) const;
     // Page that holds table entry index (the last page for an index beyond the table).

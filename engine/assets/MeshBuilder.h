@@ -4,7 +4,7 @@
 // assembled here first.
 //
 // Files: the binary ".mesh" form is read and written here, and a mesh can be exported as a single-frame
-// MD2 model or as binary glTF. Readers trust nothing in a file: a short, truncated or inconsistent file
+// MD2 model or as binary glTF (MeshBuilderExport.cpp). Readers trust nothing in a file: a short, truncated or inconsistent file
 // gives false and an empty mesh, never a read past the data.
 //
 // Field accessors index by the layout's tables; a field the layout lacks, or a vertex beyond the array,

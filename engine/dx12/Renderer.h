@@ -129,6 +129,9 @@ public:
     // Frame operations, called as by the OpenGL program.
     void viewPort(int x, int y, int width, int height);
     bool init(); // false when no device or swap chain could be made
+    // Whether anything can be drawn: false without a device. The game then skips its GPU assets and
+    // the program ends as when its window cannot be made.
+    bool canDraw() const { return commandList != nullptr; }
     void beginFrame();
     void clear();
     void clearDepth();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+static_assert(Texture::unitCount == Renderer::unitCount, "a unit for every texture register");
 Texture* Texture::bound[Texture::unitCount] = {};
 
 Texture::Texture(const char* path) { load(path); }

@@ -12,7 +12,7 @@ class Texture {
 public:
     enum Type { ColorMipmapped = 0, Color = 1, Depth = 2 };
     enum WrapMode { MirroredRepeat = 0, Repeat = 1, ClampToEdge = 2, ClampToBorder = 3 };
-    static constexpr int unitCount = 16;
+    static constexpr int unitCount = 6; // the renderer's registers t0..t5 (Renderer::unitCount)
 
     int32_t id = -1;     // slot in the renderer's textureSlots; -1 while there is none
     int32_t sampler = 0; // index into the renderer's samplerDescs and samplerHeaps
@@ -30,6 +30,11 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Later uploads take one byte per pixel, sampled as red: glyph coverage.
+    void useOneChannel() {
+        bytesPerPixel = 1;
+        format = DXGI_FORMAT_R8_UNORM;
+    }
     // Decoder by the path's last four characters, as in the OpenGL program; a file that cannot be
     // decoded gives a texture of the current size with transparent black content.
     void load(const char* path);

@@ -62,6 +62,8 @@ bool Renderer::init() {
     return missing == 0;
 }
 
+bool Renderer::canDraw() const { return gli::glCreateShader && SDL_GL_GetCurrentContext(); }
+
 void Renderer::viewPort(int x, int y, int width, int height) {
     glViewport(x, y, width, height);
     viewportSet = true;

@@ -51,6 +51,9 @@ public:
 
     // Needs the window's context to be current. Returns false when entry points are missing.
     bool init();
+    // Whether anything can be drawn: a current context and the shader entry points. Without them the
+    // game skips its GPU assets and the program ends as when its window cannot be made.
+    bool canDraw() const;
     void viewPort(int x, int y, int width, int height);
     // Box with corners (x0, y0) and (x1, y1), in window pixels from the lower-left corner.
     void scissor(int x0, int y0, int x1, int y1);

@@ -37,6 +37,8 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Later colour uploads take one byte per pixel, sampled as red (GL_RED, 0x1903): glyph coverage.
+    void useOneChannel() { internalFormat = format = 0x1903; }
     // A file that cannot be decoded leaves storage of the current size without data.
     void load(const char* path);
     // Uploads width x height pixels of the texture's formats (kinds 0, 1) or 8-bit depth values

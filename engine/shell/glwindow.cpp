@@ -14,15 +14,6 @@
 static const char* windowTitle = "Cendrak";
 static const char* iconPath = "data/Cendrak/cendrak.png"; // a copy of the desktop entry's icon
 
-// The Direct3D program's window: a Vulkan surface for the swap chain instead of an OpenGL context,
-// mouse y measured from the client bottom itself, the pointer confined to the exact client rectangle
-// and no trace line on a button press.
-#ifdef CENDRAK_DX12
-static constexpr bool direct3DWindow = true;
-#else
-static constexpr bool direct3DWindow = false;
-#endif
-
 GLWindow::GLWindow() {}
 
 bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) {

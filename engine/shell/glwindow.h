@@ -1,15 +1,22 @@
 #pragma once
-// The program's only window, over SDL2: creates the window and its OpenGL context (3.0, falling back
-// to 2.1), turns size changes into the game's onResize, records mouse buttons, position and wheel
-// notches into inputManager.incoming, toggles the frame loop's pause on Escape, full screen on F11
-// and Alt+Enter, and ends the loop on close. Keys the game polls are recorded in the platform key
-// state. The window shows the desktop entry's icon (data/Cendrak/cendrak.png).
+// The program's only window, over SDL2: creates the window and what its renderer draws into (an
+// OpenGL 3.0 context, falling back to 2.1, or a window Vulkan presents to), turns size changes into
+// the game's onResize, records mouse buttons, position and wheel notches into inputManager.incoming,
+// toggles the frame loop's pause on Escape, full screen on F11 and Alt+Enter, and ends the loop on
+// close. Keys the game polls are recorded in the platform key state. The window shows the desktop
+// entry's icon (data/Cendrak/cendrak.png).
 #include "engine/shell/ClientWindowEventHandler.h"
 
 #include <cstdint>
 
 struct SDL_Window;
 union SDL_Event;
+
+// Defined by the renderer library the program links (engine/gl or engine/dx12), so that the window is
+// compiled once. True for the Direct3D program's window: a Vulkan surface for the swap chain instead of
+// an OpenGL context, mouse y measured from the client bottom itself, the pointer confined to the exact
+// client rectangle and no trace line on a button press.
+extern const bool direct3DWindow;
 
 struct ClientRect {
     int32_t left, top, right, bottom;

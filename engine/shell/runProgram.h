@@ -36,7 +36,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     // A renderer with nothing to draw with (no graphics device, no shader entry points) would leave
     // an empty window running: reported as a window that cannot be made. One that only misses a few
     // entry points runs on.
-    if (!renderer.init() && !Game::hasGraphics()) {
+    if (!renderer.init() && !renderer.canDraw()) {
         showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
         window.destroy();
         return 1;

@@ -67,9 +67,10 @@ TEST_P(CorpusReplay, NoRegressionBreaksAPromise)
 INSTANTIATE_TEST_SUITE_P(Readers, CorpusReplay, testing::ValuesIn(corpusReaders().begin(), corpusReaders().end()),
                          [](const testing::TestParamInfo<CorpusReader>& info) { return std::string(info.param.name); });
 
-// A folder named after no reader would never be replayed.
+// A folder named after no reader would never be replayed, and a missing root would replay nothing.
 TEST(CorpusFolders, EveryRegressionFolderNamesAReader)
 {
+    ASSERT_TRUE(fs::is_directory(regressionRoot)) << regressionRoot;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(regressionRoot, error)) {
         if (entry.is_directory()) {

@@ -12,7 +12,6 @@ using Clock = std::chrono::steady_clock;
 
 // Loses the renderer's device while drawing its third frame, before that frame is submitted.
 struct LosingGame {
-    static bool hasGraphics() { return true; }
     DeviceLossPoint point = DeviceLossPoint::Now;
     HRESULT reason = DXGI_ERROR_DEVICE_REMOVED;
     int frames = 0;

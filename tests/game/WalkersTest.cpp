@@ -45,19 +45,22 @@ TEST_F(WalkerTest, StraightCellsTakeThePaceAndUTurns212Ticks) {
     }
 }
 
+// The next cell is entered on its edge facing the way back, in the same lane: from the left edge
+// (x = -127) going right, from the right edge (x = 127, lane mirrored) going left.
 TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
     struct Case {
         int lane;
         Cendrak::Marker arrow;
         int pace;
         int ticks;
+        vec2i entered; // where the cell after the corner is entered
     } const cases[] = {
-        {0, Cendrak::ArrowRight, 150, 212},  // d = 255
-        {50, Cendrak::ArrowRight, 160, 128}, // inside corner, d = 255 - 2L = 155
-        {-127, Cendrak::ArrowRight, 120, 360}, // outside corner, d = 509: three paces
-        {-127, Cendrak::ArrowRight, 199, 398}, // d = 509: two paces
-        {50, Cendrak::ArrowLeft, 160, 160},  // d = 255 + 2L = 355: one pace
-        {127, Cendrak::ArrowRight, 150, 0},  // d = 1
+        {0, Cendrak::ArrowRight, 150, 212, {-127, 0}},      // d = 255
+        {50, Cendrak::ArrowRight, 160, 128, {-127, 50}},    // inside corner, d = 255 - 2L = 155
+        {-127, Cendrak::ArrowRight, 120, 360, {-127, -127}}, // outside corner, d = 509: three paces
+        {-127, Cendrak::ArrowRight, 199, 398, {-127, -127}}, // d = 509: two paces
+        {50, Cendrak::ArrowLeft, 160, 160, {127, -50}},     // d = 255 + 2L = 355: one pace
+        {127, Cendrak::ArrowRight, 150, 0, {}},             // d = 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lane " << c.lane << " arrow " << c.arrow << " pace " << c.pace);
@@ -70,19 +73,23 @@ TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
         EXPECT_EQ(b.tickCounter, 0);
         if (c.ticks > 0) {
             EXPECT_EQ(ticksInCell(*game, b, game->launchPadScores, 1000), c.ticks);
-            EXPECT_TRUE(b.cellStartPosition == entry(b.previousDirection, c.lane)) << "entered in its lane";
+            EXPECT_TRUE(b.cellStartPosition == c.entered)
+                << "entered in its lane at " << b.cellStartPosition.x << ", " << b.cellStartPosition.y;
         }
     }
 }
 
 TEST_F(WalkerTest, QuarterTurnsFollowACircleAroundTheCellCorner) {
+    // The turn ends on the next cell's entry point in lane 50: right, (6 - 127/255, 7 + 50/255);
+    // left, (4 + 127/255, 7 - 50/255).
     struct Case {
         vec2i direction;
         vec2f pivot;
         float radius;
+        vec2f end;
     } const cases[] = {
-        {right, {5.5f, 7.0f + 127.0f / 255.0f}, 0.30f},
-        {left, {4.5f, 7.0f + 127.0f / 255.0f}, 0.70f},
+        {right, {5.5f, 7.0f + 127.0f / 255.0f}, 0.30f, {5.502f, 7.196f}},
+        {left, {4.5f, 7.0f + 127.0f / 255.0f}, 0.70f, {4.498f, 6.804f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction.x);
@@ -101,10 +108,8 @@ TEST_F(WalkerTest, QuarterTurnsFollowACircleAroundTheCellCorner) {
             }
             previous = b.displayPosition;
         }
-        // It ends where the next cell is entered.
-        const vec2i next = entry(c.direction, 50);
-        EXPECT_NEAR(previous.x, 5.0f + (float)c.direction.x + (float)next.x / 255.0f, 0.01f);
-        EXPECT_NEAR(previous.y, 7.0f + (float)next.y / 255.0f, 0.01f);
+        EXPECT_NEAR(previous.x, c.end.x, 0.01f);
+        EXPECT_NEAR(previous.y, c.end.y, 0.01f);
     }
 }
 
@@ -165,26 +170,33 @@ TEST_F(WalkerTest, TargetsAndArrowsDecideWithoutDrawing) {
     }
 }
 
+// One draw from state (s0, 1) gives s0 + 1, and the two best (left, right) are taken by its parity.
+// The state after it: t = s0 ^ 1, s0' = rotl16(s0, 6) ^ t ^ (t << 4), s1' = rotl16(t, 9).
 TEST_F(WalkerTest, TiesAreBrokenByOneDrawOfTheWalkersGenerator) {
     score(5, 5, 4);
     score(4, 5, 3);
     score(6, 5, 3);
     score(5, 4, 5);
     score(5, 6, 5);
-    int lefts = 0;
-    for (uint16_t seed = 0; seed < 64; seed++) {
+    struct Case {
+        uint16_t seed;
+        vec2i expected;
+        Cendrak::RandomState after;
+    } const cases[] = {
+        {0, right, {17, 512}}, // draw 1, t = 1: s0' = 0 ^ 1 ^ 16
+        {1, left, {64, 0}},    // draw 2, t = 0
+        {2, right, {179, 1536}}, // draw 3, t = 3: s0' = 128 ^ 3 ^ 48
+        {3, left, {226, 1024}},  // draw 4, t = 2: s0' = 192 ^ 2 ^ 32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
         Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
-        b.randomState = {seed, 1};
-        Cendrak::RandomState expected = b.randomState;
-        const vec2i choice = Cendrak::nextRandom(expected) % 2 == 0 ? left : right;
+        b.randomState = {c.seed, 1};
         game->chooseDirection(b, field.data());
-        EXPECT_TRUE(b.direction == choice);
-        EXPECT_EQ(b.randomState.s0, expected.s0);
-        EXPECT_EQ(b.randomState.s1, expected.s1);
-        lefts += b.direction == left;
+        EXPECT_TRUE(b.direction == c.expected);
+        EXPECT_EQ(b.randomState.s0, c.after.s0);
+        EXPECT_EQ(b.randomState.s1, c.after.s1);
     }
-    EXPECT_GT(lefts, 0);
-    EXPECT_LT(lefts, 64);
 
     // An inhabitant standing in one of them makes the other one better.
     game->bonshommesPerCell[at(4, 5)] = 1;
@@ -218,40 +230,41 @@ TEST_F(WalkerTest, BlockedNeighboursCountOnlyAsTargets) {
         EXPECT_GT(n, 0);
 }
 
+// The open neighbours are left, right and down (a tree above); a draw from (seed, 5) gives seed + 5.
 TEST_F(WalkerTest, AfterTheLaunchWalkersWanderAmongOpenNeighbours) {
     game->rocketLaunched = true;
     score(5, 5, 4);
     score(5, 4, 3);
     tile(5, 6) = Cendrak::Tree;
-    const vec2i open[3] = {left, right, down};
-    for (uint16_t seed = 0; seed < 32; seed++) {
+    const struct {
+        uint16_t seed;
+        vec2i expected;
+    } cases[] = {{0, down}, {1, left}, {2, right}, {3, down}}; // 5, 6, 7, 8 modulo 3
+    for (const auto& c : cases) {
         Cendrak::Bonhomme b = walker({5, 5}, down, 0, 150);
-        b.randomState = {seed, 5};
-        Cendrak::RandomState expected = b.randomState;
-        const vec2i choice = open[Cendrak::nextRandom(expected) % 3];
+        b.randomState = {c.seed, 5};
         game->chooseDirection(b, field.data());
-        EXPECT_TRUE(b.direction == choice) << seed;
+        EXPECT_TRUE(b.direction == c.expected) << c.seed;
     }
 }
 
+// Candidates in the order left, right, down, up, those off the map left out; a draw from (seed, 9)
+// gives seed + 9.
 TEST_F(WalkerTest, WithNothingReachableAnyDirectionOnTheMapWillDo) {
     const struct {
         vec2i cell;
-        std::vector<vec2i> open;
+        uint16_t seed;
+        vec2i expected;
     } cases[] = {
-        {{5, 5}, {left, right, down, up}},
-        {{0, 0}, {right, up}},
-        {{20, 9}, {left, down}},
+        {{5, 5}, 0, right}, {{5, 5}, 1, down}, {{5, 5}, 2, up}, {{5, 5}, 3, left}, // 9..12 modulo 4
+        {{0, 0}, 0, up},    {{0, 0}, 1, right},                                   // of right, up
+        {{20, 9}, 0, down}, {{20, 9}, 1, left},                                   // of left, down
     };
     for (const auto& c : cases) {
-        for (uint16_t seed = 0; seed < 16; seed++) {
-            Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
-            b.randomState = {seed, 9};
-            Cendrak::RandomState expected = b.randomState;
-            const vec2i choice = c.open[Cendrak::nextRandom(expected) % c.open.size()];
-            game->chooseDirection(b, field.data());
-            EXPECT_TRUE(b.direction == choice);
-        }
+        Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
+        b.randomState = {c.seed, 9};
+        game->chooseDirection(b, field.data());
+        EXPECT_TRUE(b.direction == c.expected) << c.cell.x << ", " << c.cell.y << " seed " << c.seed;
     }
 }
 

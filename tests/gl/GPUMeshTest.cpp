@@ -1,5 +1,5 @@
 #include "engine/assets/MeshBuilder.h"
-#include "engine/gl/GPUMesh.h"
+#include "engine/render/GPUMesh.h"
 #include "tests/gl/GLTestContext.h"
 
 using GPUMeshTest = GLTest;

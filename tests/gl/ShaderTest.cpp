@@ -148,12 +148,14 @@ TEST_F(ShaderTest, OnlyDeclaredUniformsCanBeSet) {
     EXPECT_EQ(pixel(40, 40), (Rgb{0, 0, 255}));
 }
 
-TEST_F(ShaderTest, BindingAnotherShaderDisablesTheFirstOnesArrays) {
-    static const char* positionOnly = R"(#version 120
+// A vertex shader with the position as its only input.
+static const char* positionOnly = R"(#version 120
 attribute vec3 inVertex;
 uniform mat4 mvMat;
 void main() { gl_Position = mvMat * vec4(inVertex, 1.0); }
 )";
+
+TEST_F(ShaderTest, BindingAnotherShaderDisablesTheFirstOnesArrays) {
     static const char* white = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
     auto a = makeShader("a", colorVertexShader, colorFragmentShader, {});
     auto b = makeShader("b", positionOnly, white, {});
@@ -326,24 +328,49 @@ void main() { fragment = vec4(color, 1.0); }
     EXPECT_EQ(pixel(20, 20), (Rgb{51, 153, 204}));
 }
 
+// A draw refused for an unknown index buffer or vertex input, or a gone last buffer, draws nothing
+// and keeps the shader's last buffer; a shader with fewer inputs than the buffer has fields feeds
+// only the ones it has.
 TEST_F(ShaderTest, DrawsWithUnknownHandlesOrMissingInputsDoNothingHarmful) {
     Renderer& r = Renderer::renderer;
     std::vector<float> vertices;
     std::vector<unsigned> indices;
-    addRectangle(vertices, indices, 0, 0, 20, 20, 0, 0, 0);
+    addRectangle(vertices, indices, 0, 0, 20, 20, 0, 0, 0); // black wherever it lands
     unsigned vertexInput = r.createVertexInputBuffer(4, vertices.data(), Mesh::PositionUvColorNormal);
     unsigned indexBuffer = r.createIndexBuffer(6, indices.data());
-    // No setInput for this layout: the shader has fewer inputs than the buffer has fields.
-    auto bare = makeShader("bare", colorVertexShader, colorFragmentShader, {}, Mesh::PositionOnly);
-    bare->bind();
+    float projection[16];
+    pixelProjection(projection, windowWidth, windowHeight);
+    const Rgb white = {255, 255, 255}; // the clear colour
+
+    auto shader = makeShader("color", colorVertexShader, colorFragmentShader, {{"mvMat", -1, 16}});
+    shader->bind();
+    shader->sendMatrix4x4("mvMat", projection);
     r.clear();
+    shader->ids->lastIndexBuffer = 7;
+    shader->drawIndexed(-1, (int)vertexInput);
+    shader->drawIndexed((int)indexBuffer + 1000, -1);
+    EXPECT_EQ(shader->ids->lastIndexBuffer, 7u);
+    shader->ids->lastIndexBuffer = 1u << 30;
+    shader->drawIndexed();
+    EXPECT_EQ(pixel(10, 10), white);
+
+    GLint arrayBuffer = -1, afterUnknownInput = -1;
+    gli::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    shader->bindVertexInput(1 << 30);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &afterUnknownInput);
+    EXPECT_EQ(afterUnknownInput, arrayBuffer);
+
+    // No input table for this layout: the shader feeds none of the buffer's four fields, its position
+    // stays the default (0, 0, 0, 1) and the triangles collapse to a point. The draw itself goes through.
+    static const char* red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    auto bare = makeShader("bare", positionOnly, red, {{"mvMat", -1, 16}}, Mesh::PositionOnly);
+    ASSERT_EQ(bare->inputCount, 0u);
+    bare->bind();
+    bare->sendMatrix4x4("mvMat", projection);
     bare->drawIndexed((int)indexBuffer, (int)vertexInput);
-    bare->drawIndexed(-1, (int)vertexInput);
-    bare->drawIndexed((int)indexBuffer + 1000, -1);
-    bare->ids->lastIndexBuffer = 1u << 30;
-    bare->drawIndexed();
-    bare->bindVertexInput(1 << 30);
-    glGetError(); // drawing without enabled arrays may be refused by the driver
+    EXPECT_EQ(bare->ids->lastIndexBuffer, indexBuffer);
+    EXPECT_EQ(pixel(10, 10), white);
 }
 
 TEST_F(ShaderTest, DestroyingTheBoundShaderClearsBound) {

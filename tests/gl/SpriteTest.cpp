@@ -1,5 +1,5 @@
-#include "engine/gl/GPUMesh.h"
-#include "engine/gl/ObjectApp.h"
+#include "engine/render/GPUMesh.h"
+#include "engine/render/ObjectApp.h"
 #include "engine/gl/Texture.h"
 #include "tests/gl/GLTestContext.h"
 #include "tests/gl/ImageFiles.h"

@@ -15,8 +15,10 @@ struct NullRenderer {
     GLWindow* window = nullptr;
     int frames = 0;
     bool initResult = true;
+    bool drawable = true; // whether init left anything to draw with
     void viewPort(int, int, int, int) {}
     bool init() { return initResult; }
+    bool canDraw() const { return drawable; }
     void beginFrame() {}
     void endFrame() {}
     void swapBuffers() { frames++; }
@@ -30,9 +32,6 @@ struct RecordingGame {
     std::vector<float> seconds;
     int inits = 0;
     int renders = 0;
-
-    static inline bool graphics = true; // whether the renderer left the game anything to draw with
-    static bool hasGraphics() { return graphics; }
     bool init() {
         inits++;
         return initResult;
@@ -100,7 +99,6 @@ TEST_F(FrameLoopTest, FramesAreCappedPausedAndFinishedAfterClose) {
 // Paused, the loop blocks on the window's events: a resize still reaches the window (and through it
 // the game) and a close still ends the program, and nothing is drawn after the pause began.
 struct PausedGame {
-    static bool hasGraphics() { return true; }
     GLWindow* window = nullptr;
     int frames = 0;
     bool init() { return true; }
@@ -159,9 +157,8 @@ TEST_F(FrameLoopTest, RendererWithNothingToDrawWithReturnsOne) {
     RecordingGame game;
     NullRenderer renderer;
     renderer.initResult = false;
-    RecordingGame::graphics = false;
+    renderer.drawable = false;
     EXPECT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 1);
-    RecordingGame::graphics = true;
     SDL_DestroyWindow(window.windowHandle);
     EXPECT_EQ(game.inits, 0);
     EXPECT_EQ(renderer.frames, 0);

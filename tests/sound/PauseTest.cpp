@@ -17,6 +17,7 @@ struct NullRenderer {
     GLWindow* window = nullptr;
     void viewPort(int, int, int, int) {}
     bool init() { return true; }
+    bool canDraw() const { return true; }
     void beginFrame() {}
     void endFrame() {}
     void swapBuffers() {}
@@ -52,7 +53,6 @@ struct SoundingGame {
     float before[2] = {}, after[2] = {}; // seconds played at the frames either side of the pause
     bool heldStayedPaused = false;
 
-    static bool hasGraphics() { return true; }
     bool init() {
         fire.setLooping(true);
         crowd.setLooping(true);

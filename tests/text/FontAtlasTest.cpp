@@ -113,13 +113,15 @@ TEST_F(FontAtlasTest, ReRenderingAtAnotherSizeReusesThePages) {
     unsigned count = font.glyphCount;
     vec2i bigV = font.glyphSizes[(unsigned)font.findGlyph('V')];
     // What the game does for its message font when the window changes size.
-    for (unsigned i = 0; i < font.glyphCount; ++i)
-        font.missingGlyphs.push_back(font.glyphCodes[i]);
-    font.glyphCount = 0;
+    font.recordMissing('!'); // asked for meanwhile: stays queued with the others
+    font.requeueGlyphs();
+    EXPECT_EQ(font.glyphCount, 0u);
+    EXPECT_TRUE(font.glyphCodes.empty());
+    EXPECT_EQ(font.missingGlyphs.size(), count + 1);
     font.pixelSize = 18;
     font.prepareForRender();
     expectConsistentAtlas(font);
-    EXPECT_EQ(font.glyphCount, count);
+    EXPECT_EQ(font.glyphCount, count + 1);
     EXPECT_EQ(font.pageCount, 1u);
     vec2i smallV = font.glyphSizes[(unsigned)font.findGlyph('V')];
     EXPECT_LT(smallV.y, bigV.y);

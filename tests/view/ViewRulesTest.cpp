@@ -60,9 +60,10 @@ TEST(ViewRules, InterfaceSpaceCoversTheSixteenByNineView) {
         game->windowHeight = c.height;
         game->updateCamera(0.0f);
         const float* m = game->uiWorld.getProjMat();
-        if (c.left == 0 && c.bottom == 0)
+        if (c.left == 0 && c.bottom == 0) {
             for (int i = 0; i < 16; i++)
                 EXPECT_EQ(m[i], plain.getProjMat()[i]) << "element " << i;
+        }
         // Interface x and y to window pixels through normalised device coordinates.
         auto pixelX = [&](float x) { return (m[0] * x + m[12] + 1.0f) * 0.5f * c.width; };
         auto pixelY = [&](float y) { return (m[5] * y + m[13] + 1.0f) * 0.5f * c.height; };

@@ -3,7 +3,7 @@
 // the point of the mesh, in mesh coordinates, that lands on the position; scaling and rotation happen
 // about it. The model matrix is rebuilt at every draw: translation(position) x rotation x
 // scale x translation(-anchor).
-#include "engine/gl/GPUModel.h"
+#include "engine/render/GPUModel.h"
 
 class ObjectApp : public GPUModel {
 public:

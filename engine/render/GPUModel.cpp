@@ -1,6 +1,6 @@
-#include "engine/gl/GPUModel.h"
+#include "engine/render/GPUModel.h"
 
-#include "engine/gl/GPUMesh.h"
+#include "engine/render/GPUMesh.h"
 #include "engine/render/Texture.h"
 #include "engine/math/World.h"
 

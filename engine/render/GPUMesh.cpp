@@ -1,4 +1,4 @@
-#include "engine/gl/GPUMesh.h"
+#include "engine/render/GPUMesh.h"
 
 #include "engine/assets/MeshBuilder.h"
 #include "engine/render/Renderer.h"

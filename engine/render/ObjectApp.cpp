@@ -1,4 +1,4 @@
-#include "engine/gl/ObjectApp.h"
+#include "engine/render/ObjectApp.h"
 
 ObjectApp::ObjectApp(float x, float y, float z, GPUMesh* gpuMesh, Texture* gpuTexture)
     : GPUModel(gpuMesh, gpuTexture), position{x, y, z} {}

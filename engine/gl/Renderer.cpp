@@ -54,6 +54,9 @@ bool Renderer::init() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
     nearestSampler = createNearestSampler();
+    sprites.clear(); // drawn in an earlier context, if at all
+    batchDraw.init();
+    textureArrays.init();
     for (int unit = 0; unit < 16; unit++) {
         if (nearestSampler)
             bindSamplerObject((GLuint)unit, 0); // a sampler of an earlier init may still be bound
@@ -63,24 +66,38 @@ bool Renderer::init() {
 }
 
 void Renderer::viewPort(int x, int y, int width, int height) {
+    flushSprites();
     glViewport(x, y, width, height);
     viewportSet = true;
 }
 
-void Renderer::scissor(int x0, int y0, int x1, int y1) { glScissor(x0, y0, x1 - x0, y1 - y0); }
+void Renderer::scissor(int x0, int y0, int x1, int y1) {
+    flushSprites();
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+}
 
-void Renderer::clear() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void Renderer::clear() {
+    flushSprites();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-void Renderer::clearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
+void Renderer::clearDepth() {
+    flushSprites();
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
 
 void Renderer::enableDepthTest(bool enable) {
+    flushSprites();
     if (enable)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::enableDepthMask(bool enable) { glDepthMask(enable ? GL_TRUE : GL_FALSE); }
+void Renderer::enableDepthMask(bool enable) {
+    flushSprites();
+    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+}
 
 void Renderer::beginFrame() {
     if (!viewportSet)
@@ -91,6 +108,7 @@ void Renderer::beginFrame() {
 }
 
 void Renderer::swapBuffers() {
+    flushSprites();
     if (window && window->windowHandle)
         SDL_GL_SwapWindow(window->windowHandle);
 }
@@ -106,6 +124,20 @@ static uint32_t fieldCountOf(Mesh::VertexInputDesc layout) {
     return Mesh::isValidLayout(layout) ? Mesh::vertexLayoutFieldCount[layout] : 0;
 }
 
+// A small sprite-layout mesh is kept for the batch; anything else keeps no copy.
+static void keepVertices(Renderer::VertexInput& slot, unsigned vertexCount, const float* data) {
+    slot.copy.clear();
+    if (data && slot.layout == Mesh::PositionUvColorNormal &&
+        vertexCount <= Renderer::batchMeshMaxVertices)
+        slot.copy.assign(data, data + (size_t)vertexCount * SpriteBatch::meshFloatsPerVertex);
+}
+
+static void keepIndices(Renderer::IndexBufferHandle& slot, unsigned count, const unsigned* data) {
+    slot.copy.clear();
+    if (data && count <= Renderer::batchMeshMaxIndices)
+        slot.copy.assign(data, data + count);
+}
+
 unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data,
                                            Mesh::VertexInputDesc layout) {
     unsigned handle;
@@ -117,9 +149,10 @@ unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data,
     } else {
         GLuint name = 0;
         gli::glGenBuffers(1, &name);
-        vertexInputs.push_back({name, layout, fieldCountOf(layout)});
+        vertexInputs.push_back({name, layout, fieldCountOf(layout), {}});
         handle = (unsigned)vertexInputs.size() - 1;
     }
+    keepVertices(vertexInputs[handle], vertexCount, data);
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, vertexBytes(vertexCount, layout), data, GL_STATIC_DRAW);
     return handle;
@@ -134,9 +167,10 @@ unsigned Renderer::createIndexBuffer(unsigned count, unsigned* data) {
     } else {
         GLuint name = 0;
         gli::glGenBuffers(1, &name);
-        indexBuffers.push_back({name, count});
+        indexBuffers.push_back({name, count, {}});
         handle = (unsigned)indexBuffers.size() - 1;
     }
+    keepIndices(indexBuffers[handle], count, data);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer);
     gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (long long)count * 4, data, GL_STATIC_DRAW);
     return handle;
@@ -159,8 +193,10 @@ unsigned Renderer::updateVertexInputBuffer(unsigned handle, unsigned vertexCount
     VertexInput& slot = vertexInputs[handle];
     slot.layout = layout;
     slot.fieldCount = fieldCountOf(layout);
-    if (uploadFits(GL_ARRAY_BUFFER, slot.buffer, vertexBytes(vertexCount, layout), data))
+    if (uploadFits(GL_ARRAY_BUFFER, slot.buffer, vertexBytes(vertexCount, layout), data)) {
+        keepVertices(slot, vertexCount, data);
         return handle;
+    }
     // Released on top of the free stack, so the re-created buffer normally keeps the handle.
     deleteVertexInputBuffer(handle);
     return createVertexInputBuffer(vertexCount, data, layout);
@@ -171,6 +207,7 @@ unsigned Renderer::updateIndexBuffer(unsigned handle, unsigned count, unsigned* 
         return createIndexBuffer(count, data);
     if (uploadFits(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer, (long long)count * 4, data)) {
         indexBuffers[handle].count = count;
+        keepIndices(indexBuffers[handle], count, data);
         return handle;
     }
     deleteIndexBuffer(handle);
@@ -192,6 +229,7 @@ void Renderer::deleteVertexInputBuffer(unsigned handle) {
         return;
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+    vertexInputs[handle].copy.clear();
     pushToFreeVertexHandleStack(handle);
 }
 
@@ -201,6 +239,7 @@ void Renderer::deleteIndexBuffer(unsigned handle) {
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer);
     gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
     indexBuffers[handle].count = 0;
+    indexBuffers[handle].copy.clear();
     pushToFreeIndexHandleStack(handle);
 }
 
@@ -254,6 +293,7 @@ void Renderer::sendVerticesToBuffer(unsigned handle, float* data, unsigned float
         return;
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, (long long)floatCount * 4, data, GL_STATIC_DRAW);
+    vertexInputs[handle].copy.clear(); // raw floats of no known layout
 }
 
 void Renderer::sendDataToBuffer(unsigned handle, float* data, unsigned floatCount) {

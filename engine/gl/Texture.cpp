@@ -97,8 +97,10 @@ void Texture::load(const char* path) {
 }
 
 void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
+    arrayGroup = -1;
     acquireID();
     glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+    bound[0] = this; // what unit 0 samples from now on, for the sprite batch too
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     if (wrap >= MirroredRepeat && wrap <= ClampToBorder) {
@@ -125,8 +127,13 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    } else {
-        gli::glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    gli::glGenerateMipmap(GL_TEXTURE_2D);
+    // One-colour images keep their nearest sampler and draw on their own.
+    if (wrap == MirroredRepeat && !oneColour) {
+        Renderer::renderer.flushSprites(); // a pending run may sample the layer overwritten here
+        Renderer::renderer.textureArrays.update(*this, pixels, format, (unsigned)alignment);
     }
 }
 
@@ -158,6 +165,8 @@ void Texture::smooth(bool enable) {
     GLint min = enable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    if (!enable)
+        arrayGroup = -1; // arrays sample trilinear only
 }
 
 void Texture::setWrapMode(WrapMode wrap) {
@@ -165,6 +174,8 @@ void Texture::setWrapMode(WrapMode wrap) {
     if (wrap < MirroredRepeat || wrap > ClampToBorder)
         return;
     borderWrap = wrap == ClampToBorder;
+    if (wrap != MirroredRepeat)
+        arrayGroup = -1; // arrays wrap mirrored only
     Renderer::renderer.bindSampler(0, samplesOneColour());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
@@ -176,6 +187,7 @@ void Texture::unloadFromGPU() {
     GLuint name = (GLuint)id;
     glDeleteTextures(1, &name);
     id = -1;
+    arrayGroup = -1;
     forgetBindings();
 }
 

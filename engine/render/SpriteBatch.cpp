@@ -1,19 +1,16 @@
 #include "engine/render/SpriteBatch.h"
 
-// Same order of operations as a shader's matrix x vec4: each output component summed from the
-// first column to the last.
-static void transform(const float* m, const float* v, float* out) {
-    for (int r = 0; r < 4; r++)
-        out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r];
-}
+#include <algorithm>
+#include <cstddef>
 
 void SpriteBatch::add(const float* meshVertices, unsigned vertexCount, const uint32_t* meshIndices,
-                      unsigned indexCount, const float* mvp, const Style& style) {
+                      unsigned indexCount, const float* modelView, const Style& style) {
     const uint32_t base = (uint32_t)vertices.size();
     for (unsigned i = 0; i < vertexCount; i++) {
-        const float* in = meshVertices + (size_t)i * meshFloatsPerVertex;
+        const float* in = meshVertices + (std::size_t)i * meshFloatsPerVertex;
         Vertex& out = vertices.emplace_back();
-        transform(mvp, in, out.position);
+        std::copy(in, in + 3, out.position);
+        std::copy(modelView, modelView + 16, out.modelView);
         out.texCoord[0] = in[3] * style.uScale;
         out.texCoord[1] = in[4];
         out.texCoord[2] = style.layer;

@@ -15,18 +15,19 @@ static const uint32_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
 // Column-major: scale x by 2, y by 3, then translate by (10, 20, 0).
 static const float scaleThenMove[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
 
-TEST(SpriteBatch, QuadsAreTransformedIntoClipSpaceAndIndexedAfterEarlierOnes) {
+TEST(SpriteBatch, QuadsKeepTheirPositionsAndMatrixAndAreIndexedAfterEarlierOnes) {
     SpriteBatch batch;
     SpriteBatch::Style style;
     batch.add(quadVertices, 4, quadIndices, 6, scaleThenMove, style);
     batch.add(quadVertices, 4, quadIndices, 6, scaleThenMove, style);
     ASSERT_EQ(batch.vertices.size(), 8u);
     ASSERT_EQ(batch.indices.size(), 12u);
-    const SpriteBatch::Vertex& corner = batch.vertices[2];
-    EXPECT_FLOAT_EQ(corner.position[0], 12);
-    EXPECT_FLOAT_EQ(corner.position[1], 23);
-    EXPECT_FLOAT_EQ(corner.position[2], 0);
-    EXPECT_FLOAT_EQ(corner.position[3], 1);
+    const SpriteBatch::Vertex& corner = batch.vertices[6];
+    EXPECT_EQ(corner.position[0], 1);
+    EXPECT_EQ(corner.position[1], 1);
+    EXPECT_EQ(corner.position[2], 0);
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(corner.modelView[k], scaleThenMove[k]) << "element " << k;
     // The second quad's triangles point at its own vertices, in the mesh's order.
     const std::vector<uint32_t> second(batch.indices.begin() + 6, batch.indices.end());
     EXPECT_EQ(second, (std::vector<uint32_t>{4, 5, 6, 4, 6, 7}));

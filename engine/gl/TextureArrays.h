@@ -1,0 +1,47 @@
+#pragma once
+// Copies of the sprite textures in texture arrays, one array per layer size, so that sprites with
+// different images draw in one batched draw. Only textures whose sampling an array layer reproduces
+// join: trilinear mipmaps, mirrored-repeat wrapping, 8-bit colour with three or four channels. An image
+// a quarter as wide as it is high (the 32 x 128 arm) goes into a layer twice as wide beside its mirror
+// image: sampling u / 2 there gives what mirrored repeat and every mip level give for u in the image.
+// The copies live in CPU memory too (an array is rebuilt whole, mipmaps included, when a layer
+// changes); a driver without GL_EXT_texture_array gets no arrays and its sprites draw one by one.
+// Layers are never freed: a texture uploaded again at its size overwrites its own layer, and a new
+// context starts over. Textures hold their place (Texture::arrayGroup...), the arrays hold no
+// pointer back, so a texture may be destroyed at any time without telling them.
+#include <cstdint>
+#include <vector>
+
+class Texture;
+
+class TextureArrays {
+public:
+    struct Group {
+        uint32_t name = 0;  // GL texture name, 0 until built
+        uint16_t width = 0; // layer size, in pixels
+        uint16_t height = 0;
+        std::vector<unsigned char> pixels; // RGBA, layer after layer
+        uint32_t layers = 0;
+        bool dirty = true;                 // pixels changed since the GL array was built
+    };
+    // Layers per array: a driver must offer 256 (GL 3.0); the game has a few dozen images.
+    static constexpr unsigned maxLayers = 256;
+
+    std::vector<Group> groups;
+    bool supported = false;
+    uint32_t generation = 1; // a texture's layer counts only when placed in this generation
+
+    // After a context is made current: forgets earlier contexts' arrays and every texture's layer.
+    void init();
+    // Puts the texture's image (its width x height pixels in GL format `format`, rows aligned to
+    // `alignment` bytes) into a layer; false, and the texture out of the arrays, when it cannot go.
+    // A pending batch must be drawn first: it may sample the layer being overwritten.
+    bool update(Texture& texture, const unsigned char* pixels, int32_t format, unsigned alignment);
+    // Group of the texture's layer, -1 when it has none.
+    int32_t groupOf(const Texture& texture) const;
+    // GL name of the group's array, built first when its layers changed.
+    uint32_t use(int32_t group);
+
+private:
+    int32_t groupFor(unsigned width, unsigned height);
+};

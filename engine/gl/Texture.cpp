@@ -97,7 +97,6 @@ void Texture::load(const char* path) {
 }
 
 void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
-    arrayGroup = -1;
     acquireID();
     glBindTexture(GL_TEXTURE_2D, (GLuint)id);
     bound[0] = this; // what unit 0 samples from now on, for the sprite batch too
@@ -109,6 +108,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
         borderWrap = wrap == ClampToBorder;
     }
     if (kind == Depth) {
+        arrayGroup = -1;
         oneColour = false;
         Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -125,6 +125,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
                 allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
     Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
+        arrayGroup = -1;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         return;
@@ -134,6 +135,8 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     if (wrap == MirroredRepeat && !oneColour) {
         Renderer::renderer.flushSprites(); // a pending run may sample the layer overwritten here
         Renderer::renderer.textureArrays.update(*this, pixels, format, (unsigned)alignment);
+    } else {
+        arrayGroup = -1;
     }
 }
 

@@ -50,6 +50,7 @@ bool Renderer::init() {
     freeVertexInputCount = 0;
     freeIndexCount = 0;
     viewportSet = false;
+    viewportWidth = viewportHeight = 0;
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
@@ -69,6 +70,8 @@ void Renderer::viewPort(int x, int y, int width, int height) {
     flushSprites();
     glViewport(x, y, width, height);
     viewportSet = true;
+    viewportWidth = width;
+    viewportHeight = height;
 }
 
 void Renderer::scissor(int x0, int y0, int x1, int y1) {

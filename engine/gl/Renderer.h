@@ -11,6 +11,7 @@
 // Code that reads the frame back calls flushSprites first.
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
+#include "engine/gl/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
 #include "engine/render/SpriteBatch.h"
 
@@ -19,6 +20,7 @@
 
 class GLWindow;
 class Shader;
+class Texture;
 
 class Renderer {
 public:
@@ -47,6 +49,8 @@ public:
     std::vector<uint32_t> buffers; // plain buffers of createBuffer and friends
     std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
     bool viewportSet = false;
+    int32_t viewportWidth = 0; // in pixels, as last set
+    int32_t viewportHeight = 0;
     std::vector<VertexInput> vertexInputs;
     std::vector<IndexBufferHandle> indexBuffers;
     uint32_t freeVertexInputHandles[freeStackCapacity] = {};
@@ -82,6 +86,9 @@ public:
     bool addSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle);
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
+    // A textured sprite quad shrunk to what can show of its texture's array layer (SpriteTrim.h).
+    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection,
+                    const float* modelView, float* out) const;
 
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under

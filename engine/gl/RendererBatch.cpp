@@ -4,6 +4,7 @@
 #include "engine/gl/Shader.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
+#include "engine/math/matrixMath.h"
 
 #include <algorithm>
 
@@ -51,9 +52,36 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     float modelView[16];
     keptValue(shader, "mvMat", modelView, 16);
     const unsigned vertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
-    sprites.add(input.copy.data(), vertexCount, index.copy.data(), (unsigned)index.copy.size(), modelView,
-                style);
+    const float* vertices = input.copy.data();
+    float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
+    if (key.program == BatchDraw::Textured && vertexCount == 4 && index.copy.size() == 6) {
+        switch (trim(*Texture::bound[0], vertices, key.projection, modelView, trimmed)) {
+        case SpriteTrim::Invisible: return true;
+        case SpriteTrim::Trimmed: vertices = trimmed; break;
+        case SpriteTrim::Unchanged: break;
+        }
+    }
+    sprites.add(vertices, vertexCount, index.copy.data(), (unsigned)index.copy.size(), modelView, style);
     return true;
+}
+
+SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* projection,
+                          const float* modelView, float* out) const {
+    if (viewportWidth <= 0 || viewportHeight <= 0)
+        return SpriteTrim::Unchanged;
+    const TextureArrays::Support& support =
+        textureArrays.groups[texture.arrayGroup].supports[texture.arrayLayer];
+    SpriteTrimInput in;
+    float mvp[16];
+    mulMat(projection, modelView, mvp);
+    in.vertices = vertices;
+    in.mvp = mvp;
+    in.viewportWidth = (float)viewportWidth;
+    in.viewportHeight = (float)viewportHeight;
+    in.imageWidth = support.width;
+    in.imageHeight = support.height;
+    in.x0 = support.x0, in.y0 = support.y0, in.x1 = support.x1, in.y1 = support.y1;
+    return trimSprite(in, out);
 }
 
 void Renderer::flushSprites() {

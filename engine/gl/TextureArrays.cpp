@@ -4,6 +4,7 @@
 #include "engine/gl/gli.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 
 // glTexImage3D is OpenGL 1.2: not among libGL's 1.1 exports, fetched with the extension check.
@@ -65,7 +66,10 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
     if (layer == group.layers) {
         group.layers++;
         group.pixels.resize(group.pixels.size() + layerBytes);
+        group.supports.emplace_back();
     }
+    Support& support = group.supports[layer];
+    support = Support{(int32_t)width, (int32_t)height, -1, -1, (int32_t)width, (int32_t)height};
     unsigned char* out = group.pixels.data() + layer * layerBytes;
     const size_t stride = ((size_t)width * pixelBytes + alignment - 1) / alignment * alignment;
     for (unsigned y = 0; y < height; y++) {
@@ -73,6 +77,12 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
         unsigned char* outRow = out + (size_t)y * layerWidth * 4;
         for (unsigned x = 0; x < width; x++) {
             toRgba(row + (size_t)x * pixelBytes, format, outRow + (size_t)x * 4);
+            if (outRow[(size_t)x * 4 + 3] != 0) {
+                support.x0 = std::min(support.x0, (int32_t)x);
+                support.x1 = std::max(support.x1, (int32_t)x);
+                support.y0 = std::min(support.y0, (int32_t)y);
+                support.y1 = std::max(support.y1, (int32_t)y);
+            }
             if (wide)
                 toRgba(row + (size_t)x * pixelBytes, format, outRow + (size_t)(layerWidth - 1 - x) * 4);
         }

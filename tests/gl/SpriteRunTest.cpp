@@ -1,7 +1,8 @@
 // The renderer's sprite runs against the same draws made one by one: a scene of textured, fading and
-// one-colour sprites (narrow images, rotations, mirrored texture coordinates, blending, a draw of
+// one-colour sprites (narrow images, rotations, mirrored texture coordinates, blending, large
+// sprites with transparent margins that are trimmed, a draw of
 // another program, a scissor change and a texture uploaded again in the middle) must give the very
-// same frame through the sprite programs, which the renderer batches, and through twins of them
+// same frame (within one level) through the sprite programs, which the renderer batches, and through twins of them
 // that it draws one by one (an extra declared uniform keeps a program out of the batch).
 #include "engine/gl/GPUMesh.h"
 #include "engine/gl/Texture.h"
@@ -113,6 +114,10 @@ protected:
         indices.clear();
         addRectangle(vertices, indices, 0, 0, 1, 1, 0.2f, 0.9f, 0.4f);
         plainQuad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
+        vertices.clear();
+        indices.clear();
+        addRectangle(vertices, indices, 0, 0, 1, 1, 1, 1, 1);
+        unitQuad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
         plain = makeShader("plain", colorVertexShader, colorFragmentShader, {{"mvMat", -1, 16}});
         pixelProjection(projection, windowWidth, windowHeight);
     }
@@ -141,17 +146,28 @@ protected:
             texture->bind(0);
         float model[16];
         place(model, x, y, w, h, angle);
-        quad.render(model, model);
+        (placeUnit ? unitQuad : quad).render(model, model);
     }
 
     // The whole scene; returns the frame as read back.
     std::vector<unsigned char> drawScene(Programs& programs) {
-        Texture body, arm, tile, crisp;
+        Texture body, arm, tile, crisp, puff;
         loadTexture(body, "body.png", 64, 128, 4, 1);
         loadTexture(arm, "arm.png", 32, 128, 4, 2);
         loadTexture(tile, "tile.png", 16, 16, 3, 3);
         loadTexture(crisp, "crisp.png", 16, 16, 4, 4);
         crisp.smooth(false); // nearest filtering: drawn on its own by the batched program too
+        // Alpha only inside a 10-texel margin: large sprites of it are trimmed.
+        std::vector<unsigned char> puffPixels = noise(32, 32, 4, 6);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                if (x < 10 || x > 21 || y < 10 || y > 21)
+                    puffPixels[(size_t)(y * 32 + x) * 4 + 3] = 0;
+            }
+        }
+        const std::string puffPath = (directory / "puff.png").string();
+        EXPECT_TRUE(writePNG(puffPath, 32, 32, 4, puffPixels));
+        puff.load(puffPath.c_str());
         Renderer& renderer = Renderer::renderer;
         glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
         renderer.clear();
@@ -178,6 +194,11 @@ protected:
             }
             if (i == 6)
                 drawSprite(*programs.textured, &crisp, x, y, 25, 25, 5);
+            if (i % 4 == 1) { // uv 0..1 as the game's quad has it, magnified and turned
+                placeUnit = true;
+                drawSprite(*programs.fading, &puff, x - 30, y - 20, 70.0f + 4 * i, 66.0f, 17.0f * i);
+                placeUnit = false;
+            }
             if (i == 7)
                 renderer.scissor(8, 4, 120, 90);
         }
@@ -194,11 +215,13 @@ protected:
         return frame;
     }
 
-    GPUMesh quad, plainQuad;
+    GPUMesh quad, plainQuad, unitQuad;
+    bool placeUnit = false;
     std::unique_ptr<Shader> plain;
     float projection[16];
 };
 
+// Trimmed sprites interpolate their uv from other corners: a filter weight may round the other way.
 TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     Programs single = makePrograms(false);
     Programs batched = makePrograms(true);
@@ -210,7 +233,7 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     const std::vector<unsigned char> frame = drawScene(batched);
     size_t differing = 0, first = frame.size();
     for (size_t i = 0; i < frame.size(); i++) {
-        if (frame[i] != expected[i]) {
+        if (std::abs(frame[i] - expected[i]) > 1) {
             differing++;
             first = std::min(first, i);
         }

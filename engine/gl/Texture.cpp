@@ -108,7 +108,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
         borderWrap = wrap == ClampToBorder;
     }
     if (kind == Depth) {
-        arrayGroup = -1;
+        Renderer::renderer.textureArrays.release(*this);
         oneColour = false;
         Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -125,7 +125,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
                 allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
     Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
-        arrayGroup = -1;
+        Renderer::renderer.textureArrays.release(*this);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         return;
@@ -136,7 +136,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
         Renderer::renderer.flushSprites(); // a pending run may sample the layer overwritten here
         Renderer::renderer.textureArrays.update(*this, pixels, format, (unsigned)alignment);
     } else {
-        arrayGroup = -1;
+        Renderer::renderer.textureArrays.release(*this);
     }
 }
 
@@ -169,7 +169,7 @@ void Texture::smooth(bool enable) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     if (!enable)
-        arrayGroup = -1; // arrays sample trilinear only
+        Renderer::renderer.textureArrays.release(*this); // arrays sample trilinear only
 }
 
 void Texture::setWrapMode(WrapMode wrap) {
@@ -178,7 +178,7 @@ void Texture::setWrapMode(WrapMode wrap) {
         return;
     borderWrap = wrap == ClampToBorder;
     if (wrap != MirroredRepeat)
-        arrayGroup = -1; // arrays wrap mirrored only
+        Renderer::renderer.textureArrays.release(*this); // arrays wrap mirrored only
     Renderer::renderer.bindSampler(0, samplesOneColour());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
@@ -190,7 +190,7 @@ void Texture::unloadFromGPU() {
     GLuint name = (GLuint)id;
     glDeleteTextures(1, &name);
     id = -1;
-    arrayGroup = -1;
+    Renderer::renderer.textureArrays.release(*this);
     forgetBindings();
 }
 

@@ -18,6 +18,15 @@ void TextureArrays::init() {
                 SDL_GL_ExtensionSupported("GL_EXT_texture_array");
 }
 
+void TextureArrays::release(Texture& texture) {
+    if (destroyed)
+        return;
+    const int32_t group = groupOf(texture);
+    texture.arrayGroup = -1;
+    if (group >= 0)
+        groups[group].freeLayers.push_back((uint32_t)texture.arrayLayer);
+}
+
 int32_t TextureArrays::groupOf(const Texture& texture) const {
     return texture.arrayGeneration == generation ? texture.arrayGroup : -1;
 }
@@ -47,21 +56,29 @@ int32_t TextureArrays::groupFor(unsigned width, unsigned height) {
 bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_t format,
                            unsigned alignment) {
     const int32_t previous = groupOf(texture);
-    texture.arrayGroup = -1;
     const unsigned width = texture.width, height = texture.height;
     const bool wide = width * 4 == height; // stored beside its mirror image
     const unsigned pixelBytes = format == GL_RGB || format == GL_BGR ? 3 : 4;
     if (!supported || !pixels || width == 0 || height == 0 || alignment == 0 ||
-        (format != GL_RGBA && format != GL_BGRA && format != GL_RGB && format != GL_BGR))
+        (format != GL_RGBA && format != GL_BGRA && format != GL_RGB && format != GL_BGR)) {
+        release(texture);
         return false;
+    }
     const unsigned layerWidth = wide ? width * 2 : width;
     const int32_t index = groupFor(layerWidth, height);
     Group& group = groups[index];
     uint32_t layer = group.layers;
-    if (previous == index)
+    if (previous == index) {
         layer = (uint32_t)texture.arrayLayer;
-    else if (group.layers >= maxLayers)
-        return false;
+    } else {
+        release(texture);
+        if (!group.freeLayers.empty()) {
+            layer = group.freeLayers.back();
+            group.freeLayers.pop_back();
+        } else if (group.layers >= maxLayers) {
+            return false;
+        }
+    }
     const size_t layerBytes = (size_t)layerWidth * height * 4;
     if (layer == group.layers) {
         group.layers++;

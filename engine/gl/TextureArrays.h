@@ -6,9 +6,10 @@
 // image: sampling u / 2 there gives what mirrored repeat and every mip level give for u in the image.
 // The copies live in CPU memory too (an array is rebuilt whole, mipmaps included, when a layer
 // changes); a driver without GL_EXT_texture_array gets no arrays and its sprites draw one by one.
-// Layers are never freed: a texture uploaded again at its size overwrites its own layer, and a new
-// context starts over. Textures hold their place (Texture::arrayGroup...), the arrays hold no
-// pointer back, so a texture may be destroyed at any time without telling them.
+// A texture uploaded again at its size overwrites its own layer; a texture released (destroyed,
+// unloaded, or given a sampling the arrays cannot reproduce) frees its layer for the next one, so a
+// game that loads its images anew keeps the same layers. A new context starts over. Textures hold
+// their place (Texture::arrayGroup...), the arrays hold no pointer back.
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
         std::vector<unsigned char> pixels; // RGBA, layer after layer
         uint32_t layers = 0;
         std::vector<Support> supports; // per layer
+        std::vector<uint32_t> freeLayers; // released, reused before the array grows
         bool dirty = true;                 // pixels changed since the GL array was built
     };
     // Layers per array: a driver must offer 256 (GL 3.0); the game has a few dozen images.
@@ -36,6 +38,12 @@ public:
 
     std::vector<Group> groups;
     bool supported = false;
+    static inline bool destroyed = false; // set by the destructor; a plain flag outlives it
+
+    TextureArrays() {}
+    ~TextureArrays() { destroyed = true; }
+    TextureArrays(const TextureArrays&) = delete;
+    TextureArrays& operator=(const TextureArrays&) = delete;
     uint32_t generation = 1; // a texture's layer counts only when placed in this generation
 
     // After a context is made current: forgets earlier contexts' arrays and every texture's layer.
@@ -44,6 +52,9 @@ public:
     // `alignment` bytes) into a layer; false, and the texture out of the arrays, when it cannot go.
     // A pending batch must be drawn first: it may sample the layer being overwritten.
     bool update(Texture& texture, const unsigned char* pixels, int32_t format, unsigned alignment);
+    // Frees the texture's layer. Safe after the arrays are destroyed (a texture outliving the
+    // renderer at exit): then it does nothing.
+    void release(Texture& texture);
     // Group of the texture's layer, -1 when it has none.
     int32_t groupOf(const Texture& texture) const;
     // GL name of the group's array, built first when its layers changed.

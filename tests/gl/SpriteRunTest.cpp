@@ -268,3 +268,24 @@ TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
         EXPECT_EQ(shader->batchKind, c.kind);
     }
 }
+
+// A game loading its images anew (each new game object) must find the layers of the old ones free,
+// or the arrays fill up and its sprites fall back to one draw each.
+TEST_F(SpriteRunTest, ReleasedTexturesFreeTheirLayers) {
+    TextureArrays& arrays = Renderer::renderer.textureArrays;
+    for (unsigned i = 0; i < TextureArrays::maxLayers + 4; i++) {
+        Texture texture;
+        loadTexture(texture, "image.png", 16, 16, 4, i);
+        ASSERT_GE(arrays.groupOf(texture), 0) << "texture " << i;
+        EXPECT_EQ(arrays.groups[arrays.groupOf(texture)].layers, 1u);
+    }
+    Texture kept, changed;
+    loadTexture(kept, "kept.png", 16, 16, 4, 1);
+    loadTexture(changed, "changed.png", 16, 16, 4, 2);
+    changed.setWrapMode(Texture::Repeat); // the arrays wrap mirrored only
+    EXPECT_LT(arrays.groupOf(changed), 0);
+    Texture next;
+    loadTexture(next, "next.png", 16, 16, 4, 3);
+    EXPECT_EQ(next.arrayLayer, changed.arrayLayer) << "the layer given up is taken again";
+    EXPECT_NE(next.arrayLayer, kept.arrayLayer);
+}

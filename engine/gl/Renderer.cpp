@@ -50,10 +50,14 @@ bool Renderer::init() {
     freeVertexInputCount = 0;
     freeIndexCount = 0;
     viewportSet = false;
+    viewportWidth = viewportHeight = 0;
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
     nearestSampler = createNearestSampler();
+    sprites.clear(); // drawn in an earlier context, if at all
+    batchDraw.init();
+    textureArrays.init();
     for (int unit = 0; unit < 16; unit++) {
         if (nearestSampler)
             bindSamplerObject((GLuint)unit, 0); // a sampler of an earlier init may still be bound
@@ -65,24 +69,40 @@ bool Renderer::init() {
 bool Renderer::canDraw() const { return gli::glCreateShader && SDL_GL_GetCurrentContext(); }
 
 void Renderer::viewPort(int x, int y, int width, int height) {
+    flushSprites();
     glViewport(x, y, width, height);
     viewportSet = true;
+    viewportWidth = width;
+    viewportHeight = height;
 }
 
-void Renderer::scissor(int x0, int y0, int x1, int y1) { glScissor(x0, y0, x1 - x0, y1 - y0); }
+void Renderer::scissor(int x0, int y0, int x1, int y1) {
+    flushSprites();
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+}
 
-void Renderer::clear() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void Renderer::clear() {
+    flushSprites();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-void Renderer::clearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
+void Renderer::clearDepth() {
+    flushSprites();
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
 
 void Renderer::enableDepthTest(bool enable) {
+    flushSprites();
     if (enable)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::enableDepthMask(bool enable) { glDepthMask(enable ? GL_TRUE : GL_FALSE); }
+void Renderer::enableDepthMask(bool enable) {
+    flushSprites();
+    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+}
 
 void Renderer::beginFrame() {
     if (!viewportSet)
@@ -93,6 +113,7 @@ void Renderer::beginFrame() {
 }
 
 void Renderer::swapBuffers() {
+    flushSprites();
     if (window && window->windowHandle)
         SDL_GL_SwapWindow(window->windowHandle);
 }
@@ -108,6 +129,20 @@ static uint32_t fieldCountOf(Mesh::VertexInputDesc layout) {
     return Mesh::isValidLayout(layout) ? Mesh::vertexLayoutFieldCount[layout] : 0;
 }
 
+// A small sprite-layout mesh is kept for the batch; anything else keeps no copy.
+static void keepVertices(Renderer::VertexInput& slot, unsigned vertexCount, const float* data) {
+    slot.copy.clear();
+    if (data && slot.layout == Mesh::PositionUvColorNormal &&
+        vertexCount <= Renderer::batchMeshMaxVertices)
+        slot.copy.assign(data, data + (size_t)vertexCount * SpriteBatch::meshFloatsPerVertex);
+}
+
+static void keepIndices(Renderer::IndexBufferHandle& slot, unsigned count, const unsigned* data) {
+    slot.copy.clear();
+    if (data && count <= Renderer::batchMeshMaxIndices)
+        slot.copy.assign(data, data + count);
+}
+
 unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data,
                                            Mesh::VertexInputDesc layout) {
     unsigned handle;
@@ -119,9 +154,10 @@ unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data,
     } else {
         GLuint name = 0;
         gli::glGenBuffers(1, &name);
-        vertexInputs.push_back({name, layout, fieldCountOf(layout)});
+        vertexInputs.push_back({name, layout, fieldCountOf(layout), {}});
         handle = (unsigned)vertexInputs.size() - 1;
     }
+    keepVertices(vertexInputs[handle], vertexCount, data);
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, vertexBytes(vertexCount, layout), data, GL_STATIC_DRAW);
     return handle;
@@ -136,9 +172,10 @@ unsigned Renderer::createIndexBuffer(unsigned count, unsigned* data) {
     } else {
         GLuint name = 0;
         gli::glGenBuffers(1, &name);
-        indexBuffers.push_back({name, count});
+        indexBuffers.push_back({name, count, {}});
         handle = (unsigned)indexBuffers.size() - 1;
     }
+    keepIndices(indexBuffers[handle], count, data);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer);
     gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (long long)count * 4, data, GL_STATIC_DRAW);
     return handle;
@@ -161,8 +198,10 @@ unsigned Renderer::updateVertexInputBuffer(unsigned handle, unsigned vertexCount
     VertexInput& slot = vertexInputs[handle];
     slot.layout = layout;
     slot.fieldCount = fieldCountOf(layout);
-    if (uploadFits(GL_ARRAY_BUFFER, slot.buffer, vertexBytes(vertexCount, layout), data))
+    if (uploadFits(GL_ARRAY_BUFFER, slot.buffer, vertexBytes(vertexCount, layout), data)) {
+        keepVertices(slot, vertexCount, data);
         return handle;
+    }
     // Released on top of the free stack, so the re-created buffer normally keeps the handle.
     deleteVertexInputBuffer(handle);
     return createVertexInputBuffer(vertexCount, data, layout);
@@ -173,6 +212,7 @@ unsigned Renderer::updateIndexBuffer(unsigned handle, unsigned count, unsigned* 
         return createIndexBuffer(count, data);
     if (uploadFits(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer, (long long)count * 4, data)) {
         indexBuffers[handle].count = count;
+        keepIndices(indexBuffers[handle], count, data);
         return handle;
     }
     deleteIndexBuffer(handle);
@@ -194,6 +234,7 @@ void Renderer::deleteVertexInputBuffer(unsigned handle) {
         return;
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+    vertexInputs[handle].copy.clear();
     pushToFreeVertexHandleStack(handle);
 }
 
@@ -203,6 +244,7 @@ void Renderer::deleteIndexBuffer(unsigned handle) {
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[handle].buffer);
     gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
     indexBuffers[handle].count = 0;
+    indexBuffers[handle].copy.clear();
     pushToFreeIndexHandleStack(handle);
 }
 
@@ -256,6 +298,7 @@ void Renderer::sendVerticesToBuffer(unsigned handle, float* data, unsigned float
         return;
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexInputs[handle].buffer);
     gli::glBufferData(GL_ARRAY_BUFFER, (long long)floatCount * 4, data, GL_STATIC_DRAW);
+    vertexInputs[handle].copy.clear(); // raw floats of no known layout
 }
 
 void Renderer::sendDataToBuffer(unsigned handle, float* data, unsigned floatCount) {

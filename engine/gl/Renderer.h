@@ -5,12 +5,22 @@
 // presents through the SDL window. Released slots keep their GL buffer name with empty storage and are
 // handed out again last-in first-out, so a mesh rebuilt every frame keeps its handle and buffer name.
 // Buffer names are never deleted. Vertex-array objects are not used (the default one serves).
+// Sprites of the game's sprite programs are gathered into runs (sprites, drawn by batchDraw from the
+// textureArrays): a run is drawn when a sprite of another program or texture array comes, before any
+// other draw, before every change of viewport, scissor, depth state or clear, and at the swap.
+// Code that reads the frame back calls flushSprites first.
 #include "engine/assets/Mesh.h"
+#include "engine/gl/BatchDraw.h"
+#include "engine/gl/SpriteTrim.h"
+#include "engine/gl/TextureArrays.h"
+#include "engine/render/SpriteBatch.h"
 
 #include <cstdint>
 #include <vector>
 
 class GLWindow;
+class Shader;
+class Texture;
 
 class Renderer {
 public:
@@ -22,11 +32,16 @@ public:
         uint32_t buffer; // GL buffer name
         Mesh::VertexInputDesc layout;
         uint32_t fieldCount; // Mesh::vertexLayoutFieldCount[layout]
+        std::vector<float> copy; // the vertices of a small sprite-layout mesh, for the batch; else empty
     };
     struct IndexBufferHandle {
         uint32_t buffer; // GL buffer name
         uint32_t count;  // 32-bit indices
+        std::vector<uint32_t> copy; // the indices of a small mesh, for the batch; else empty
     };
+    // Meshes up to this size are kept in CPU memory too and may join a batch (a sprite is a quad).
+    static constexpr unsigned batchMeshMaxVertices = 16;
+    static constexpr unsigned batchMeshMaxIndices = 48;
     // Released handles waiting for reuse, per kind. A release beyond this is not recycled: its slot
     // keeps its (emptied) buffer for good. The program stays far below.
     static constexpr int freeStackCapacity = 1024;
@@ -34,6 +49,8 @@ public:
     std::vector<uint32_t> buffers; // plain buffers of createBuffer and friends
     std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
     bool viewportSet = false;
+    int32_t viewportWidth = 0; // in pixels, as last set
+    int32_t viewportHeight = 0;
     std::vector<VertexInput> vertexInputs;
     std::vector<IndexBufferHandle> indexBuffers;
     uint32_t freeVertexInputHandles[freeStackCapacity] = {};
@@ -46,6 +63,9 @@ public:
     // 0 where the driver lacks sampler objects (before OpenGL 3.3), and those textures filter as set.
     uint32_t nearestSampler = 0;
     uint32_t unitSamplers[16] = {}; // sampler object bound on each texture unit, 0: the texture's own
+    SpriteBatch sprites; // the pending run
+    BatchDraw batchDraw;
+    TextureArrays textureArrays;
 
     static Renderer renderer;
 
@@ -64,6 +84,14 @@ public:
     void beginFrame();
     void endFrame() {}
     void swapBuffers();
+    // Adds a draw of the bound sprite program to the pending run (drawing the run first when the
+    // sprite cannot join it); false when the sprite cannot be batched and must be drawn as usual.
+    bool addSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle);
+    // Draws the pending run and restores the bound shader's program and vertex arrays.
+    void flushSprites();
+    // A textured sprite quad shrunk to what can show of its texture's array layer (SpriteTrim.h).
+    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection,
+                    const float* modelView, float* out) const;
 
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under

@@ -3,6 +3,7 @@
 #include "engine/gl/Renderer.h"
 #include "engine/gl/gli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,12 +55,38 @@ static void setSource(GLuint shader, const std::string& source) {
     gli::glShaderSource(shader, 1, &text, nullptr);
 }
 
+static bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The sprite programs that the batch reproduces, known by the statements that make them what they
+// are; a program that differs in any of them draws on its own.
+static Shader::BatchKind batchKindOf(const std::string& vertex, const std::string& fragment) {
+    if (!contains(vertex, "gl_Position = projMat * mvMat * vec4(inVertex, 1.0);"))
+        return Shader::NotBatched;
+    if (contains(fragment, "gl_FragColor = color;"))
+        return Shader::ColourSprite;
+    if (!contains(vertex, "texCoord = inTexCoord;") || !contains(vertex, "vertexColor = inColor;") ||
+        !contains(fragment, "uniform sampler2D image;"))
+        return Shader::NotBatched;
+    if (contains(fragment, "gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);"))
+        return Shader::TexturedSprite;
+    if (contains(fragment, "vec4 texel = texture2D(image, texCoord);") &&
+        contains(fragment, "gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);"))
+        return Shader::FadingSprite;
+    return Shader::NotBatched;
+}
+
 bool Shader::load(const std::string& basePath) {
     ids->vertexShader = gli::glCreateShader(GL_VERTEX_SHADER);
     ids->fragmentShader = gli::glCreateShader(GL_FRAGMENT_SHADER);
     ids->program = gli::glCreateProgram();
-    setSource(ids->vertexShader, readSource(basePath + ".vert"));
-    setSource(ids->fragmentShader, readSource(basePath + ".frag"));
+    const std::string vertex = readSource(basePath + ".vert");
+    const std::string fragment = readSource(basePath + ".frag");
+    setSource(ids->vertexShader, vertex);
+    setSource(ids->fragmentShader, fragment);
+    sourceBatchKind = batchKindOf(vertex, fragment);
+    batchKind = NotBatched; // until setInput gives the uniforms
     return true;
 }
 
@@ -84,6 +111,13 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
     uniformCount = count;
     uniforms = std::make_unique<UniformLayout[]>(count);
     std::copy(uniformList, uniformList + count, uniforms.get());
+    // Only the uniforms the batch turns into vertex data may be kept back from GL.
+    batchKind = layout == Mesh::PositionUvColorNormal ? sourceBatchKind : NotBatched;
+    for (uint32_t i = 0; i < count; i++) {
+        const std::string& name = uniforms[i].name;
+        if (name != "mvMat" && name != "projMat" && name != "alpha" && name != "color")
+            batchKind = NotBatched;
+    }
 }
 
 // Compiles one stage; on failure with a log, prints it and deletes the shader object (name set to 0).
@@ -166,16 +200,28 @@ void Shader::drawIndexed(int indexBufferHandle, int vertexInputHandle) {
     const std::vector<Renderer::IndexBufferHandle>& slots = Renderer::renderer.indexBuffers;
     if (indexBufferHandle < 0 || (size_t)indexBufferHandle >= slots.size())
         return;
-    bindVertexInput(vertexInputHandle);
     ids->lastIndexBuffer = (uint32_t)indexBufferHandle;
+    ids->lastVertexInput = vertexInputHandle;
+    if (batchKind != NotBatched && Renderer::renderer.addSprite(*this, indexBufferHandle, vertexInputHandle))
+        return;
+    Renderer::renderer.flushSprites();
+    uploadKeptUniforms();
+    bindVertexInput(vertexInputHandle);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slots[indexBufferHandle].buffer);
     glDrawElements(GL_TRIANGLES, (GLsizei)slots[indexBufferHandle].count, GL_UNSIGNED_INT, nullptr);
 }
 
 void Shader::drawIndexed() {
+    // A batch drawn since may have moved the attribute pointers: the buffers are bound again.
+    if (ids->lastVertexInput >= 0) {
+        drawIndexed((int)ids->lastIndexBuffer, ids->lastVertexInput);
+        return;
+    }
     const std::vector<Renderer::IndexBufferHandle>& slots = Renderer::renderer.indexBuffers;
     if (ids->lastIndexBuffer >= slots.size())
         return;
+    Renderer::renderer.flushSprites();
+    uploadKeptUniforms();
     glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT,
                    nullptr);
 }
@@ -210,17 +256,53 @@ bool Shader::inputExists(const char* name) const { return findInput(name) != nul
 
 bool Shader::uniformExists(const char* name) const { return findUniform(name) != nullptr; }
 
-void Shader::sendMatrix4x4(const char* name, float* m) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniformMatrix4fv(location, 1, GL_FALSE, m);
+const float* Shader::uniformValue(const char* name) const {
+    const UniformLayout* uniform = findUniform(name);
+    return uniform ? uniform->value : nullptr;
 }
 
-void Shader::sendMatrix3x3(const char* name, float* m) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniformMatrix3fv(location, 1, GL_FALSE, m);
+void Shader::uploadUniform(UniformLayout& uniform) {
+    uniform.dirty = false;
+    const GLint location = uniform.location;
+    const float* v = uniform.value;
+    if (location == -1)
+        return;
+    switch (uniform.sentFloats) {
+    case 16: gli::glUniformMatrix4fv(location, 1, GL_FALSE, v); break;
+    case 9: gli::glUniformMatrix3fv(location, 1, GL_FALSE, v); break;
+    case 4: gli::glUniform4f(location, v[0], v[1], v[2], v[3]); break;
+    case 3: gli::glUniform3f(location, v[0], v[1], v[2]); break;
+    case 2: gli::glUniform2f(location, v[0], v[1]); break;
+    case 1: gli::glUniform1f(location, v[0]); break;
+    default: break;
+    }
 }
+
+void Shader::uploadKeptUniforms() {
+    if (batchKind == NotBatched)
+        return;
+    for (uint32_t i = 0; i < uniformCount; i++) {
+        if (uniforms[i].dirty)
+            uploadUniform(uniforms[i]);
+    }
+}
+
+// Sprite programs keep the value for the batch and for their next draw of their own; the others send
+// it at once, as a batch program never reads their uniforms.
+void Shader::sendUniform(const char* name, const float* v, uint8_t floats) {
+    UniformLayout* uniform = const_cast<UniformLayout*>(findUniform(name));
+    if (!uniform)
+        return;
+    std::copy(v, v + floats, uniform->value);
+    uniform->sentFloats = floats;
+    uniform->dirty = true;
+    if (batchKind == NotBatched)
+        uploadUniform(*uniform);
+}
+
+void Shader::sendMatrix4x4(const char* name, float* m) { sendUniform(name, m, 16); }
+
+void Shader::sendMatrix3x3(const char* name, float* m) { sendUniform(name, m, 9); }
 
 void Shader::sendSkeleton(const char* name, float* matrices, unsigned count) {
     int location = findUniformLocation(name);
@@ -228,29 +310,19 @@ void Shader::sendSkeleton(const char* name, float* matrices, unsigned count) {
         gli::glUniformMatrix4fv(location, (GLsizei)count, GL_FALSE, matrices);
 }
 
-void Shader::sendFloat(const char* name, float value) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniform1f(location, value);
-}
+void Shader::sendFloat(const char* name, float value) { sendUniform(name, &value, 1); }
 
 void Shader::sendVector2D(const char* name, vec2f v) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniform2f(location, v.x, v.y);
+    const float values[2] = {v.x, v.y};
+    sendUniform(name, values, 2);
 }
 
 void Shader::sendVector3D(const char* name, vec3f v) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniform3f(location, v.x, v.y, v.z);
+    const float values[3] = {v.x, v.y, v.z};
+    sendUniform(name, values, 3);
 }
 
-void Shader::sendVector4D(const char* name, float* v) {
-    int location = findUniformLocation(name);
-    if (location != -1)
-        gli::glUniform4f(location, v[0], v[1], v[2], v[3]);
-}
+void Shader::sendVector4D(const char* name, float* v) { sendUniform(name, v, 4); }
 
 void Shader::bindBuffer(unsigned bufferIndex, const char* inputName, int componentCount) {
     const InputLayout* input = findInput(inputName);

@@ -4,6 +4,10 @@
 // draws take a mesh's two renderer handles and match the inputs to the vertex fields by position.
 // Uniform values are sent by name and only for uniforms declared through setInput.
 // The shader in use is Shader::bound; meshes and textures draw through it.
+// The game's sprite programs (recognised by their source: textured, fading and one-colour sprites)
+// draw their small meshes through the renderer's sprite batch instead, which gathers runs into one
+// draw (Renderer::addSprite); their uniforms are kept here and reach GL only before a draw of their
+// own. Every other program draws at once, after the pending batch.
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"
 
@@ -18,6 +22,7 @@ public:
         uint32_t vertexShader = 0;
         uint32_t fragmentShader = 0;
         uint32_t lastIndexBuffer = 0; // index-buffer handle of the last full draw
+        int32_t lastVertexInput = -1;  // vertex-input handle of the last full draw
     };
     struct InputLayout {
         std::string name;     // attribute name in the source
@@ -30,7 +35,15 @@ public:
         std::string name;
         int32_t location = -1;
         uint16_t size = 0; // floats: 16 for a 4x4 matrix, 9 for a 3x3; recorded, not checked
+        // Sprite programs: the last value sent, its float count (16 and 9 are matrices), and
+        // whether GL has yet to get it.
+        float value[16] = {};
+        uint8_t sentFloats = 0;
+        bool dirty = false;
     };
+    // What the renderer's sprite batch can draw in place of this program: texel x vertex colour,
+    // the same with the texel's alpha x "alpha", or the uniform "color" alone.
+    enum BatchKind { NotBatched, TexturedSprite, FadingSprite, ColourSprite };
     enum ShaderOutput { DefaultOutput = 0 };
 
     std::unique_ptr<Ids> ids;
@@ -38,6 +51,7 @@ public:
     std::unique_ptr<InputLayout[]> inputs;
     uint32_t uniformCount = 0;
     std::unique_ptr<UniformLayout[]> uniforms;
+    BatchKind batchKind = NotBatched; // from the sources; NotBatched with any other uniform
 
     static Shader* bound;
 
@@ -69,6 +83,8 @@ public:
     void sendVector3D(const char* name, vec3f v);
     void sendVector4D(const char* name, float* v);
 
+    // The uniform's kept value (floats sent last), nullptr when not declared.
+    const float* uniformValue(const char* name) const;
     int findUniformLocation(const char* name) const; // -1 when not declared
     int findInputLocation(const char* name) const;   // 0 when not declared
     bool inputExists(const char* name) const;
@@ -81,6 +97,10 @@ public:
     void setOutput(ShaderOutput) {}
 
 private:
+    BatchKind sourceBatchKind = NotBatched; // what the sources alone allow
+    void sendUniform(const char* name, const float* v, uint8_t floats);
+    void uploadUniform(UniformLayout& uniform);
+    void uploadKeptUniforms();
     const InputLayout* findInput(const char* name) const;
     const UniformLayout* findUniform(const char* name) const;
     void compileStage(uint32_t& shader, const char* stageName, unsigned typeCode);

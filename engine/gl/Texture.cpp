@@ -99,6 +99,7 @@ void Texture::load(const char* path) {
 void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     acquireID();
     glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+    bound[0] = this; // what unit 0 samples from now on, for the sprite batch too
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     if (wrap >= MirroredRepeat && wrap <= ClampToBorder) {
@@ -107,6 +108,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
         borderWrap = wrap == ClampToBorder;
     }
     if (kind == Depth) {
+        Renderer::renderer.textureArrays.release(*this);
         oneColour = false;
         Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -123,10 +125,18 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
                 allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
     Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
+        Renderer::renderer.textureArrays.release(*this);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        return;
+    }
+    gli::glGenerateMipmap(GL_TEXTURE_2D);
+    // One-colour images keep their nearest sampler and draw on their own.
+    if (wrap == MirroredRepeat && !oneColour) {
+        Renderer::renderer.flushSprites(); // a pending run may sample the layer overwritten here
+        Renderer::renderer.textureArrays.update(*this, pixels, format, (unsigned)alignment);
     } else {
-        gli::glGenerateMipmap(GL_TEXTURE_2D);
+        Renderer::renderer.textureArrays.release(*this);
     }
 }
 
@@ -158,6 +168,8 @@ void Texture::smooth(bool enable) {
     GLint min = enable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    if (!enable)
+        Renderer::renderer.textureArrays.release(*this); // arrays sample trilinear only
 }
 
 void Texture::setWrapMode(WrapMode wrap) {
@@ -165,6 +177,8 @@ void Texture::setWrapMode(WrapMode wrap) {
     if (wrap < MirroredRepeat || wrap > ClampToBorder)
         return;
     borderWrap = wrap == ClampToBorder;
+    if (wrap != MirroredRepeat)
+        Renderer::renderer.textureArrays.release(*this); // arrays wrap mirrored only
     Renderer::renderer.bindSampler(0, samplesOneColour());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glTextureWrapModes[wrap]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glTextureWrapModes[wrap]);
@@ -176,6 +190,7 @@ void Texture::unloadFromGPU() {
     GLuint name = (GLuint)id;
     glDeleteTextures(1, &name);
     id = -1;
+    Renderer::renderer.textureArrays.release(*this);
     forgetBindings();
 }
 

@@ -5,7 +5,8 @@
 // sampler of unit 0 keeps its default of 0 and may have any name). A texture whose texels all hold
 // one colour (the 1 x 1 fills) is sampled through the renderer's nearest-filter sampler object: every
 // filter returns that colour, and software rasterisers fetch one texel instead of eight. Its own
-// filter parameters stay as set.
+// filter parameters stay as set. A mipmapped, mirrored-repeat colour image is also copied into the
+// renderer's texture arrays (TextureArrays.h), from which batched sprites sample it.
 #include <cstdint>
 
 class Texture {
@@ -23,6 +24,11 @@ public:
     int32_t format = 0x1908;
     bool oneColour = false;  // every texel of the last upload is the same (colour kinds only)
     bool borderWrap = false; // clamped to the border colour, which filtering mixes in at the edges
+    // Its copy in Renderer::renderer.textureArrays (valid in arrayGeneration only; -1: none).
+    int32_t arrayGroup = -1;
+    int32_t arrayLayer = 0;
+    uint32_t arrayGeneration = 0;
+    float arrayUScale = 1; // 0.5 for an image stored beside its mirror image
 
     static const int32_t glTextureWrapModes[4];
     // By kind; only the depth entry is used, colour kinds take the texture's own formats.

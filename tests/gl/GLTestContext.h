@@ -84,6 +84,7 @@ protected:
 
     static Rgb pixel(int x, int y) {
         unsigned char rgba[4] = {};
+        Renderer::renderer.flushSprites(); // batched sprites are drawn only now
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

@@ -99,6 +99,7 @@ protected:
 
     void readBack() {
         frame.assign((size_t)width * height * 4, 0);
+        Renderer::renderer.flushSprites(); // batched sprites are drawn only now
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());

@@ -79,6 +79,7 @@ static std::vector<unsigned char> drawnFrame() {
         object->Release();
 #else
     std::vector<unsigned char> rgba(size_t(width) * height * 4);
+    renderer.flushSprites(); // batched sprites are drawn only now
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -1,0 +1,143 @@
+#include "engine/gl/BatchDraw.h"
+
+#include "engine/gl/gli.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// GLSL 1.20 with the texture-array extension, which the 2.1 fallback context offers too.
+static const char* const vertexSource = R"(#version 120
+attribute vec3 inVertex;
+attribute mat4 inModelView;
+attribute vec3 inTexCoord;
+attribute vec4 inColour;
+uniform mat4 projMat;
+varying vec3 texCoord;
+varying vec4 colour;
+
+void main() {
+    texCoord = inTexCoord;
+    colour = inColour;
+    gl_Position = projMat * inModelView * vec4(inVertex, 1.0);
+}
+)";
+
+static const char* const texturedFragmentSource = R"(#version 120
+#extension GL_EXT_texture_array : require
+uniform sampler2DArray image;
+varying vec3 texCoord;
+varying vec4 colour;
+
+void main() {
+    gl_FragColor = texture2DArray(image, texCoord) * colour;
+}
+)";
+
+static const char* const flatFragmentSource = R"(#version 120
+varying vec3 texCoord;
+varying vec4 colour;
+
+void main() {
+    gl_FragColor = colour;
+}
+)";
+
+static GLuint compileStage(GLenum type, const char* source) {
+    GLuint shader = gli::glCreateShader(type);
+    gli::glShaderSource(shader, 1, &source, nullptr);
+    gli::glCompileShader(shader);
+    GLint status = GL_FALSE;
+    gli::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        char log[1024] = {};
+        gli::glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL: batch shader not compiled: %s\n", log);
+        gli::glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+static GLuint linkProgram(const char* fragmentSource) {
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vertex || !fragment)
+        return 0;
+    GLuint program = gli::glCreateProgram();
+    gli::glAttachShader(program, vertex);
+    gli::glAttachShader(program, fragment);
+    gli::glBindAttribLocation(program, BatchDraw::positionLocation, "inVertex");
+    gli::glBindAttribLocation(program, BatchDraw::modelViewLocation, "inModelView");
+    gli::glBindAttribLocation(program, BatchDraw::texCoordLocation, "inTexCoord");
+    gli::glBindAttribLocation(program, BatchDraw::colourLocation, "inColour");
+    gli::glLinkProgram(program);
+    gli::glDeleteShader(vertex); // kept alive by the program
+    gli::glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gli::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        std::fprintf(stderr, "GL: batch program not linked\n");
+        return 0;
+    }
+    return program;
+}
+
+void BatchDraw::init() {
+    for (uint32_t& program : programs)
+        program = 0;
+    vertexBuffer = 0;
+    indexBuffer = 0;
+    failed = false;
+}
+
+bool BatchDraw::ready() {
+    if (programs[Flat] || failed)
+        return !failed;
+    programs[Textured] = linkProgram(texturedFragmentSource);
+    programs[Flat] = linkProgram(flatFragmentSource);
+    failed = !programs[Textured] || !programs[Flat];
+    if (failed)
+        return false;
+    GLuint buffers[2] = {};
+    gli::glGenBuffers(2, buffers);
+    vertexBuffer = buffers[0];
+    indexBuffer = buffers[1];
+    gli::glUseProgram(programs[Textured]);
+    gli::glUniform1i(gli::glGetUniformLocation(programs[Textured], "image"), 0);
+    for (int i = 0; i < programCount; i++)
+        projectionLocations[i] = gli::glGetUniformLocation(programs[i], "projMat");
+    return true;
+}
+
+void BatchDraw::draw(const SpriteBatch& batch) {
+    if (batch.empty() || batch.key.program < 0 || batch.key.program >= programCount)
+        return;
+    gli::glUseProgram(programs[batch.key.program]);
+    gli::glUniformMatrix4fv(projectionLocations[batch.key.program], 1, GL_FALSE, batch.key.projection);
+    gli::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    gli::glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(batch.vertices.size() * sizeof(SpriteBatch::Vertex)),
+                      batch.vertices.data(), GL_STREAM_DRAW);
+    gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(batch.indices.size() * 4), batch.indices.data(),
+                      GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(SpriteBatch::Vertex);
+    const struct {
+        GLuint location;
+        GLint size;
+        size_t offset;
+    } fields[] = {{positionLocation, 3, offsetof(SpriteBatch::Vertex, position)},
+                  {texCoordLocation, 3, offsetof(SpriteBatch::Vertex, texCoord)},
+                  {colourLocation, 4, offsetof(SpriteBatch::Vertex, colour)},
+                  {modelViewLocation, 4, offsetof(SpriteBatch::Vertex, modelView)},
+                  {modelViewLocation + 1, 4, offsetof(SpriteBatch::Vertex, modelView) + 16},
+                  {modelViewLocation + 2, 4, offsetof(SpriteBatch::Vertex, modelView) + 32},
+                  {modelViewLocation + 3, 4, offsetof(SpriteBatch::Vertex, modelView) + 48}};
+    for (const auto& field : fields) {
+        gli::glEnableVertexAttribArray(field.location);
+        gli::glVertexAttribPointer(field.location, field.size, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(field.offset));
+    }
+    glDrawElements(GL_TRIANGLES, (GLsizei)batch.indices.size(), GL_UNSIGNED_INT, nullptr);
+    for (const auto& field : fields)
+        gli::glDisableVertexAttribArray(field.location);
+}

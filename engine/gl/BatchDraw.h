@@ -1,0 +1,31 @@
+#pragma once
+// Draws a SpriteBatch with one OpenGL call. Two renderer-internal programs reproduce the game's
+// sprite shaders, the model-view matrix an attribute instead of a uniform: texel x vertex colour from a texture-array
+// layer (textured and fading sprites), and the vertex colour alone (heat tints, gauges). Vertices and
+// indices stream through two buffers re-specified at every draw. Programs and buffers are made on
+// first use after Renderer::init; the GL state that drawing changes (program, vertex arrays, array
+// buffer, sampler object on unit 0) is the caller's to restore.
+#include "engine/render/SpriteBatch.h"
+
+#include <cstdint>
+
+class BatchDraw {
+public:
+    enum Program { Textured = 0, Flat = 1, programCount = 2 };
+    // The matrix takes four locations, one a column.
+    static constexpr uint32_t positionLocation = 0, texCoordLocation = 1, colourLocation = 2,
+                              modelViewLocation = 3;
+
+    uint32_t programs[programCount] = {};
+    int32_t projectionLocations[programCount] = {-1, -1};
+    uint32_t vertexBuffer = 0;
+    uint32_t indexBuffer = 0;
+    bool failed = false; // a program did not build: batching stays off for this context
+
+    // Forgets the objects of an earlier context.
+    void init();
+    // False when the programs cannot be built (the sprites then draw one by one).
+    bool ready();
+    // With the run's texture array bound to unit 0 when the run samples one.
+    void draw(const SpriteBatch& batch);
+};

@@ -1,0 +1,134 @@
+#include "engine/gl/SpriteTrim.h"
+
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int stride = 11;
+
+// The quad as an axis-aligned uv box: corner[a][b] is the vertex at (a ? u max : u min,
+// b ? v max : v min). False when it is not one, or reaches outside 0..1 (where wrapping repeats it).
+struct UvBox {
+    float u0, u1, v0, v1;
+    int corner[2][2];
+};
+
+bool uvBox(const float* vertices, UvBox& box) {
+    box.u0 = box.v0 = 2;
+    box.u1 = box.v1 = -1;
+    for (int k = 0; k < 4; k++) {
+        const float u = vertices[k * stride + 3], v = vertices[k * stride + 4];
+        box.u0 = std::min(box.u0, u), box.u1 = std::max(box.u1, u);
+        box.v0 = std::min(box.v0, v), box.v1 = std::max(box.v1, v);
+    }
+    if (!(box.u0 >= 0 && box.u1 <= 1 && box.v0 >= 0 && box.v1 <= 1 && box.u0 < box.u1 && box.v0 < box.v1))
+        return false;
+    int seen = 0;
+    for (int k = 0; k < 4; k++) {
+        const float* vertex = vertices + k * stride;
+        const bool a = vertex[3] == box.u1, b = vertex[4] == box.v1;
+        if ((!a && vertex[3] != box.u0) || (!b && vertex[4] != box.v0))
+            return false;
+        box.corner[a][b] = k;
+        seen |= 1 << (a * 2 + b);
+        // One colour: trimmed corners would otherwise interpolate another one.
+        if (std::memcmp(vertex + 5, vertices + 5, 3 * sizeof(float)) != 0)
+            return false;
+    }
+    return seen == 15;
+}
+
+// Window position of a vertex, in pixels from the centre; false behind the eye.
+bool toWindow(const SpriteTrimInput& in, const float* p, float* out) {
+    float clip[4];
+    for (int r = 0; r < 4; r++)
+        clip[r] = in.mvp[r] * p[0] + in.mvp[4 + r] * p[1] + in.mvp[8 + r] * p[2] + in.mvp[12 + r];
+    if (!(clip[3] > 0))
+        return false;
+    out[0] = clip[0] / clip[3] * in.viewportWidth / 2;
+    out[1] = clip[1] / clip[3] * in.viewportHeight / 2;
+    return true;
+}
+
+// Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
+int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
+    float s00[2], s10[2], s01[2];
+    if (!toWindow(in, vertices + box.corner[0][0] * stride, s00) ||
+        !toWindow(in, vertices + box.corner[1][0] * stride, s10) ||
+        !toWindow(in, vertices + box.corner[0][1] * stride, s01))
+        return -1;
+    // Texels per pixel: J = T x S^-1, with T the texel steps and S the window steps of the two edges.
+    const double a = s10[0] - s00[0], b = s01[0] - s00[0], c = s10[1] - s00[1], d = s01[1] - s00[1];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-9))
+        return -1;
+    const double tu = (box.u1 - box.u0) * in.imageWidth, tv = (box.v1 - box.v0) * in.imageHeight;
+    // Columns of J: the texel step per window pixel along x and along y.
+    const double dudx = tu * d / det, dvdx = -tv * c / det, dudy = -tu * b / det, dvdy = tv * a / det;
+    const double rho = std::max(std::hypot(dudx, dvdx), std::hypot(dudy, dvdy));
+    const double lod = std::log2(rho) + 0.5;
+    int maxLevel = 0;
+    while ((std::max(in.imageWidth, in.imageHeight) >> maxLevel) > 1)
+        maxLevel++;
+    if (!std::isfinite(lod))
+        return lod < 0 ? 0 : maxLevel;
+    // Trilinear filtering reads the level below the estimate and the next one.
+    return lod <= 0 ? 0 : std::min((int)std::floor(lod) + 1, maxLevel);
+}
+
+// Range of one axis, 0..1 of the image, outside of which a sample reads only transparent texels
+// at every level up to `level`.
+void visibleRange(int32_t first, int32_t last, int32_t size, int level, float& low, float& high) {
+    const int32_t levelSize = std::max(size >> level, 1);
+    // One texel of that level for the bilinear reach, one full-size texel for rounding.
+    low = (float)((first >> level) - 1) / (float)levelSize - 1.0f / (float)size;
+    high = (float)((last >> level) + 2) / (float)levelSize + 1.0f / (float)size;
+}
+
+} // namespace
+
+SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
+    if (in.x0 > in.x1 || in.y0 > in.y1)
+        return SpriteTrim::Invisible;
+    UvBox box;
+    if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, box))
+        return SpriteTrim::Unchanged;
+    const int level = coarsestLevel(in, in.vertices, box);
+    if (level < 0)
+        return SpriteTrim::Unchanged;
+    float uLow, uHigh, vLow, vHigh;
+    visibleRange(in.x0, in.x1, in.imageWidth, level, uLow, uHigh);
+    visibleRange(in.y0, in.y1, in.imageHeight, level, vLow, vHigh);
+    const float u0 = std::max(box.u0, uLow), u1 = std::min(box.u1, uHigh);
+    const float v0 = std::max(box.v0, vLow), v1 = std::min(box.v1, vHigh);
+    if (u0 >= u1 || v0 >= v1)
+        return SpriteTrim::Invisible;
+    if (!(u0 > box.u0 && u1 < box.u1 && v0 > box.v0 && v1 < box.v1))
+        return SpriteTrim::Unchanged;
+    const float* p00 = in.vertices + box.corner[0][0] * stride;
+    const float* p10 = in.vertices + box.corner[1][0] * stride;
+    const float* p01 = in.vertices + box.corner[0][1] * stride;
+    const float* p11 = in.vertices + box.corner[1][1] * stride;
+    // The position must follow uv linearly, which a parallelogram does.
+    for (int i = 0; i < 3; i++) {
+        if (std::fabs(p11[i] - (p10[i] + p01[i] - p00[i])) > 1e-5f * (1.0f + std::fabs(p11[i])))
+            return SpriteTrim::Unchanged;
+    }
+    for (int a = 0; a < 2; a++) {
+        for (int b = 0; b < 2; b++) {
+            const int k = box.corner[a][b];
+            float* vertex = out + k * stride;
+            std::memcpy(vertex, in.vertices + k * stride, stride * sizeof(float));
+            const float u = a ? u1 : u0, v = b ? v1 : v0;
+            const float fu = (u - box.u0) / (box.u1 - box.u0), fv = (v - box.v0) / (box.v1 - box.v0);
+            for (int i = 0; i < 3; i++)
+                vertex[i] = p00[i] + (p10[i] - p00[i]) * fu + (p01[i] - p00[i]) * fv;
+            vertex[3] = u;
+            vertex[4] = v;
+        }
+    }
+    return SpriteTrim::Trimmed;
+}

@@ -1,0 +1,291 @@
+// The renderer's sprite runs against the same draws made one by one: a scene of textured, fading and
+// one-colour sprites (narrow images, rotations, mirrored texture coordinates, blending, large
+// sprites with transparent margins that are trimmed, a draw of
+// another program, a scissor change and a texture uploaded again in the middle) must give the very
+// same frame (within one level) through the sprite programs, which the renderer batches, and through twins of them
+// that it draws one by one (an extra declared uniform keeps a program out of the batch).
+#include "engine/render/GPUMesh.h"
+#include "engine/gl/Texture.h"
+#include "engine/math/matrixMath.h"
+#include "tests/gl/GLTestContext.h"
+#include "tests/gl/ImageFiles.h"
+
+#include <cmath>
+
+// The statements the renderer recognises, as the game's generated sprite shaders have them.
+static const char* spriteVertex = R"(#version 120
+attribute vec3 inVertex;
+attribute vec2 inTexCoord;
+attribute vec3 inColor;
+attribute vec3 inNormal;
+uniform mat4 mvMat;
+uniform mat4 projMat;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+void main() {
+    texCoord = inTexCoord;
+    vertexColor = inColor;
+    gl_Position = projMat * mvMat * vec4(inVertex, 1.0);
+}
+)";
+static const char* texturedFragment = R"(#version 120
+uniform sampler2D image;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+void main() {
+    gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);
+}
+)";
+static const char* halfTexturedFragment = R"(#version 120
+uniform sampler2D image;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+void main() {
+    gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 0.5);
+}
+)";
+static const char* fadingFragment = R"(#version 120
+uniform sampler2D image;
+uniform float alpha;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+void main() {
+    vec4 texel = texture2D(image, texCoord);
+    gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);
+}
+)";
+static const char* colourFragment = R"(#version 120
+uniform vec4 color;
+void main() {
+    gl_FragColor = color;
+}
+)";
+
+// Pixels of a small deterministic generator: every channel varies, alpha included.
+static std::vector<unsigned char> noise(int width, int height, int channels, unsigned seed) {
+    std::vector<unsigned char> pixels((size_t)width * height * channels);
+    for (unsigned char& value : pixels) {
+        seed = seed * 1103515245u + 12345u;
+        value = (unsigned char)(seed >> 16);
+    }
+    return pixels;
+}
+
+class SpriteRunTest : public GLTest {
+protected:
+    struct Programs {
+        std::unique_ptr<Shader> textured, fading, colour;
+    };
+
+    Programs makePrograms(bool batched) {
+        std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
+        if (!batched)
+            sprite.push_back({"oneByOne", -1, 1});
+        auto withExtra = [&](const char* name) {
+            auto list = sprite;
+            list.push_back({name, -1, name[0] == 'c' ? (uint16_t)4 : (uint16_t)1});
+            return list;
+        };
+        const std::string suffix = batched ? "-batched" : "-single";
+        return {makeShader("textured" + suffix, spriteVertex, texturedFragment, sprite),
+                makeShader("fading" + suffix, spriteVertex, fadingFragment, withExtra("alpha")),
+                makeShader("colour" + suffix, spriteVertex, colourFragment, withExtra("color"))};
+    }
+
+    void loadTexture(Texture& texture, const char* name, int width, int height, int channels,
+                     unsigned seed) {
+        const std::string path = (directory / name).string();
+        ASSERT_TRUE(writePNG(path, width, height, channels, noise(width, height, channels, seed)));
+        texture.load(path.c_str());
+    }
+
+    void SetUp() override {
+        GLTest::SetUp();
+        std::vector<float> vertices;
+        std::vector<unsigned> indices;
+        // uv from -0.5 to 1.5: mirrored repeat shows on every side.
+        addRectangle(vertices, indices, 0, 0, 1, 1, 1, 0.75f, 0.5f);
+        for (size_t v = 0; v < vertices.size(); v += 11) {
+            vertices[v + 3] = vertices[v + 3] * 2 - 0.5f;
+            vertices[v + 4] = vertices[v + 4] * 2 - 0.5f;
+        }
+        quad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
+        vertices.clear();
+        indices.clear();
+        addRectangle(vertices, indices, 0, 0, 1, 1, 0.2f, 0.9f, 0.4f);
+        plainQuad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
+        vertices.clear();
+        indices.clear();
+        addRectangle(vertices, indices, 0, 0, 1, 1, 1, 1, 1);
+        unitQuad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
+        plain = makeShader("plain", colorVertexShader, colorFragmentShader, {{"mvMat", -1, 16}});
+        pixelProjection(projection, windowWidth, windowHeight);
+    }
+
+    // Sprite i of a kind: a box near (x, y), w x h pixels, turned by angle degrees.
+    static void place(float* model, float x, float y, float w, float h, float angle) {
+        identity(model);
+        translateMat({x, y, 0}, model);
+        float rotation[16];
+        identity(rotation);
+        const float half = angle * 3.14159265f / 360;
+        quaternionToMatrix4x4({0, 0, std::sin(half), std::cos(half)}, rotation);
+        mulMatSafe(model, rotation, model);
+        float scale[16];
+        identity(scale);
+        scale[0] = w;
+        scale[5] = h;
+        mulMatSafe(model, scale, model);
+    }
+
+    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h,
+                    float angle) {
+        shader.bind();
+        shader.sendMatrix4x4("projMat", projection);
+        if (texture)
+            texture->bind(0);
+        float model[16];
+        place(model, x, y, w, h, angle);
+        (placeUnit ? unitQuad : quad).render(model, model);
+    }
+
+    // The whole scene; returns the frame as read back.
+    std::vector<unsigned char> drawScene(Programs& programs) {
+        Texture body, arm, tile, crisp, puff;
+        loadTexture(body, "body.png", 64, 128, 4, 1);
+        loadTexture(arm, "arm.png", 32, 128, 4, 2);
+        loadTexture(tile, "tile.png", 16, 16, 3, 3);
+        loadTexture(crisp, "crisp.png", 16, 16, 4, 4);
+        crisp.smooth(false); // nearest filtering: drawn on its own by the batched program too
+        // Alpha only inside a 10-texel margin: large sprites of it are trimmed.
+        std::vector<unsigned char> puffPixels = noise(32, 32, 4, 6);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                if (x < 10 || x > 21 || y < 10 || y > 21)
+                    puffPixels[(size_t)(y * 32 + x) * 4 + 3] = 0;
+            }
+        }
+        const std::string puffPath = (directory / "puff.png").string();
+        EXPECT_TRUE(writePNG(puffPath, 32, 32, 4, puffPixels));
+        puff.load(puffPath.c_str());
+        Renderer& renderer = Renderer::renderer;
+        glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        renderer.clear();
+        for (int i = 0; i < 12; i++) {
+            const float x = 10.0f + 9.5f * i, y = 12.0f + 5.25f * (i % 5);
+            drawSprite(*programs.textured, &tile, x - 6, y - 8, 23.5f, 23.5f, 0);
+            if (i == 9) // a new image in the layer that the pending sprite shows
+                loadTexture(tile, "tile2.png", 16, 16, 3, 5);
+            drawSprite(*programs.textured, &body, x, y, 14.5f, 29.25f, 7.0f * i);
+            drawSprite(*programs.textured, &arm, x + 3, y + 9, 7.25f, 29.5f, 35.0f - 11.0f * i);
+            programs.fading->bind();
+            programs.fading->sendFloat("alpha", (float)i / 11.0f);
+            drawSprite(*programs.fading, &tile, x + 4, y + 20, 31.0f, 17.0f, 13.0f * i);
+            float colour[4] = {0.9f, 0.1f * (float)(i % 7), 0.3f, 0.25f + 0.05f * (float)i};
+            programs.colour->bind();
+            programs.colour->sendVector4D("color", colour);
+            drawSprite(*programs.colour, nullptr, x - 2, y + 30, 12.0f, 9.0f, -21.0f * i);
+            if (i == 4) { // another program between sprites
+                plain->bind();
+                float model[16], mvp[16];
+                place(model, 40, 30, 30, 20, 10);
+                mulMat(projection, model, mvp);
+                plainQuad.render(model, mvp);
+            }
+            if (i == 6)
+                drawSprite(*programs.textured, &crisp, x, y, 25, 25, 5);
+            if (i % 4 == 1) { // uv 0..1 as the game's quad has it, magnified and turned
+                placeUnit = true;
+                drawSprite(*programs.fading, &puff, x - 30, y - 20, 70.0f + 4 * i, 66.0f, 17.0f * i);
+                placeUnit = false;
+            }
+            if (i == 7)
+                renderer.scissor(8, 4, 120, 90);
+        }
+        if (programs.textured->batchKind != Shader::NotBatched) {
+            EXPECT_FALSE(renderer.sprites.empty()) << "the last run is still pending";
+        }
+        renderer.flushSprites();
+        std::vector<unsigned char> frame((size_t)windowWidth * windowHeight * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        renderer.scissor(0, 0, windowWidth, windowHeight);
+        glClearColor(1, 1, 1, 1);
+        return frame;
+    }
+
+    GPUMesh quad, plainQuad, unitQuad;
+    bool placeUnit = false;
+    std::unique_ptr<Shader> plain;
+    float projection[16];
+};
+
+// Trimmed sprites interpolate their uv from other corners: a filter weight may round the other way.
+TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
+    Programs single = makePrograms(false);
+    Programs batched = makePrograms(true);
+    ASSERT_EQ(single.textured->batchKind, Shader::NotBatched);
+    ASSERT_EQ(batched.textured->batchKind, Shader::TexturedSprite);
+    ASSERT_EQ(batched.fading->batchKind, Shader::FadingSprite);
+    ASSERT_EQ(batched.colour->batchKind, Shader::ColourSprite);
+    const std::vector<unsigned char> expected = drawScene(single);
+    const std::vector<unsigned char> frame = drawScene(batched);
+    size_t differing = 0, first = frame.size();
+    for (size_t i = 0; i < frame.size(); i++) {
+        if (std::abs(frame[i] - expected[i]) > 1) {
+            differing++;
+            first = std::min(first, i);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", "
+                             << first / 4 / windowWidth;
+}
+
+TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
+    struct Case {
+        const char* name;
+        const char* vertex;
+        const char* fragment;
+        std::vector<Shader::UniformLayout> uniforms;
+        Shader::BatchKind kind;
+    };
+    const std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
+    const Case cases[] = {
+        {"textured sprite", spriteVertex, texturedFragment, sprite, Shader::TexturedSprite},
+        {"fading sprite", spriteVertex, fadingFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}}, Shader::FadingSprite},
+        {"colour sprite", spriteVertex, colourFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}}, Shader::ColourSprite},
+        {"another uniform", spriteVertex, texturedFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"tint", -1, 4}}, Shader::NotBatched},
+        {"another vertex shader", colorVertexShader, texturedFragment, sprite, Shader::NotBatched},
+        {"another fragment shader", spriteVertex, halfTexturedFragment, sprite, Shader::NotBatched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shader = makeShader("case", c.vertex, c.fragment, c.uniforms);
+        EXPECT_EQ(shader->batchKind, c.kind);
+    }
+}
+
+// A game loading its images anew (each new game object) must find the layers of the old ones free,
+// or the arrays fill up and its sprites fall back to one draw each.
+TEST_F(SpriteRunTest, ReleasedTexturesFreeTheirLayers) {
+    TextureArrays& arrays = Renderer::renderer.textureArrays;
+    for (unsigned i = 0; i < TextureArrays::maxLayers + 4; i++) {
+        Texture texture;
+        loadTexture(texture, "image.png", 16, 16, 4, i);
+        ASSERT_GE(arrays.groupOf(texture), 0) << "texture " << i;
+        EXPECT_EQ(arrays.groups[arrays.groupOf(texture)].layers, 1u);
+    }
+    Texture kept, changed;
+    loadTexture(kept, "kept.png", 16, 16, 4, 1);
+    loadTexture(changed, "changed.png", 16, 16, 4, 2);
+    changed.setWrapMode(Texture::Repeat); // the arrays wrap mirrored only
+    EXPECT_LT(arrays.groupOf(changed), 0);
+    Texture next;
+    loadTexture(next, "next.png", 16, 16, 4, 3);
+    EXPECT_EQ(next.arrayLayer, changed.arrayLayer) << "the layer given up is taken again";
+    EXPECT_NE(next.arrayLayer, kept.arrayLayer);
+}

@@ -1,0 +1,78 @@
+#include "engine/gl/SpriteTrim.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// A unit quad (0,0)..(1,1) with uv from u0,v0 to u1,v1, counter-clockwise corners.
+static std::vector<float> quad(float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+    const float corners[4][4] = {{0, 0, u0, v0}, {1, 0, u1, v0}, {1, 1, u1, v1}, {0, 1, u0, v1}};
+    std::vector<float> vertices;
+    for (const auto& c : corners) {
+        const float vertex[11] = {c[0], c[1], 0, c[2], c[3], 1, 1, 1, 0, 0, 1};
+        vertices.insert(vertices.end(), vertex, vertex + 11);
+    }
+    return vertices;
+}
+
+// Projection x model-view drawing the unit quad `pixels` pixels wide in a 1280 x 720 viewport.
+static void scaleTo(float pixels, float* mvp) {
+    for (int i = 0; i < 16; i++)
+        mvp[i] = 0;
+    mvp[0] = 2 * pixels / 1280;
+    mvp[5] = 2 * pixels / 720;
+    mvp[10] = 1;
+    mvp[12] = -0.5f;
+    mvp[15] = 1;
+}
+
+TEST(SpriteTrim, OutcomeByImageSupportSizeAndUv) {
+    struct Case {
+        const char* name;
+        float pixels;              // drawn size of the 128 x 128 image
+        int x0, y0, x1, y1;        // texels with alpha
+        std::vector<float> vertices;
+        SpriteTrim expected;
+    };
+    const Case cases[] = {
+        {"magnified puff with clear margins", 366, 18, 23, 108, 109, quad(), SpriteTrim::Trimmed},
+        {"same size as the image", 128, 18, 23, 108, 109, quad(), SpriteTrim::Trimmed},
+        {"minified: coarse levels blur to the edges", 16, 18, 23, 108, 109, quad(), SpriteTrim::Unchanged},
+        {"alpha up to one edge", 366, 0, 23, 108, 109, quad(), SpriteTrim::Unchanged},
+        {"fully transparent image", 366, 1, 1, 0, 0, quad(), SpriteTrim::Invisible},
+        {"uv beyond the image wraps", 366, 18, 23, 108, 109, quad(-0.5f, 0, 1, 1), SpriteTrim::Unchanged},
+        {"only the transparent part shown", 366, 18, 23, 40, 40, quad(0.7f, 0.7f, 1, 1), SpriteTrim::Invisible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float mvp[16];
+        scaleTo(c.pixels, mvp);
+        const SpriteTrimInput in{c.vertices.data(), mvp, 1280, 720, 128, 128, c.x0, c.y0, c.x1, c.y1};
+        float out[44];
+        EXPECT_EQ(trimSprite(in, out), c.expected);
+    }
+}
+
+TEST(SpriteTrim, TrimmedCornersKeepPositionAndUvTogetherAndCoverTheAlpha) {
+    const std::vector<float> vertices = quad();
+    float mvp[16];
+    scaleTo(366, mvp);
+    const SpriteTrimInput in{vertices.data(), mvp, 1280, 720, 128, 128, 18, 23, 108, 109};
+    float out[44];
+    ASSERT_EQ(trimSprite(in, out), SpriteTrim::Trimmed);
+    for (int k = 0; k < 4; k++) {
+        const float* v = out + k * 11;
+        SCOPED_TRACE(k);
+        // On the unit quad position equals uv; the corner stays on its side of the quad.
+        EXPECT_NEAR(v[0], v[3], 1e-6f);
+        EXPECT_NEAR(v[1], v[4], 1e-6f);
+        EXPECT_EQ(v[3] > 0.5f, vertices[k * 11 + 3] > 0.5f);
+        EXPECT_EQ(v[4] > 0.5f, vertices[k * 11 + 4] > 0.5f);
+        // The texels with alpha and one texel of filtering around them stay inside.
+        EXPECT_LT(std::fmin(v[3], 1 - v[3]) * 128, v[3] < 0.5f ? 17.0f : 128 - 110.0f);
+        EXPECT_LT(std::fmin(v[4], 1 - v[4]) * 128, v[4] < 0.5f ? 22.0f : 128 - 111.0f);
+        EXPECT_EQ(v[5], 1); // colour and normal kept
+        EXPECT_EQ(v[10], 1);
+    }
+}

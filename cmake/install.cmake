@@ -60,6 +60,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/${CENDRAK_APPSTREAM_ID}.metainfo.
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 if(CENDRAK_TESTS)
-  add_test(NAME InstallAndLaunch COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installAndLaunch.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  # The installed game opens its window on an X server of the test's own.
+  add_test(NAME InstallAndLaunch COMMAND ${CMAKE_SOURCE_DIR}/tests/ownXServer.sh
+    bash ${CMAKE_SOURCE_DIR}/tests/install/installAndLaunch.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(InstallAndLaunch PROPERTIES LABELS install TIMEOUT 120)
 endif()

@@ -1,5 +1,5 @@
 // An X server of a test's own, with Openbox managing it: for what only a managed window does
-// (minimising, full screen) without moving the windows of the tests that share the suite's server.
+// (minimising, full screen), on a fresh screen that no window of the test process has touched yet.
 // start() points DISPLAY at it; stop() ends both and gives DISPLAY back. SDL must not hold a
 // connection to the display across either: quitVideo() lets go of it.
 #pragma once

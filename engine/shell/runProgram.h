@@ -24,8 +24,10 @@ template <class RendererT> bool lostGraphicsDevice(const RendererT& renderer) {
 
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
 // or drawn into, the game cannot be initialised or the graphics device is lost.
+// soundBackend is SoundEngine::init's: tests hear the game through a loopback device.
 template <class Game, class RendererT>
-int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing) {
+int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing,
+               unsigned int soundBackend = SoundEngine::AUTOMATIC) {
     if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
         showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
         window.destroy();
@@ -44,7 +46,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
 
     SoundEngine sound;
     soundEngine = &sound;
-    soundEngine->init(1, 0, 0, 0, 2); // without an output device the game runs silent
+    soundEngine->init(1, soundBackend, 0, 0, 2); // without an output device the game runs silent
 
     if (!game->init()) {
         showErrorMessageBox("Could not initialize the application", "An error occurred");

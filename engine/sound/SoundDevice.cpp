@@ -10,17 +10,39 @@ namespace {
 // leaves the sample rate to OpenAL.
 constexpr unsigned int defaultSampleRate = 44100;
 
+// The extension's entry points, found at run time as OpenAL requires; null when it is missing.
+LPALCLOOPBACKOPENDEVICESOFT loopbackOpenDevice() {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return nullptr;
+    return reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+}
+
+LPALCRENDERSAMPLESSOFT renderSamples() {
+    return reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+}
+
 } // namespace
 
-bool SoundDevice::open(unsigned int sampleRate, unsigned int bufferSize, bool limit) {
+bool SoundDevice::open(unsigned int sampleRate, unsigned int bufferSize, bool limit, bool loopback) {
     close();
-    device = alcOpenDevice(nullptr);
+    LPALCLOOPBACKOPENDEVICESOFT openLoopback = loopback ? loopbackOpenDevice() : nullptr;
+    device = loopback ? (openLoopback ? openLoopback(nullptr) : nullptr) : alcOpenDevice(nullptr);
     if (!device) {
         fprintf(stderr, "SOUND: no output device, the game stays silent\n");
         return false;
     }
-    ALCint attributes[8];
+    this->loopback = loopback;
+    ALCint attributes[14];
     int n = 0;
+    if (loopback) {
+        // A loopback device has no format of its own: the context gives all three.
+        attributes[n++] = ALC_FORMAT_CHANNELS_SOFT;
+        attributes[n++] = ALC_STEREO_SOFT;
+        attributes[n++] = ALC_FORMAT_TYPE_SOFT;
+        attributes[n++] = ALC_FLOAT_SOFT;
+        if (sampleRate == 0)
+            sampleRate = defaultSampleRate;
+    }
     if (sampleRate > 0) {
         attributes[n++] = ALC_FREQUENCY;
         attributes[n++] = ALCint(sampleRate);
@@ -56,10 +78,19 @@ void SoundDevice::close() {
         alcCloseDevice(device);
         device = nullptr;
     }
+    loopback = false;
 }
 
 bool SoundDevice::makeCurrent() {
     if (!context)
         return false;
     return alcGetCurrentContext() == context || alcMakeContextCurrent(context);
+}
+
+bool SoundDevice::render(float* out, int frames) {
+    LPALCRENDERSAMPLESSOFT render = loopback && context ? renderSamples() : nullptr;
+    if (!render || frames < 0)
+        return false;
+    render(device, out, frames);
+    return true;
 }

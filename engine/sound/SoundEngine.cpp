@@ -31,11 +31,11 @@ SoundEngine::~SoundEngine() {
     deinit();
 }
 
-int SoundEngine::init(unsigned int flags, unsigned int, unsigned int sampleRate, unsigned int bufferSize,
+int SoundEngine::init(unsigned int flags, unsigned int backend, unsigned int sampleRate, unsigned int bufferSize,
                       unsigned int) {
     deinit();
     std::lock_guard<std::mutex> guard(lock);
-    if (!output.open(sampleRate, bufferSize, (flags & CLIP_ROUNDOFF) != 0))
+    if (!output.open(sampleRate, bufferSize, (flags & CLIP_ROUNDOFF) != 0, backend == LOOPBACK))
         return INIT_NO_DEVICE;
     // Voices are placed by pan only: no distance attenuation.
     alDistanceModel(AL_NONE);

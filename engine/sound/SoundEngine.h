@@ -18,6 +18,8 @@ class SoundEngine {
 public:
     enum Flags { CLIP_ROUNDOFF = 1 };
     enum InitResult { INIT_OK = 0, INIT_NO_DEVICE = 1, INIT_NO_VOICES = 2 };
+    // The system's output, or a loopback device that mixes only when output.render() is called.
+    enum Backend { AUTOMATIC = 0, LOOPBACK = 1 };
 
     // The game keeps about 16 voices going at once (3 loops, 4 water, 4 planes, rocket, axe, 8
     // screams) plus overlapping axe chops; 64 leaves room. A play with every voice busy returns 0.
@@ -48,8 +50,8 @@ public:
     SoundEngine();
     ~SoundEngine();
 
-    // backend, sampleRate and bufferSize of 0 choose automatically (there is one back end, OpenAL, so
-    // backend is ignored); channels is left to the system's output configuration. Returns INIT_OK (0)
+    // backend, sampleRate and bufferSize of 0 choose automatically; LOOPBACK as backend mixes only on
+    // request (tests). channels is left to the system's output configuration. Returns INIT_OK (0)
     // on success.
     int init(unsigned int flags, unsigned int backend, unsigned int sampleRate, unsigned int bufferSize,
              unsigned int channels);

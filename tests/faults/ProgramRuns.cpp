@@ -84,15 +84,15 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return failed ? -1 : pid;
 }
 
-// Waits for the process until `deadline`; true when it ended, with its status.
-bool waitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// Whether the process has a handler of its own for SIGTERM. SDL installs one when it starts and turns
+// the signal into a close of the window; before then the signal would kill the program, not close it.
+bool handlesTermination(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
 }
 
 void record(ProgramRun& run, int status) {
@@ -133,42 +133,63 @@ std::string ProgramRun::describe() const {
 void runAll(std::vector<ProgramRun>& runs, double seconds, unsigned parallel) {
     using clock = std::chrono::steady_clock;
     const auto runTime = std::chrono::milliseconds((long long)(seconds * 1000.0));
-    const auto closeTime = std::chrono::seconds(20); // to finish start-up, a frame and the shutdown
+    // To finish start-up, a frame and the shutdown: a healthy program needs a small part of it even
+    // on a loaded machine; one that hangs still fails, later.
+    const auto closeTime = std::chrono::seconds(120);
     for (size_t first = 0; first < runs.size(); first += parallel) {
         const size_t last = std::min(runs.size(), first + parallel);
-        std::vector<pid_t> pids;
-        std::vector<std::string> logs;
+        struct Running {
+            pid_t pid;
+            std::string log;
+            clock::time_point closeAt = clock::time_point::max(); // known once it handles SIGTERM
+            clock::time_point killAt;
+            bool ended = false;
+        };
+        std::vector<Running> running;
         for (size_t i = first; i < last; i++) {
             ProgramRun& run = runs[i];
-            logs.push_back(temporaryFolder() + "/output.txt");
+            const std::string log = temporaryFolder() + "/output.txt";
             std::vector<std::string> changes = commonEnvironment;
             changes.insert(changes.end(), run.environment.begin(), run.environment.end());
-            const std::vector<std::string> environment = environmentWith(changes);
-            pids.push_back(spawn({run.program}, environment, run.folder.c_str(), logs.back().c_str()));
-        }
-        const auto started = clock::now();
-        for (size_t k = 0; k < pids.size(); k++) {
-            ProgramRun& run = runs[first + k];
-            int status = 0;
-            if (pids[k] < 0) {
+            const pid_t pid = spawn({run.program}, environmentWith(changes), run.folder.c_str(), log.c_str());
+            running.push_back({pid, log, clock::time_point::max(), clock::now() + closeTime, false});
+            if (pid < 0) {
                 run.output = "could not start " + run.program;
                 run.signal = SIGKILL;
-                continue;
+                running.back().ended = true;
             }
-            if (waitUntil(pids[k], started + (run.endsOnItsOwn ? closeTime : runTime), status)) {
-                record(run, status);
-            } else {
-                kill(pids[k], SIGTERM);
-                run.closed = true;
-                if (waitUntil(pids[k], clock::now() + closeTime, status)) {
+        }
+        // The run's seconds count from when the program can be closed, not from its start, which a
+        // busy machine delays.
+        for (size_t left = std::count_if(running.begin(), running.end(), [](const Running& r) { return !r.ended; });
+             left > 0; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            for (size_t k = 0; k < running.size(); k++) {
+                Running& r = running[k];
+                ProgramRun& run = runs[first + k];
+                int status = 0;
+                if (r.ended)
+                    continue;
+                if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
                     record(run, status);
-                } else {
-                    kill(pids[k], SIGKILL);
-                    waitpid(pids[k], &status, 0);
+                } else if (clock::now() >= r.killAt) {
+                    kill(r.pid, SIGKILL);
+                    waitpid(r.pid, &status, 0);
                     run.signal = SIGKILL;
+                } else {
+                    if (!run.endsOnItsOwn && !run.closed && r.closeAt == clock::time_point::max() &&
+                        handlesTermination(r.pid))
+                        r.closeAt = clock::now() + runTime;
+                    if (!run.closed && clock::now() >= r.closeAt) {
+                        kill(r.pid, SIGTERM);
+                        run.closed = true;
+                        r.killAt = clock::now() + closeTime;
+                    }
+                    continue;
                 }
+                r.ended = true;
+                left--;
+                run.output = readFile(r.log);
             }
-            run.output = readFile(logs[k]);
         }
     }
 }

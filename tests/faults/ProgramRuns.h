@@ -1,6 +1,6 @@
 #pragma once
 // The built programs run from outside under faults: each in a folder of its own that holds what is
-// left of the data set, with changes to its environment, for a few seconds of start-up and frames.
+// left of the data set, with changes to its environment, for a few seconds once SDL has started.
 // Then those still running are asked to close as a window manager would (SIGTERM, which SDL turns
 // into a close of the window), and what they wrote and how they ended is kept. Runs go several at a
 // time on the test's X server, or on another one given in their environment.
@@ -26,7 +26,8 @@ struct ProgramRun {
     std::string describe() const; // how it ended, and the end of its output
 };
 
-// Starts the runs, `parallel` at a time, lets each run for `seconds`, closes the ones left.
+// Starts the runs, `parallel` at a time, lets each run for `seconds` from when it can be closed,
+// closes the ones left.
 void runAll(std::vector<ProgramRun>& runs, double seconds, unsigned parallel);
 
 // A fresh empty folder under the system's temporary folder, removed when the process ends.

@@ -1,39 +1,13 @@
-// The game's sound decisions, read back from a real engine on OpenAL Soft's wave file back end:
-// which voices play or are paused and at what volume, and once what the capture holds.
+// The game's sound decisions, read back from a real engine on OpenAL Soft's loopback device: which
+// voices play or are paused and at what volume, and once what the mix holds.
 #include "tests/game/InputHarness.h"
 
-#include <sndfile.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// OpenAL reads its configuration once, at its first use in the process: point it at the wave back end
-// before any engine starts.
-const std::string& captureFile() {
-    static const std::string file = [] {
-        const std::string dir = std::string(CENDRAK_BINARY_DIR) + "/game-sound-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
-        const std::string conf = dir + "/alsoft.conf";
-        std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = float32\n"
-                               "frequency = 44100\nperiod_size = 512\n[wave]\nfile = "
-                            << dir << "/capture.wav\n";
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
-        return dir + "/capture.wav";
-    }();
-    // Registered once `file` is built, so it runs before `file` is destroyed.
-    static const bool cleanup =
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(captureFile()).parent_path()); }) == 0;
-    (void)cleanup;
-    return file;
-}
 
 SoundSource tone(double seconds, double amplitude, bool looping) {
     SoundSource s;
@@ -45,7 +19,12 @@ SoundSource tone(double seconds, double amplitude, bool looping) {
     return s;
 }
 
-void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// Appends the next `seconds` of the loopback device's stereo mix to `frames`.
+void hear(SoundEngine& engine, double seconds, std::vector<float>& frames) {
+    std::vector<float> mix(size_t(std::lround(seconds * 44100)) * 2);
+    ASSERT_TRUE(engine.output.render(mix.data(), int(mix.size() / 2)));
+    frames.insert(frames.end(), mix.begin(), mix.end());
+}
 
 // Root mean square over [begin, end) seconds of an interleaved capture.
 double rms(const std::vector<float>& frames, int channels, double begin, double end) {
@@ -63,8 +42,7 @@ protected:
     SoundEngine engine;
 
     void SetUp() override {
-        captureFile();
-        ASSERT_EQ(engine.init(SoundEngine::CLIP_ROUNDOFF, 0, 0, 0, 2), 0);
+        ASSERT_EQ(engine.init(SoundEngine::CLIP_ROUNDOFF, SoundEngine::LOOPBACK, 44100, 0, 2), 0);
         soundEngine = &engine;
         PlayerTest::SetUp();
         // The data folder holds no sounds for the tests: give every source a tone, then start again.
@@ -209,28 +187,22 @@ TEST_F(SoundCueTest, RocketIsHeardTwiceAsLoudWithoutItsFirstSecond) {
         engine.stop(h);
     SoundSource reference = tone(0.5, 0.1, false);
     engine.play(reference, 1.0f);
-    sleepSeconds(0.8);
+    std::vector<float> frames;
+    const int channels = 2;
+    hear(engine, 0.8, frames);
     game->launchRocket();
-    // Wait for the voice to end rather than for a fixed time: a loaded machine delays the mixer.
     for (int i = 0; i < 1000 && engine.isValidVoiceHandle(game->rocketHandle); i++)
-        sleepSeconds(0.01);
-    sleepSeconds(0.2);
+        hear(engine, 0.01, frames);
+    hear(engine, 0.2, frames);
     soundEngine = nullptr;
     engine.deinit();
-
-    SF_INFO info = {};
-    SNDFILE* in = sf_open(captureFile().c_str(), SFM_READ, &info);
-    ASSERT_NE(in, nullptr);
-    std::vector<float> frames(size_t(info.frames) * info.channels);
-    frames.resize(size_t(sf_readf_float(in, frames.data(), info.frames)) * info.channels);
-    sf_close(in);
-    ASSERT_GT(frames.size(), size_t(3.0 * 44100) * info.channels);
+    ASSERT_GE(frames.size(), size_t(3.0 * 44100) * channels); // 0.8 s, the rocket's last 2 s and 0.2 s
 
     // Where each sound starts and stops, in 10 ms windows louder than -40 dBFS.
     std::vector<double> sounding;
-    const double captured = double(frames.size() / info.channels) / info.samplerate;
+    const double captured = double(frames.size() / channels) / 44100;
     for (double t = 0.0; t + 0.01 <= captured; t += 0.01)
-        if (rms(frames, info.channels, t, t + 0.01) > 0.01)
+        if (rms(frames, channels, t, t + 0.01) > 0.01)
             sounding.push_back(t);
     ASSERT_FALSE(sounding.empty());
     double gapStart = 0.0, gapEnd = 0.0;
@@ -242,7 +214,7 @@ TEST_F(SoundCueTest, RocketIsHeardTwiceAsLoudWithoutItsFirstSecond) {
     ASSERT_GT(gapEnd, 0.0) << "two separate sounds";
     EXPECT_NEAR(gapStart - sounding.front(), 0.5, 0.05) << "the reference";
     EXPECT_NEAR(sounding.back() - gapEnd, 2.0, 0.1) << "the rocket without its first second";
-    const double level = rms(frames, info.channels, sounding.front() + 0.1, gapStart - 0.1);
-    const double rocket = rms(frames, info.channels, gapEnd + 0.2, sounding.back() - 0.2);
+    const double level = rms(frames, channels, sounding.front() + 0.1, gapStart - 0.1);
+    const double rocket = rms(frames, channels, gapEnd + 0.2, sounding.back() - 0.2);
     EXPECT_NEAR(rocket / level, 2.0, 0.2);
 }

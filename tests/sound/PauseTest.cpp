@@ -1,6 +1,8 @@
-// Escape in the running program, heard through the wave back end: the frame loop holds every voice
+// Escape in the running program, heard through a loopback device: the frame loop holds every voice
 // the game started and lets each go on from where it was; a voice the game had paused itself stays
-// paused. Runs the real loop in a window, so it needs a display (xvfb-run), like the play tests.
+// paused. Every frame mixes one frame's worth of sound, and a second of sound is mixed while the game
+// is paused, so what is heard depends on the loop's turns only, not on the machine's speed. Runs the
+// real loop in a window, so it needs a display (xvfb-run), like the play tests.
 #include "engine/shell/runProgram.h"
 #include "tests/sound/SoundCapture.h"
 
@@ -8,8 +10,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -30,9 +33,9 @@ void pushKey(SDL_Keycode code) {
     SDL_PushEvent(&e);
 }
 
-Uint32 pushEscapeLater(Uint32, void*) {
-    pushKey(SDLK_ESCAPE);
-    return 0;
+bool engineSuspended() {
+    std::lock_guard<std::mutex> guard(soundEngine->lock);
+    return soundEngine->suspended;
 }
 
 float secondsPlayed(SoundHandle handle) {
@@ -42,9 +45,11 @@ float secondsPlayed(SoundHandle handle) {
 }
 
 // Two loops of its own (fire and crowd, say) and a voice it keeps paused (water between drops).
-// Escape at frame 20; one second later Escape again; the window closes 40 frames after that.
+// Escape at frame 20; once the loop has suspended the sound, a second is mixed and Escape comes
+// again; the window closes 40 frames after that.
 struct SoundingGame {
-    static constexpr int pauseFrame = 20, framesAfter = 40;
+    static constexpr int pauseFrame = 20, framesAfter = 40, framesPerSecond = 70;
+    static constexpr int mixPerFrame = captureRate / framesPerSecond;
     SoundSource fire = tone(3.0, 0.3, 1, 44100, 440.0);
     SoundSource crowd = tone(3.0, 0.2, 1, 44100, 660.0);
     SoundSource water = tone(3.0, 0.3, 1, 44100, 550.0);
@@ -52,6 +57,8 @@ struct SoundingGame {
     int frames = 0;
     float before[2] = {}, after[2] = {}; // seconds played at the frames either side of the pause
     bool heldStayedPaused = false;
+    Captured heard;
+    std::thread whilePaused;
 
     bool init() {
         fire.setLooping(true);
@@ -69,7 +76,7 @@ struct SoundingGame {
             for (int i = 0; i < 2; i++)
                 before[i] = secondsPlayed(loops[i]);
             pushKey(SDLK_ESCAPE);
-            SDL_AddTimer(1000, pushEscapeLater, nullptr);
+            whilePaused = std::thread([this] { hearThePause(); });
         } else if (frames == pauseFrame + 1) {
             for (int i = 0; i < 2; i++)
                 after[i] = secondsPlayed(loops[i]);
@@ -81,22 +88,33 @@ struct SoundingGame {
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
         }
+        record(*soundEngine, mixPerFrame, heard);
+    }
+    // The loop takes the first Escape at its next turn; the game gets no frame until the second.
+    void hearThePause() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!engineSuspended() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        record(*soundEngine, captureRate, heard);
+        pushKey(SDLK_ESCAPE);
     }
 };
 
 TEST(PauseTest, EscapeHoldsEveryVoiceAndResumesWhereItStopped) {
-    const std::string file = soundTestDir() + "/capture.wav"; // before OpenAL reads its configuration
-    std::filesystem::remove(file);
+    soundTestDir(); // before OpenAL reads its configuration
     setenv("CENDRAK_NO_MESSAGE_BOX", "1", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
     GLWindow window;
     SoundingGame game;
     NullRenderer renderer;
-    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
+    const int result = runProgram(window, &game, renderer, ProgramTiming{SoundingGame::framesPerSecond},
+                                  SoundEngine::LOOPBACK);
+    if (game.whilePaused.joinable())
+        game.whilePaused.join();
+    ASSERT_EQ(result, 0);
     SDL_DestroyWindow(window.windowHandle);
 
-    Captured c = readCapture(file);
-    ASSERT_GT(c.seconds(), 1.5) << "nothing captured from " << file;
+    const Captured& c = game.heard;
+    ASSERT_GT(c.seconds(), 1.5) << "nothing heard";
     // Silent while paused: the quiet run is the pause, about a second long, and silent throughout.
     const auto [pauseStart, pauseLength] = c.longestQuiet(1e-4);
     EXPECT_NEAR(pauseLength, 1.0, 0.25);

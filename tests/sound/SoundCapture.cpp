@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -31,9 +29,7 @@ const std::string& soundTestDir() {
         std::filesystem::create_directories(path);
         std::string conf = path + "/alsoft.conf";
         std::ofstream out(conf);
-        out << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = float32\nfrequency = 44100\n"
-               "period_size = 512\n[wave]\nfile = "
-            << path << "/capture.wav\n";
+        out << "[general]\ndrivers = wave\n[wave]\nfile = " << path << "/absent/capture.wav\n";
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         return path;
     }();
@@ -93,29 +89,38 @@ std::pair<double, double> Captured::longestQuiet(double level) const {
     return best;
 }
 
+namespace {
+
+Captured* recording = nullptr;
+
+} // namespace
+
 Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& play) {
-    std::string file = soundTestDir() + "/capture.wav";
-    std::filesystem::remove(file);
+    soundTestDir();
     Captured result;
-    if (engine.init(SoundEngine::CLIP_ROUNDOFF, 0, 0, 0, 2) != 0)
+    if (engine.init(SoundEngine::CLIP_ROUNDOFF, SoundEngine::LOOPBACK, captureRate, 0, 2) != 0)
         return result;
+    result.channels = 2;
+    result.sampleRate = captureRate;
+    recording = &result;
     play(engine);
+    recording = nullptr;
     engine.deinit();
-    return readCapture(file);
+    return result;
 }
 
-Captured readCapture(const std::string& file) {
-    Captured result;
-    SF_INFO info = {};
-    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
-    if (!in)
-        return result;
-    result.channels = info.channels;
-    result.sampleRate = info.samplerate;
-    result.frames.resize(size_t(info.frames) * info.channels);
-    result.frames.resize(size_t(sf_readf_float(in, result.frames.data(), info.frames)) * info.channels);
-    sf_close(in);
-    return result;
+void listen(SoundEngine& engine, double seconds) {
+    if (recording)
+        record(engine, int(std::lround(seconds * captureRate)), *recording);
+}
+
+void record(SoundEngine& engine, int frames, Captured& into) {
+    std::vector<float> mix(size_t(frames) * 2);
+    if (!engine.output.render(mix.data(), frames))
+        return;
+    into.channels = 2;
+    into.sampleRate = captureRate;
+    into.frames.insert(into.frames.end(), mix.begin(), mix.end());
 }
 
 SoundSource tone(double seconds, double amplitude, int channels, int sampleRate, double frequency) {
@@ -148,6 +153,3 @@ bool writeSound(const std::string& path, const SoundSource& source, int format) 
     return sf_close(out) == 0 && ok;
 }
 
-void sleepSeconds(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: OpenAL Soft's file-writing back end captures what the engine plays, and small sound
-// files are written with libsndfile.
+// Test helpers: the engine mixes into OpenAL Soft's loopback device, which renders exactly the frames
+// a test asks for and nothing meanwhile, and small sound files are written with libsndfile.
 #include "engine/sound/SoundEngine.h"
 
 #include <functional>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-// Folder holding the capture and the generated files. The first call writes the OpenAL Soft
-// configuration (wave back end, 44.1 kHz float stereo) and points ALSOFT_CONF at it; OpenAL reads it
-// once, so this must run before the first OpenAL call of the process.
+// Folder holding the generated files. The first call writes an OpenAL Soft configuration whose
+// system output (the wave back end, to a folder that does not exist) never opens, and points
+// ALSOFT_CONF at it; OpenAL reads it once, so this must run before the first OpenAL call of the process.
 const std::string& soundTestDir();
 
 struct Captured {
@@ -30,11 +30,14 @@ struct Captured {
     double seconds() const { return channels > 0 ? double(frames.size()) / channels / sampleRate : 0.0; }
 };
 
-// Inits the engine on the wave back end, runs `play`, then deinits (which finishes the file) and
-// reads the capture back. Empty when the engine could not start.
+// Inits the engine on a loopback device (44.1 kHz float stereo), runs `play`, then deinits; what
+// play's listen() calls rendered. Empty when the engine could not start.
 Captured capture(SoundEngine& engine, const std::function<void(SoundEngine&)>& play);
-// What a closed wave file holds (the engine that wrote it has been deinitialised); empty when unreadable.
-Captured readCapture(const std::string& file);
+// Mixes the next `seconds` of a loopback engine's output, appended to the capture in progress.
+void listen(SoundEngine& engine, double seconds);
+// Mixes the next `frames` frames of a loopback engine's output, appended to `into`.
+void record(SoundEngine& engine, int frames, Captured& into);
+constexpr int captureRate = 44100;
 
 // A sine tone of `amplitude` (full scale 1) with `channels` identical channels.
 SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleRate = 44100,
@@ -42,5 +45,3 @@ SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleR
 
 // Writes `source` to `path` in the libsndfile `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...).
 bool writeSound(const std::string& path, const SoundSource& source, int format);
-
-void sleepSeconds(double seconds);

@@ -1,4 +1,4 @@
-// The engine heard through OpenAL Soft's wave file back end: what plays, how loud, for how long, and
+// The engine heard through OpenAL Soft's loopback device: what plays, how loud, for how long, and
 // that stale handles and missing devices do nothing.
 #include "tests/sound/SoundCapture.h"
 
@@ -39,19 +39,15 @@ TEST(SoundEngine, NeverInitialisedAcceptsEveryCall) {
 }
 
 TEST(SoundEngine, NoOutputDeviceStaysSilentAndAcceptsEveryCall) {
+    soundTestDir(); // the system output of these tests cannot open
     SoundEngine engine;
-    capture(engine, [](SoundEngine&) {}); // OpenAL reads its configuration at its first use
-    // The wave back end cannot open its file when the folder is gone: OpenAL has no device.
-    std::string dir = soundTestDir();
-    std::filesystem::remove_all(dir);
-    EXPECT_NE(engine.init(SoundEngine::CLIP_ROUNDOFF, 0, 0, 0, 2), 0);
+    EXPECT_NE(engine.init(SoundEngine::CLIP_ROUNDOFF, SoundEngine::AUTOMATIC, 0, 0, 2), 0);
     expectHarmless(engine);
-    // Once the device is back, the same engine plays again.
-    std::filesystem::create_directories(dir);
+    // Once there is a device, the same engine plays again.
     SoundSource source = tone(0.2, 0.5);
     Captured c = capture(engine, [&](SoundEngine& e) {
         e.play(source);
-        sleepSeconds(0.3);
+        listen(e, 0.3);
     });
     EXPECT_NEAR(c.soundingSeconds(), 0.2, 0.05);
 }
@@ -68,11 +64,11 @@ TEST(SoundEngine, LoopingVoiceSoundsUntilStopped) {
     Captured c = capture(engine, [&](SoundEngine& e) {
         handle = e.play(loop);
         EXPECT_NE(handle, 0u);
-        sleepSeconds(0.6);
+        listen(e, 0.6);
         EXPECT_TRUE(e.isValidVoiceHandle(handle));
         e.stop(handle);
         EXPECT_FALSE(e.isValidVoiceHandle(handle));
-        sleepSeconds(0.3);
+        listen(e, 0.3);
     });
     ASSERT_GT(c.seconds(), 0.8);
     EXPECT_NEAR(c.soundingSeconds(), 0.6, 0.12);
@@ -94,15 +90,15 @@ TEST(SoundEngine, LoadedSoundSharesOneBufferAndAReloadPlaysTheNewSamples) {
         ASSERT_NE(second, 0u);
         EXPECT_EQ(e.voices[(first & SoundEngine::indexMask) - 1].buffer,
                   e.voices[(second & SoundEngine::indexMask) - 1].buffer);
-        sleepSeconds(0.3); // both end: 0.1 s of sound
+        listen(e, 0.3); // both end: 0.1 s of sound
         ASSERT_TRUE(sound->load(longPath.c_str()));
         e.play(*sound);
-        sleepSeconds(0.6); // 0.4 s more
+        listen(e, 0.6); // 0.4 s more
         sound.reset();
         sound = std::make_unique<SoundSource>();
         ASSERT_TRUE(sound->load(shortPath.c_str()));
         e.play(*sound);
-        sleepSeconds(0.3); // 0.1 s more
+        listen(e, 0.3); // 0.1 s more
     });
     EXPECT_NEAR(c.soundingSeconds(), 0.6, 0.08);
 }
@@ -113,7 +109,7 @@ TEST(SoundEngine, OneShotVoiceEndsAndItsHandleGoesStale) {
     Captured c = capture(engine, [&](SoundEngine& e) {
         SoundHandle handle = e.play(shot);
         EXPECT_TRUE(e.isValidVoiceHandle(handle));
-        sleepSeconds(0.5);
+        listen(e, 0.5);
         EXPECT_FALSE(e.isValidVoiceHandle(handle));
         EXPECT_EQ(e.getVolume(handle), 0.0f);
     });
@@ -143,7 +139,7 @@ TEST_P(SoundEngineVolume, ScalesTheCapturedLevel) {
         if (v.volumeAfter >= 0.0f)
             e.setVolume(handle, v.volumeAfter);
         EXPECT_FLOAT_EQ(e.getVolume(handle), float(v.expectedGain));
-        sleepSeconds(0.45);
+        listen(e, 0.45);
     });
     EXPECT_NEAR(c.soundingLevel() / (0.2 * sineRms), v.expectedGain, 0.08 * v.expectedGain);
 }
@@ -163,7 +159,7 @@ TEST(SoundEngine, LoudMixIsLimitedToFullScale) {
     Captured c = capture(engine, [&](SoundEngine& e) {
         e.play(loud, 2.0f);
         e.play(loud, 2.0f);
-        sleepSeconds(0.4);
+        listen(e, 0.4);
     });
     EXPECT_GT(c.peak(), 0.5);
     // Full scale, give or take the float rounding of OpenAL Soft's limiter (a few parts in 10^7).
@@ -190,10 +186,10 @@ TEST_P(SoundEngineSeek, SkipsTheStart) {
         SoundHandle handle = e.play(source, -1.0f, 0.0f, s.whilePaused);
         e.seek(handle, s.seconds);
         if (s.whilePaused) {
-            sleepSeconds(0.2);
+            listen(e, 0.2);
             e.setPause(handle, false);
         }
-        sleepSeconds(1.2);
+        listen(e, 1.2);
         EXPECT_FALSE(e.isValidVoiceHandle(handle));
     });
     EXPECT_NEAR(c.soundingSeconds(), s.expectedSounding, 0.06);
@@ -214,15 +210,15 @@ TEST(SoundEngine, PausedVoiceIsSilentUntilResumed) {
     Captured c = capture(engine, [&](SoundEngine& e) {
         SoundHandle handle = e.play(loop, -1.0f, 0.0f, true);
         EXPECT_TRUE(e.getPause(handle));
-        sleepSeconds(0.3);
+        listen(e, 0.3);
         e.setPause(handle, false);
         EXPECT_FALSE(e.getPause(handle));
-        sleepSeconds(0.3);
+        listen(e, 0.3);
         e.setPause(handle, true);
-        sleepSeconds(0.3);
+        listen(e, 0.3);
         e.setPause(handle, false);
         e.setPause(handle, false); // resuming a playing voice must not restart it
-        sleepSeconds(0.3);
+        listen(e, 0.3);
         EXPECT_TRUE(e.isValidVoiceHandle(handle));
     });
     EXPECT_NEAR(c.soundingSeconds(), 0.6, 0.1);
@@ -242,18 +238,18 @@ TEST(SoundEngine, SuspendedEngineStartsNothingUntilResumed) {
         SoundHandle playing = e.play(loops[0]);
         SoundHandle resumedMeanwhile = e.play(loops[1], -1.0f, 0.0f, true);
         SoundHandle keptPaused = e.play(loops[2], -1.0f, 0.0f, true);
-        sleepSeconds(0.3);
+        listen(e, 0.3);
         e.suspend(true);
         SoundHandle playedMeanwhile = e.play(loops[3]);
         e.setPause(resumedMeanwhile, false);
         EXPECT_FALSE(e.getPause(playedMeanwhile)) << "a voice's own pause is not the engine's";
-        sleepSeconds(0.4);
+        listen(e, 0.4);
         e.suspend(false);
-        sleepSeconds(0.5);
+        listen(e, 0.5);
         EXPECT_TRUE(e.getPause(keptPaused));
         EXPECT_FALSE(e.getPause(playing));
     });
-    // The capture's clock runs behind the test's on a busy machine: the quiet run is the suspension.
+    // The quiet run is the suspension.
     const auto [quietStart, quietLength] = c.longestQuiet(1e-4);
     EXPECT_NEAR(quietLength, 0.4, 0.15) << "silent while suspended";
     EXPECT_NEAR(c.rms(0.05, quietStart - 0.02), 0.2 * sineRms, 0.02) << "one loop before";
@@ -270,7 +266,7 @@ TEST(SoundEngine, StaleHandleLeavesTheVoiceThatReusedItsSlot) {
         SoundHandle ended = e.play(shot);
         SoundHandle stopped = e.play(loop);
         e.stop(stopped);
-        sleepSeconds(0.2);
+        listen(e, 0.2);
         SoundHandle first = e.play(loop);
         SoundHandle second = e.play(loop);
         // Both freed voices are reused: same slots, newer generations.
@@ -287,7 +283,7 @@ TEST(SoundEngine, StaleHandleLeavesTheVoiceThatReusedItsSlot) {
         EXPECT_TRUE(e.isValidVoiceHandle(second));
         EXPECT_FLOAT_EQ(e.getVolume(first), 1.0f);
         EXPECT_FALSE(e.getPause(second));
-        sleepSeconds(0.4);
+        listen(e, 0.4);
     });
     // Two loops still sound to the end, at twice the level of one.
     EXPECT_NEAR(c.rms(c.seconds() - 0.3, c.seconds() - 0.05), 2 * 0.3 * sineRms, 0.03);
@@ -326,7 +322,7 @@ TEST(SoundEngine, MissingFilePlaysSilence) {
         e.setPause(handle, false);
         e.seek(handle, 1.0);
         EXPECT_FALSE(e.isValidVoiceHandle(handle));
-        sleepSeconds(0.2);
+        listen(e, 0.2);
     });
     ASSERT_GT(c.seconds(), 0.1);
     EXPECT_EQ(c.peak(), 0.0);
@@ -341,7 +337,7 @@ TEST(SoundEngine, VoiceOutlivesItsSourceAndHandlesOutliveTheEngine) {
             loop.setLooping(true);
             handle = e.play(loop);
         }
-        sleepSeconds(0.3);
+        listen(e, 0.3);
     });
     EXPECT_NEAR(c.soundingSeconds(), 0.3, 0.08);
     // After deinit and a new init, the old handle names nothing.

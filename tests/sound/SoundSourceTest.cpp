@@ -113,6 +113,9 @@ struct BadFile {
     std::string (*damage)(const std::string& good);
 };
 
+// Named by file, so that each case keeps its test name from run to run (not the pointers' bytes).
+void PrintTo(const BadFile& f, std::ostream* out) { *out << f.name; }
+
 class SoundSourceBadFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(SoundSourceBadFile, LeavesAnEmptySource) {

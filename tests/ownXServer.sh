@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs one test program (its arguments follow) with an X server of its own: Xvfb, 1920x1080, no window
+# manager, ended with the program. No two test processes share a display, so none depends on how many
+# clients another has open, how busy its server is, or whose window is on top.
+# The display number is chosen here, not by Xvfb's search for a free one (-displayfd alone), which is
+# not safe against other servers starting at the same moment: a server given a number in use fails
+# before it touches the other's sockets, and the next number is tried. Numbers from 200 up stay clear
+# of the searches of the tests' private servers, which take the lowest free ones.
+set -u
+# Listing the tests opens no window.
+for argument in "$@"; do
+  [ "$argument" != --gtest_list_tests ] || exec "$@"
+done
+
+ready=$(mktemp)
+xserver=
+trap '[ -z "$xserver" ] || { kill "$xserver"; wait "$xserver"; } 2>/dev/null; rm -f "$ready"' EXIT
+trap 'exit 143' TERM INT
+
+number=$((200 + RANDOM % 800))
+for _ in $(seq 50); do
+  # Xvfb writes the number to descriptor 3 once it listens.
+  Xvfb ":$number" -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$ready" >/dev/null 2>&1 &
+  xserver=$!
+  # A generous limit: a loaded machine can take seconds to start a server.
+  for _ in $(seq 6000); do
+    grep -q . "$ready" && break 2
+    kill -0 "$xserver" 2>/dev/null || break
+    sleep 0.01
+  done
+  kill "$xserver" 2>/dev/null
+  wait "$xserver" 2>/dev/null
+  xserver=
+  number=$((number + 1))
+done
+if [ -z "$xserver" ]; then
+  echo "ownXServer: Xvfb did not start (scripts/deps installs it)" >&2
+  exit 1
+fi
+
+DISPLAY=:$number "$@" &
+program=$!
+# Waiting in the background lets CTest's TERM reach the trap at once; the program gets it too.
+trap 'kill -TERM "$program" 2>/dev/null; wait "$program"; exit 143' TERM INT
+wait "$program"

@@ -4,6 +4,7 @@
 #include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/platform/d3d12/Dxgi.h"
 #include "engine/platform/d3d12/VulkanValidation.h"
+#include "tests/support/D3D12Readback.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -100,33 +101,10 @@ public:
         list->ResourceBarrier(1, &b);
     }
 
-    // Copies mip 0 of an RGBA8 texture (in the copy-source state) to memory, row by row.
+    // Runs what was recorded, then copies mip 0 of an RGBA8 texture (in the copy-source state) to memory.
     std::vector<uint8_t> readPixels(ID3D12Resource* source) {
-        D3D12_RESOURCE_DESC desc = source->GetDesc();
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
-        UINT64 total = 0;
-        device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-        ID3D12Resource* readback = buffer(D3D12_HEAP_TYPE_READBACK, total, D3D12_RESOURCE_STATE_COPY_DEST);
-        D3D12_TEXTURE_COPY_LOCATION to = {};
-        to.pResource = readback;
-        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-        to.PlacedFootprint = footprint;
-        D3D12_TEXTURE_COPY_LOCATION from = {};
-        from.pResource = source;
-        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        from.SubresourceIndex = 0;
-        list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
         execute();
-        std::vector<uint8_t> pixels(size_t(desc.Width) * desc.Height * 4);
-        uint8_t* mapped = nullptr;
-        EXPECT_EQ(readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::copy(mapped + y * footprint.Footprint.RowPitch, mapped + y * footprint.Footprint.RowPitch + desc.Width * 4,
-                      pixels.begin() + y * desc.Width * 4);
-        D3D12_RANGE nothing = {0, 0};
-        readback->Unmap(0, &nothing);
-        readback->Release();
-        return pixels;
+        return readD3D12Pixels(device, queue, source, D3D12_RESOURCE_STATE_COPY_SOURCE).bytes;
     }
 };
 

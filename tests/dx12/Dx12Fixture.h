@@ -7,6 +7,7 @@
 #include "engine/dx12/Texture.h"
 #include "engine/platform/d3d12/VulkanValidation.h"
 #include "engine/shell/glwindow.h"
+#include "tests/support/D3D12Readback.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -87,65 +88,16 @@ public:
         return read(renderer.renderTargets[shown], D3D12_RESOURCE_STATE_PRESENT);
     }
 
-    // Level 0 of a 4-byte-per-pixel texture or back buffer, in the given state before and after.
+    // Level 0 of a texture or back buffer, in the given state before and after, as RGBA (an R8 texture
+    // fills the first byte of each pixel).
     Picture read(ID3D12Resource* source, D3D12_RESOURCE_STATES state) {
+        D3D12Pixels pixels = readD3D12Pixels(renderer.device, renderer.commandQueue, source, state);
         Picture picture;
-        ID3D12Device* device = renderer.device;
-        D3D12_RESOURCE_DESC desc = source->GetDesc();
-        picture.width = int(desc.Width);
-        picture.height = int(desc.Height);
-        uint32_t bytesPerPixel = desc.Format == DXGI_FORMAT_R8_UNORM ? 1 : 4;
-        D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
-        UINT64 total = 0;
-        device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-        D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                      D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, total, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
-                                          {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
-        ID3D12Resource* readback = nullptr;
-        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                        nullptr, IID_PPV_ARGS(&readback));
-        ID3D12CommandAllocator* allocator = nullptr;
-        ID3D12GraphicsCommandList* list = nullptr;
-        device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator));
-        device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_PPV_ARGS(&list));
-        D3D12_RESOURCE_BARRIER toCopy = transitionBarrier(source, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        list->ResourceBarrier(1, &toCopy);
-        D3D12_TEXTURE_COPY_LOCATION to = {};
-        to.pResource = readback;
-        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-        to.PlacedFootprint = footprint;
-        D3D12_TEXTURE_COPY_LOCATION from = {};
-        from.pResource = source;
-        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        from.SubresourceIndex = 0;
-        list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-        D3D12_RESOURCE_BARRIER back = transitionBarrier(source, D3D12_RESOURCE_STATE_COPY_SOURCE, state);
-        list->ResourceBarrier(1, &back);
-        list->Close();
-        ID3D12CommandList* lists[] = {list};
-        renderer.commandQueue->ExecuteCommandLists(1, lists);
-        ID3D12Fence* done = nullptr;
-        device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&done));
-        renderer.commandQueue->Signal(done, 1);
-        done->SetEventOnCompletion(1, nullptr); // a null event blocks until the value is reached
-
+        picture.width = pixels.width;
+        picture.height = pixels.height;
         picture.bytes.assign(size_t(picture.width) * picture.height * 4, 0);
-        uint8_t* mapped = nullptr;
-        readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped));
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const uint8_t* in = mapped + size_t(y) * footprint.Footprint.RowPitch + size_t(x) * bytesPerPixel;
-                uint8_t* out = &picture.bytes[(size_t(y) * picture.width + x) * 4];
-                if (bytesPerPixel == 1)
-                    out[0] = in[0];
-                else
-                    std::copy(in, in + 4, out);
-            }
-        D3D12_RANGE nothing = {0, 0};
-        readback->Unmap(0, &nothing);
-        for (IUnknown* object : std::vector<IUnknown*>{done, list, allocator, readback})
-            object->Release();
+        for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
+            std::copy_n(&pixels.bytes[i * pixels.bytesPerPixel], pixels.bytesPerPixel, &picture.bytes[i * 4]);
         return picture;
     }
 

@@ -8,6 +8,7 @@
 #include "engine/gl/Shader.h"
 #include "engine/gl/gli.h"
 #include "engine/shell/glwindow.h"
+#include "tests/support/ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,8 @@ public:
     static constexpr int windowHeight = 96;
 
     static void SetUpTestSuite() {
-        if (window)
-            return;
-        window = new GLWindow(); // lives for the whole program, like the game's
-        ASSERT_TRUE(window->create(windowWidth, windowHeight, 32, GLWindow::Windowed))
-            << "no OpenGL window; run under xvfb-run";
+        window = programWindow(windowWidth, windowHeight);
+        ASSERT_NE(window, nullptr) << "no OpenGL window; run under xvfb-run";
         Renderer::renderer.window = window;
     }
 

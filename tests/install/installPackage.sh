@@ -23,7 +23,7 @@ lock=/tmp/cendrak-xvfb-start.lock # shared with the tests that start their own X
 
 stop_xserver() {
   [ -n "$xserver" ] || return 0
-  # Starts and stops of X servers happen one at a time across tests (see tests/XServerStartLock.h).
+  # Starts and stops of X servers happen one at a time across tests (see tests/support/XServerStartLock.h).
   exec 9>"$lock"
   flock 9
   kill "$xserver" 2>/dev/null || true

@@ -1,5 +1,5 @@
 #include "tests/play/PlayHarness.h"
-#include "tests/XServerStartLock.h"
+#include "tests/support/XServerStartLock.h"
 
 #include <algorithm>
 #include <csignal>

@@ -2,7 +2,7 @@
 // whole screen without a mode change, and comes back to its size and position. Keys are typed with
 // xdotool, so they reach the window through the X server as a player's would.
 #include "engine/shell/glwindow.h"
-#include "tests/PrivateXServer.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "engine/shell/glwindow.h"
 #include "engine/sound/SoundEngine.h"
 #include "game/Cendrak.h"
-#include "tests/PrivateXServer.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include "engine/platform/KeyState.h"
 #include "engine/shell/InputManager.h"
 #include "engine/shell/glwindow.h"
+#include "tests/support/ProgramWindow.h"
 #include "game/Cendrak.h"
 #include "tests/soak/GameInvariants.h"
 #include "tests/soak/RandomPlayer.h"
@@ -122,11 +123,7 @@ class SoakTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         setenv("ALSOFT_DRIVERS", "null", 0); // read by OpenAL Soft when it opens its first device
-        window = new GLWindow(); // lives for the whole program, like the game's
-        if (!window->create(480, 270, 32, GLWindow::Windowed)) {
-            delete window;
-            window = nullptr;
-        }
+        window = programWindow(480, 270);
     }
 
 protected:

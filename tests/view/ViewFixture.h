@@ -10,6 +10,7 @@
 #include "engine/gl/gli.h"
 #include "engine/shell/InputManager.h"
 #include "engine/shell/glwindow.h"
+#include "tests/support/ProgramWindow.h"
 #include "game/Cendrak.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,7 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 class ViewTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (window)
-            return;
-        window = new GLWindow(); // lives for the whole program, like the game's
-        if (!window->create(1280, 720, 32, GLWindow::Windowed)) {
-            delete window;
-            window = nullptr;
-        }
+        window = programWindow(1280, 720);
     }
 
 protected:

@@ -9,7 +9,9 @@
 #include "engine/shell/glwindow.h"
 #include "game/Cendrak.h"
 
-#ifndef CENDRAK_DX12
+#ifdef CENDRAK_DX12
+#include "tests/support/D3D12Readback.h"
+#else
 #include "engine/gl/gli.h"
 #include <GL/gl.h>
 #endif
@@ -32,51 +34,10 @@ static std::vector<unsigned char> drawnFrame() {
     uint32_t shown = renderer.frameIndex;
     renderer.endFrame();
     renderer.swapBuffers();
-    ID3D12Resource* source = renderer.renderTargets[shown];
-    D3D12_RESOURCE_DESC desc = source->GetDesc();
-    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
-    UINT64 total = 0;
-    renderer.device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, total, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                      D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* readback = nullptr;
-    renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                             nullptr, IID_PPV_ARGS(&readback));
-    ID3D12CommandAllocator* allocator = nullptr;
-    ID3D12GraphicsCommandList* list = nullptr;
-    renderer.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator));
-    renderer.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_PPV_ARGS(&list));
-    D3D12_RESOURCE_BARRIER toCopy =
-        transitionBarrier(source, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    list->ResourceBarrier(1, &toCopy);
-    D3D12_TEXTURE_COPY_LOCATION to = {};
-    to.pResource = readback;
-    to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    to.PlacedFootprint = footprint;
-    D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = source;
-    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-    D3D12_RESOURCE_BARRIER back = transitionBarrier(source, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT);
-    list->ResourceBarrier(1, &back);
-    list->Close();
-    ID3D12CommandList* lists[] = {list};
-    renderer.commandQueue->ExecuteCommandLists(1, lists);
-    ID3D12Fence* done = nullptr;
-    renderer.device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&done));
-    renderer.commandQueue->Signal(done, 1);
-    done->SetEventOnCompletion(1, nullptr);
-    unsigned char* mapped = nullptr;
-    readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            std::memcpy(&rgb[(size_t(y) * width + x) * 3], mapped + size_t(y) * footprint.Footprint.RowPitch + x * 4, 3);
-    readback->Unmap(0, nullptr);
-    for (IUnknown* object : {static_cast<IUnknown*>(done), static_cast<IUnknown*>(list),
-                             static_cast<IUnknown*>(allocator), static_cast<IUnknown*>(readback)})
-        object->Release();
+    D3D12Pixels rgba =
+        readD3D12Pixels(renderer.device, renderer.commandQueue, renderer.renderTargets[shown], D3D12_RESOURCE_STATE_PRESENT);
+    for (size_t i = 0; i < size_t(width) * height && i * 4 + 3 <= rgba.bytes.size(); ++i)
+        std::memcpy(&rgb[i * 3], &rgba.bytes[i * 4], 3);
 #else
     std::vector<unsigned char> rgba(size_t(width) * height * 4);
     renderer.flushSprites(); // batched sprites are drawn only now

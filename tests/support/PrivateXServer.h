@@ -4,7 +4,7 @@
 // connection to the display across either: quitVideo() lets go of it.
 #pragma once
 
-#include "tests/XServerStartLock.h"
+#include "tests/support/XServerStartLock.h"
 
 #include <SDL.h>
 

@@ -114,6 +114,84 @@ bool createPushLayout(VulkanDevice& vk, const std::vector<VkDescriptorSetLayoutB
 
 } // namespace
 
+namespace {
+
+bool readRange(WordReader& in, D3D12_DESCRIPTOR_RANGE* range) {
+    uint32_t type = 0;
+    if (!in.next(&type) || !in.next(&range->NumDescriptors) || !in.next(&range->BaseShaderRegister) ||
+        !in.next(&range->RegisterSpace) || !in.next(&range->OffsetInDescriptorsFromTableStart))
+        return false;
+    range->RangeType = D3D12_DESCRIPTOR_RANGE_TYPE(type);
+    return true;
+}
+
+// A checked range as push-descriptor bindings; tableEnd is where the table's previous range ended.
+RootSignatureImpl::Range translateRange(const D3D12_DESCRIPTOR_RANGE& range, uint32_t tableEnd) {
+    RootSignatureImpl::Range mapped;
+    switch (range.RangeType) {
+    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
+        mapped.kind = Descriptor::ConstantBuffer;
+        mapped.type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        mapped.binding = constantBufferBindingBase;
+        break;
+    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
+        mapped.kind = Descriptor::Texture;
+        mapped.type = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        mapped.binding = textureBindingBase;
+        break;
+    default:
+        mapped.kind = Descriptor::Sampler;
+        mapped.type = VK_DESCRIPTOR_TYPE_SAMPLER;
+        mapped.binding = samplerBindingBase;
+        break;
+    }
+    mapped.binding += range.BaseShaderRegister;
+    mapped.count = range.NumDescriptors;
+    uint32_t offset = range.OffsetInDescriptorsFromTableStart;
+    mapped.offsetInTable = offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? tableEnd : offset;
+    return mapped;
+}
+
+// Reads one descriptor table, checks it and appends its ranges' bindings (each register once over
+// the whole signature, tracked in used).
+bool readTable(WordReader& in, RootSignatureImpl::Parameter* parameter,
+               std::vector<VkDescriptorSetLayoutBinding>* bindings, std::set<uint32_t>* used) {
+    uint32_t visibility = 0, rangeCount = 0;
+    if (!in.next(&visibility) || !in.next(&rangeCount) || rangeCount == 0 || rangeCount > 16)
+        return false;
+    uint32_t tableEnd = 0;
+    for (uint32_t r = 0; r < rangeCount; ++r) {
+        D3D12_DESCRIPTOR_RANGE range;
+        if (!readRange(in, &range))
+            return false;
+        if (const char* problem = rangeProblem(range)) {
+            logError("root signature: %s", problem);
+            return false;
+        }
+        RootSignatureImpl::Range mapped = translateRange(range, tableEnd);
+        if (mapped.offsetInTable > 1000000) // no heap is larger
+            return false;
+        tableEnd = mapped.offsetInTable + mapped.count;
+        // Samplers live in sampler heaps, everything else in view heaps: a table holds one kind.
+        if (!parameter->ranges.empty() &&
+            (parameter->ranges[0].kind == Descriptor::Sampler) != (mapped.kind == Descriptor::Sampler)) {
+            logError("root signature: a table mixes samplers with other descriptors");
+            return false;
+        }
+        for (uint32_t k = 0; k < mapped.count; ++k) {
+            if (!used->insert(mapped.binding + k).second) {
+                logError("root signature: a register appears in two ranges");
+                return false;
+            }
+            bindings->push_back({mapped.binding + k, mapped.type, 1, stagesFor(visibility), nullptr});
+        }
+        parameter->ranges.push_back(mapped);
+    }
+    return true;
+}
+
+} // namespace
+
 RootSignatureImpl::~RootSignatureImpl() {
     VkDevice d = device->vk->device;
     if (layout)
@@ -139,78 +217,23 @@ HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, R
     signature->device = this;
     Ref<RootSignatureImpl> owner(signature); // ends it on every early return
     signature->Release();
-    std::vector<VkDescriptorSetLayoutBinding> bindings;
     std::set<uint32_t> used;
     for (uint32_t p = 0; p < parameterCount; ++p) {
-        uint32_t visibility = 0, rangeCount = 0;
-        if (!in.next(&visibility) || !in.next(&rangeCount) || rangeCount == 0 || rangeCount > 16)
-            return E_INVALIDARG;
         RootSignatureImpl::Parameter parameter;
-        uint32_t tableEnd = 0;
-        for (uint32_t r = 0; r < rangeCount; ++r) {
-            D3D12_DESCRIPTOR_RANGE range;
-            uint32_t type = 0;
-            if (!in.next(&type) || !in.next(&range.NumDescriptors) || !in.next(&range.BaseShaderRegister) ||
-                !in.next(&range.RegisterSpace) || !in.next(&range.OffsetInDescriptorsFromTableStart))
-                return E_INVALIDARG;
-            range.RangeType = D3D12_DESCRIPTOR_RANGE_TYPE(type);
-            if (const char* problem = rangeProblem(range)) {
-                logError("root signature: %s", problem);
-                return E_INVALIDARG;
-            }
-            RootSignatureImpl::Range mapped;
-            switch (range.RangeType) {
-            case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
-                mapped.kind = Descriptor::ConstantBuffer;
-                mapped.type = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-                mapped.binding = constantBufferBindingBase;
-                break;
-            case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
-                mapped.kind = Descriptor::Texture;
-                mapped.type = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-                mapped.binding = textureBindingBase;
-                break;
-            default:
-                mapped.kind = Descriptor::Sampler;
-                mapped.type = VK_DESCRIPTOR_TYPE_SAMPLER;
-                mapped.binding = samplerBindingBase;
-                break;
-            }
-            mapped.binding += range.BaseShaderRegister;
-            mapped.count = range.NumDescriptors;
-            uint32_t offset = range.OffsetInDescriptorsFromTableStart;
-            mapped.offsetInTable = offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? tableEnd : offset;
-            if (mapped.offsetInTable > 1000000) // no heap is larger
-                return E_INVALIDARG;
-            tableEnd = mapped.offsetInTable + mapped.count;
-            // Samplers live in sampler heaps, everything else in view heaps: a table holds one kind.
-            if (!parameter.ranges.empty() &&
-                (parameter.ranges[0].kind == Descriptor::Sampler) != (mapped.kind == Descriptor::Sampler)) {
-                logError("root signature: a table mixes samplers with other descriptors");
-                return E_INVALIDARG;
-            }
-            for (uint32_t k = 0; k < mapped.count; ++k) {
-                if (!used.insert(mapped.binding + k).second) {
-                    logError("root signature: a register appears in two ranges");
-                    return E_INVALIDARG;
-                }
-                bindings.push_back({mapped.binding + k, mapped.type, 1, stagesFor(visibility), nullptr});
-            }
-            parameter.ranges.push_back(mapped);
-        }
+        if (!readTable(in, &parameter, &signature->bindings, &used))
+            return E_INVALIDARG;
         signature->parameters.push_back(parameter);
     }
     uint32_t trailing = 0;
     if (in.next(&trailing))
         return E_INVALIDARG;
-    if (bindings.size() > vk->maxPushDescriptors) {
-        logError("root signature: %zu descriptors, the driver pushes at most %u", bindings.size(),
+    if (signature->bindings.size() > vk->maxPushDescriptors) {
+        logError("root signature: %zu descriptors, the driver pushes at most %u", signature->bindings.size(),
                  vk->maxPushDescriptors);
         return E_INVALIDARG;
     }
 
-    signature->bindings = bindings;
-    if (!createPushLayout(*vk, bindings, &signature->setLayout, &signature->layout))
+    if (!createPushLayout(*vk, signature->bindings, &signature->setLayout, &signature->layout))
         return E_OUTOFMEMORY;
     signature->AddRef(); // for the caller; the local owner lets go below
     return handOver(signature, riid, out);
@@ -283,57 +306,62 @@ bool makeModule(VkDevice device, const std::vector<uint32_t>& spirv, ShaderModul
 
 bool emptyStage(const D3D12_SHADER_BYTECODE& code) { return !code.pShaderBytecode || code.BytecodeLength == 0; }
 
-} // namespace
+// ---- Checks ----
 
-HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
-                                                void** out) {
-    if (!desc)
-        return E_INVALIDARG;
-    auto* root = dynamic_cast<RootSignatureImpl*>(desc->pRootSignature);
-    ShaderBlob vs, ps;
-    if (!root || !decodeShaderBlob(desc->VS.pShaderBytecode, desc->VS.BytecodeLength, &vs) ||
-        vs.stage != ShaderBlob::Vertex || !decodeShaderBlob(desc->PS.pShaderBytecode, desc->PS.BytecodeLength, &ps) ||
-        ps.stage != ShaderBlob::Pixel) {
+// Decodes both shaders; false, with a message, for what the layer does not support or cannot bind.
+bool checkPipelineDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const RootSignatureImpl* root,
+                       ShaderBlob* vs, ShaderBlob* ps) {
+    if (!root || !decodeShaderBlob(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vs) ||
+        vs->stage != ShaderBlob::Vertex || !decodeShaderBlob(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, ps) ||
+        ps->stage != ShaderBlob::Pixel) {
         logError("pipeline state: a root signature, a vertex and a pixel shader of D3DCompile are needed");
-        return E_INVALIDARG;
+        return false;
     }
-    if (!emptyStage(desc->DS) || !emptyStage(desc->HS) || !emptyStage(desc->GS) || desc->StreamOutput.NumEntries ||
-        desc->NumRenderTargets > 8 || desc->SampleDesc.Count != 1 ||
-        desc->PrimitiveTopologyType != D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE ||
-        desc->RasterizerState.FillMode != D3D12_FILL_MODE_SOLID || desc->DepthStencilState.StencilEnable) {
+    if (!emptyStage(desc.DS) || !emptyStage(desc.HS) || !emptyStage(desc.GS) || desc.StreamOutput.NumEntries ||
+        desc.NumRenderTargets > 8 || desc.SampleDesc.Count != 1 ||
+        desc.PrimitiveTopologyType != D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE ||
+        desc.RasterizerState.FillMode != D3D12_FILL_MODE_SOLID || desc.DepthStencilState.StencilEnable) {
         logError("pipeline state: only vertex and pixel shaders, solid triangles, one sample, no stencil");
-        return E_INVALIDARG;
+        return false;
     }
     std::set<uint32_t> bound;
     for (const RootSignatureImpl::Parameter& p : root->parameters)
         for (const RootSignatureImpl::Range& r : p.ranges)
             for (uint32_t k = 0; k < r.count; ++k)
                 bound.insert(r.binding + k);
-    for (const ShaderBlob* shader : {&vs, &ps})
+    for (const ShaderBlob* shader : {vs, ps})
         for (uint32_t binding : shader->bindings)
             if (!bound.count(binding)) {
                 logError("pipeline state: the shader reads binding %u, which the root signature does not have",
                          binding);
-                return E_INVALIDARG;
+                return false;
             }
+    return true;
+}
 
-    // Vertex input: elements are matched to the shader's inputs by semantic; offsets append.
-    const D3D12_INPUT_LAYOUT_DESC& layout = desc->InputLayout;
-    std::vector<uint32_t> offsets(layout.NumElements);
-    uint32_t slotEnd[16] = {};
+// ---- Translation ----
+
+struct VertexInputPlan {
+    std::vector<VkVertexInputAttributeDescription> attributes;
+    std::vector<VkVertexInputBindingDescription> bindings;
+    uint32_t slotEnd[16] = {}; // each slot's stride: the end of its last element
     uint32_t slotCount = 0;
+};
+
+// Elements are matched to the vertex shader's inputs by semantic; offsets append.
+bool translateVertexInput(const D3D12_INPUT_LAYOUT_DESC& layout, const ShaderBlob& vs, VertexInputPlan* plan) {
+    std::vector<uint32_t> offsets(layout.NumElements);
     for (UINT i = 0; i < layout.NumElements; ++i) {
         const D3D12_INPUT_ELEMENT_DESC& e = layout.pInputElementDescs[i];
         uint32_t size = formatBytes(e.Format);
         if (e.InputSlot >= 16 || size == 0 || e.InputSlotClass != D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA) {
             logError("pipeline state: input element %u (%s) is not supported", i, e.SemanticName ? e.SemanticName : "");
-            return E_INVALIDARG;
+            return false;
         }
-        offsets[i] = e.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? slotEnd[e.InputSlot] : e.AlignedByteOffset;
-        slotEnd[e.InputSlot] = std::max(slotEnd[e.InputSlot], offsets[i] + size);
-        slotCount = std::max(slotCount, e.InputSlot + 1);
+        offsets[i] = e.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? plan->slotEnd[e.InputSlot] : e.AlignedByteOffset;
+        plan->slotEnd[e.InputSlot] = std::max(plan->slotEnd[e.InputSlot], offsets[i] + size);
+        plan->slotCount = std::max(plan->slotCount, e.InputSlot + 1);
     }
-    std::vector<VkVertexInputAttributeDescription> attributes;
     for (const ShaderVariable& input : vs.inputs) {
         UINT found = layout.NumElements;
         for (UINT i = 0; i < layout.NumElements && found == layout.NumElements; ++i)
@@ -341,42 +369,25 @@ HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_ST
                 found = i;
         if (found == layout.NumElements) {
             logError("pipeline state: the input layout has no element for %s%u", input.semantic.c_str(), input.index);
-            return E_INVALIDARG;
+            return false;
         }
         const D3D12_INPUT_ELEMENT_DESC& e = layout.pInputElementDescs[found];
-        attributes.push_back({input.location, e.InputSlot, vulkanFormat(e.Format), offsets[found]});
+        plan->attributes.push_back({input.location, e.InputSlot, vulkanFormat(e.Format), offsets[found]});
     }
-    std::vector<VkVertexInputBindingDescription> bindings;
-    for (uint32_t slot = 0; slot < slotCount; ++slot)
-        bindings.push_back({slot, slotEnd[slot], VK_VERTEX_INPUT_RATE_VERTEX});
+    for (uint32_t slot = 0; slot < plan->slotCount; ++slot)
+        plan->bindings.push_back({slot, plan->slotEnd[slot], VK_VERTEX_INPUT_RATE_VERTEX});
+    return true;
+}
 
-    // The pixel shader's inputs take the locations of the vertex shader's outputs of the same semantic.
-    for (const ShaderVariable& input : ps.inputs)
+// The pixel shader's inputs take the locations of the vertex shader's outputs of the same semantic.
+void linkStageLocations(const ShaderBlob& vs, ShaderBlob* ps) {
+    for (const ShaderVariable& input : ps->inputs)
         for (const ShaderVariable& output : vs.outputs)
-            if (input.semantic == output.semantic && input.index == output.index && input.locationWord < ps.spirv.size())
-                ps.spirv[input.locationWord] = output.location;
+            if (input.semantic == output.semantic && input.index == output.index && input.locationWord < ps->spirv.size())
+                ps->spirv[input.locationWord] = output.location;
+}
 
-    ShaderModule vsModule, psModule;
-    if (!makeModule(vk->device, vs.spirv, &vsModule) || !makeModule(vk->device, ps.spirv, &psModule))
-        return E_INVALIDARG;
-    VkPipelineShaderStageCreateInfo stages[2] = {};
-    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
-                 vsModule.module, vs.entryPoint.c_str(), nullptr};
-    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
-                 psModule.module, ps.entryPoint.c_str(), nullptr};
-
-    VkPipelineVertexInputStateCreateInfo vertexInput = vkInit<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
-    vertexInput.vertexBindingDescriptionCount = uint32_t(bindings.size());
-    vertexInput.pVertexBindingDescriptions = bindings.data();
-    vertexInput.vertexAttributeDescriptionCount = uint32_t(attributes.size());
-    vertexInput.pVertexAttributeDescriptions = attributes.data();
-    VkPipelineInputAssemblyStateCreateInfo assembly = vkInit<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo viewport = vkInit<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-
-    const D3D12_RASTERIZER_DESC& r = desc->RasterizerState;
+VkPipelineRasterizationStateCreateInfo rasterizationFor(const D3D12_RASTERIZER_DESC& r) {
     VkPipelineRasterizationStateCreateInfo raster = vkInit<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
     raster.polygonMode = VK_POLYGON_MODE_FILL;
     raster.cullMode = r.CullMode == D3D12_CULL_MODE_BACK    ? VK_CULL_MODE_BACK_BIT
@@ -389,37 +400,89 @@ HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_ST
     raster.depthBiasClamp = r.DepthBiasClamp;
     raster.depthBiasSlopeFactor = r.SlopeScaledDepthBias;
     raster.lineWidth = 1.0f;
+    return raster;
+}
 
-    VkPipelineMultisampleStateCreateInfo multisample = vkInit<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkSampleMask sampleMask = desc->SampleMask;
-    multisample.pSampleMask = &sampleMask;
-    multisample.alphaToCoverageEnable = desc->BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
-
-    const D3D12_DEPTH_STENCIL_DESC& ds = desc->DepthStencilState;
+VkPipelineDepthStencilStateCreateInfo depthFor(const D3D12_DEPTH_STENCIL_DESC& ds) {
     VkPipelineDepthStencilStateCreateInfo depth = vkInit<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
     depth.depthTestEnable = ds.DepthEnable ? VK_TRUE : VK_FALSE;
     depth.depthWriteEnable = ds.DepthEnable && ds.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = compareOp(ds.DepthFunc);
+    return depth;
+}
+
+VkPipelineColorBlendAttachmentState blendFor(const D3D12_RENDER_TARGET_BLEND_DESC& b) {
+    VkPipelineColorBlendAttachmentState blend = {};
+    blend.blendEnable = b.BlendEnable ? VK_TRUE : VK_FALSE;
+    blend.srcColorBlendFactor = blendFactor(b.SrcBlend);
+    blend.dstColorBlendFactor = blendFactor(b.DestBlend);
+    blend.colorBlendOp = blendOp(b.BlendOp);
+    blend.srcAlphaBlendFactor = blendFactor(b.SrcBlendAlpha);
+    blend.dstAlphaBlendFactor = blendFactor(b.DestBlendAlpha);
+    blend.alphaBlendOp = blendOp(b.BlendOpAlpha);
+    blend.colorWriteMask = b.RenderTargetWriteMask & 0xF; // the same four bits in both APIs
+    return blend;
+}
+
+// The root signature's bindings, each given only to the stages that read it; a binding that neither
+// stage reads keeps its stages.
+std::vector<VkDescriptorSetLayoutBinding> descriptorsReadBy(const RootSignatureImpl& root, const ShaderBlob& vs,
+                                                            const ShaderBlob& ps) {
+    std::vector<uint32_t> vsReads = bindingsUsed(vs.spirv), psReads = bindingsUsed(ps.spirv);
+    std::vector<VkDescriptorSetLayoutBinding> descriptors = root.bindings;
+    for (VkDescriptorSetLayoutBinding& b : descriptors) {
+        VkShaderStageFlags reading = 0;
+        if (std::count(vsReads.begin(), vsReads.end(), b.binding))
+            reading |= VK_SHADER_STAGE_VERTEX_BIT;
+        if (std::count(psReads.begin(), psReads.end(), b.binding))
+            reading |= VK_SHADER_STAGE_FRAGMENT_BIT;
+        if (b.stageFlags & reading)
+            b.stageFlags &= reading;
+    }
+    return descriptors;
+}
+
+// ---- Construction ----
+
+bool buildPipeline(VulkanDevice& vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const ShaderBlob& vs,
+                   const ShaderBlob& ps, const VertexInputPlan& input, VkPipelineLayout layout, VkPipeline* out) {
+    ShaderModule vsModule, psModule;
+    if (!makeModule(vk.device, vs.spirv, &vsModule) || !makeModule(vk.device, ps.spirv, &psModule))
+        return false;
+    VkPipelineShaderStageCreateInfo stages[2] = {};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
+                 vsModule.module, vs.entryPoint.c_str(), nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
+                 psModule.module, ps.entryPoint.c_str(), nullptr};
+
+    VkPipelineVertexInputStateCreateInfo vertexInput = vkInit<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    vertexInput.vertexBindingDescriptionCount = uint32_t(input.bindings.size());
+    vertexInput.pVertexBindingDescriptions = input.bindings.data();
+    vertexInput.vertexAttributeDescriptionCount = uint32_t(input.attributes.size());
+    vertexInput.pVertexAttributeDescriptions = input.attributes.data();
+    VkPipelineInputAssemblyStateCreateInfo assembly = vkInit<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo viewport = vkInit<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster = rasterizationFor(desc.RasterizerState);
+
+    VkPipelineMultisampleStateCreateInfo multisample = vkInit<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkSampleMask sampleMask = desc.SampleMask;
+    multisample.pSampleMask = &sampleMask;
+    multisample.alphaToCoverageEnable = desc.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
+    VkPipelineDepthStencilStateCreateInfo depth = depthFor(desc.DepthStencilState);
 
     VkPipelineColorBlendAttachmentState blends[8] = {};
-    for (UINT i = 0; i < desc->NumRenderTargets; ++i) {
-        const D3D12_RENDER_TARGET_BLEND_DESC& b = desc->BlendState.RenderTarget[desc->BlendState.IndependentBlendEnable ? i : 0];
-        blends[i].blendEnable = b.BlendEnable ? VK_TRUE : VK_FALSE;
-        blends[i].srcColorBlendFactor = blendFactor(b.SrcBlend);
-        blends[i].dstColorBlendFactor = blendFactor(b.DestBlend);
-        blends[i].colorBlendOp = blendOp(b.BlendOp);
-        blends[i].srcAlphaBlendFactor = blendFactor(b.SrcBlendAlpha);
-        blends[i].dstAlphaBlendFactor = blendFactor(b.DestBlendAlpha);
-        blends[i].alphaBlendOp = blendOp(b.BlendOpAlpha);
-        blends[i].colorWriteMask = b.RenderTargetWriteMask & 0xF; // the same four bits in both APIs
-    }
+    for (UINT i = 0; i < desc.NumRenderTargets; ++i)
+        blends[i] = blendFor(desc.BlendState.RenderTarget[desc.BlendState.IndependentBlendEnable ? i : 0]);
     VkPipelineColorBlendStateCreateInfo blend = vkInit<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
-    blend.attachmentCount = desc->NumRenderTargets;
+    blend.attachmentCount = desc.NumRenderTargets;
     blend.pAttachments = blends;
 
     std::vector<VkDynamicState> dynamic = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    if (vk->dynamicStrides) {
+    if (vk.dynamicStrides) {
         dynamic.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE_EXT);
         dynamic.push_back(VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY_EXT);
     }
@@ -428,12 +491,12 @@ HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_ST
     dynamicInfo.pDynamicStates = dynamic.data();
 
     VkFormat colorFormats[8];
-    for (UINT i = 0; i < desc->NumRenderTargets; ++i)
-        colorFormats[i] = vulkanFormat(desc->RTVFormats[i]);
+    for (UINT i = 0; i < desc.NumRenderTargets; ++i)
+        colorFormats[i] = vulkanFormat(desc.RTVFormats[i]);
     VkPipelineRenderingCreateInfoKHR rendering = vkInit<VkPipelineRenderingCreateInfoKHR>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO_KHR);
-    rendering.colorAttachmentCount = desc->NumRenderTargets;
+    rendering.colorAttachmentCount = desc.NumRenderTargets;
     rendering.pColorAttachmentFormats = colorFormats;
-    rendering.depthAttachmentFormat = vulkanFormat(desc->DSVFormat);
+    rendering.depthAttachmentFormat = vulkanFormat(desc.DSVFormat);
 
     VkGraphicsPipelineCreateInfo info = vkInit<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
     info.pNext = &rendering;
@@ -447,32 +510,36 @@ HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_ST
     info.pDepthStencilState = &depth;
     info.pColorBlendState = &blend;
     info.pDynamicState = &dynamicInfo;
+    info.layout = layout;
+    return vkCreateGraphicsPipelines(vk.device, VK_NULL_HANDLE, 1, &info, nullptr, out) == VK_SUCCESS;
+}
+
+} // namespace
+
+HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
+                                                void** out) {
+    if (!desc)
+        return E_INVALIDARG;
+    auto* root = dynamic_cast<RootSignatureImpl*>(desc->pRootSignature);
+    ShaderBlob vs, ps;
+    VertexInputPlan input;
+    if (!checkPipelineDesc(*desc, root, &vs, &ps) || !translateVertexInput(desc->InputLayout, vs, &input))
+        return E_INVALIDARG;
+    linkStageLocations(vs, &ps);
+
     auto* state = new PipelineStateImpl();
+    Ref<PipelineStateImpl> owner(state); // ends it on every early return
+    state->Release();
     state->device = this;
     state->rootSignature = root;
-    // A binding that neither stage reads keeps its stages.
-    std::vector<uint32_t> vsReads = bindingsUsed(vs.spirv), psReads = bindingsUsed(ps.spirv);
-    std::vector<VkDescriptorSetLayoutBinding> descriptors = root->bindings;
-    for (VkDescriptorSetLayoutBinding& b : descriptors) {
-        VkShaderStageFlags reading = 0;
-        if (std::count(vsReads.begin(), vsReads.end(), b.binding))
-            reading |= VK_SHADER_STAGE_VERTEX_BIT;
-        if (std::count(psReads.begin(), psReads.end(), b.binding))
-            reading |= VK_SHADER_STAGE_FRAGMENT_BIT;
-        if (b.stageFlags & reading)
-            b.stageFlags &= reading;
-    }
-    if (!createPushLayout(*vk, descriptors, &state->setLayout, &state->layout)) {
-        state->Release();
+    state->slotCount = input.slotCount;
+    std::copy(input.slotEnd, input.slotEnd + 16, state->fixedStride);
+    if (!createPushLayout(*vk, descriptorsReadBy(*root, vs, ps), &state->setLayout, &state->layout))
         return E_OUTOFMEMORY;
-    }
-    info.layout = state->layout;
-    state->slotCount = slotCount;
-    std::copy(slotEnd, slotEnd + 16, state->fixedStride);
-    if (vkCreateGraphicsPipelines(vk->device, VK_NULL_HANDLE, 1, &info, nullptr, &state->pipeline) != VK_SUCCESS) {
+    if (!buildPipeline(*vk, *desc, vs, ps, input, state->layout, &state->pipeline)) {
         logError("pipeline state: vkCreateGraphicsPipelines failed");
-        state->Release();
         return E_INVALIDARG;
     }
+    state->AddRef(); // for the caller; the local owner lets go below
     return handOver(state, riid, out);
 }

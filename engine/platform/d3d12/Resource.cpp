@@ -58,6 +58,117 @@ static bool validDesc(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heapType)
     return true;
 }
 
+// ---- Translation: what Vulkan object and memory a description asks for ----
+
+namespace {
+
+// Memory a resource needs and prefers on its heap.
+struct MemoryWish {
+    VkMemoryPropertyFlags required = 0;
+    VkMemoryPropertyFlags preferred = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+};
+
+MemoryWish memoryFor(D3D12_HEAP_TYPE heapType) {
+    MemoryWish wish;
+    if (heapType == D3D12_HEAP_TYPE_UPLOAD) {
+        wish.required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        wish.preferred = wish.required;
+    } else if (heapType == D3D12_HEAP_TYPE_READBACK) {
+        wish.required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+        wish.preferred = wish.required | VK_MEMORY_PROPERTY_HOST_CACHED_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    }
+    return wish;
+}
+
+VkBufferCreateInfo bufferInfoFor(const D3D12_RESOURCE_DESC& desc) {
+    VkBufferCreateInfo info = vkInit<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+    info.size = desc.Width;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                 VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    return info;
+}
+
+// desc with its mip count already resolved; features of its format, for whether it can be sampled.
+VkImageCreateInfo imageInfoFor(const D3D12_RESOURCE_DESC& desc, VkFormat format, const VkFormatProperties& features) {
+    VkImageCreateInfo info = vkInit<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {uint32_t(desc.Width), desc.Height, 1};
+    info.mipLevels = desc.MipLevels;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    if (!(desc.Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) &&
+        (features.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
+        info.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+    if (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)
+        info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    if (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
+        info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    return info;
+}
+
+// ---- Construction ----
+
+bool buildBuffer(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* requirements) {
+    resource.desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    VkBufferCreateInfo info = bufferInfoFor(resource.desc);
+    if (vkCreateBuffer(vk.device, &info, nullptr, &resource.buffer) != VK_SUCCESS)
+        return false;
+    vkGetBufferMemoryRequirements(vk.device, resource.buffer, requirements);
+    return true;
+}
+
+bool buildImage(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* requirements) {
+    D3D12_RESOURCE_DESC& desc = resource.desc;
+    if (desc.MipLevels == 0)
+        desc.MipLevels = UINT16(fullMipChain(desc.Width, desc.Height));
+    resource.format = vulkanFormat(desc.Format);
+    resource.aspect = isDepthFormat(resource.format) ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+    VkFormatProperties features;
+    vkGetPhysicalDeviceFormatProperties(vk.physical, resource.format, &features);
+    VkImageCreateInfo info = imageInfoFor(desc, resource.format, features);
+    if (vkCreateImage(vk.device, &info, nullptr, &resource.image) != VK_SUCCESS)
+        return false;
+    vkGetImageMemoryRequirements(vk.device, resource.image, requirements);
+    return true;
+}
+
+bool allocateMemory(VulkanDevice& vk, ResourceImpl& resource, const VkMemoryRequirements& requirements,
+                    const MemoryWish& wish) {
+    int type = vk.memoryType(requirements.memoryTypeBits, wish.required, wish.preferred);
+    VkMemoryAllocateInfo allocate = vkInit<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
+    allocate.allocationSize = requirements.size;
+    allocate.memoryTypeIndex = uint32_t(type);
+    if (type < 0 || vkAllocateMemory(vk.device, &allocate, nullptr, &resource.memory) != VK_SUCCESS) {
+        logError("out of memory for a resource of %llu bytes", (unsigned long long)requirements.size);
+        return false;
+    }
+    resource.coherent = vk.memory.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    return true;
+}
+
+// Contents start undefined, as on Direct3D 12; the image only needs its state's layout.
+void enterInitialLayout(VulkanDevice& vk, ResourceImpl& resource, D3D12_RESOURCE_STATES initialState) {
+    VkImageMemoryBarrier barrier = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
+    barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    barrier.newLayout = layoutForState(initialState);
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = resource.image;
+    barrier.subresourceRange = resource.range(D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
+    vkCmdPipelineBarrier(vk.initCommands(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                         0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+} // namespace
+
 HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURCE_DESC& descIn,
                                    D3D12_RESOURCE_STATES initialState, ResourceImpl** out) {
     *out = nullptr;
@@ -67,80 +178,21 @@ HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURC
                  int(heapType));
         return E_INVALIDARG;
     }
-    VkDevice d = vk->device;
     auto* resource = new ResourceImpl();
+    Ref<ResourceImpl> owner(resource); // ends it on every early return
+    resource->Release();
     resource->device = this;
     resource->desc = descIn;
     resource->heapType = heapType;
+    const bool isBuffer = descIn.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
     VkMemoryRequirements requirements;
-    VkMemoryPropertyFlags required = 0, preferred = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-
-    if (descIn.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) {
-        resource->desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-        VkBufferCreateInfo info = vkInit<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-        info.size = descIn.Width;
-        info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                     VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-                     VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        if (vkCreateBuffer(d, &info, nullptr, &resource->buffer) != VK_SUCCESS) {
-            resource->Release();
-            return E_OUTOFMEMORY;
-        }
-        vkGetBufferMemoryRequirements(d, resource->buffer, &requirements);
-        if (heapType == D3D12_HEAP_TYPE_UPLOAD) {
-            required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-            preferred = required;
-        } else if (heapType == D3D12_HEAP_TYPE_READBACK) {
-            required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
-            preferred = required | VK_MEMORY_PROPERTY_HOST_CACHED_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        }
-    } else {
-        if (resource->desc.MipLevels == 0)
-            resource->desc.MipLevels = UINT16(fullMipChain(descIn.Width, descIn.Height));
-        resource->format = vulkanFormat(descIn.Format);
-        bool depth = isDepthFormat(resource->format);
-        resource->aspect = depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
-        VkFormatProperties features;
-        vkGetPhysicalDeviceFormatProperties(vk->physical, resource->format, &features);
-        VkImageCreateInfo info = vkInit<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
-        info.imageType = VK_IMAGE_TYPE_2D;
-        info.format = resource->format;
-        info.extent = {uint32_t(descIn.Width), descIn.Height, 1};
-        info.mipLevels = resource->desc.MipLevels;
-        info.arrayLayers = 1;
-        info.samples = VK_SAMPLE_COUNT_1_BIT;
-        info.tiling = VK_IMAGE_TILING_OPTIMAL;
-        info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-        if (!(descIn.Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) &&
-            (features.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
-            info.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
-        if (descIn.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)
-            info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-        if (descIn.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
-            info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
-        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        if (vkCreateImage(d, &info, nullptr, &resource->image) != VK_SUCCESS) {
-            resource->Release();
-            return E_OUTOFMEMORY;
-        }
-        vkGetImageMemoryRequirements(d, resource->image, &requirements);
-    }
-
-    int type = vk->memoryType(requirements.memoryTypeBits, required, preferred);
-    VkMemoryAllocateInfo allocate = vkInit<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
-    allocate.allocationSize = requirements.size;
-    allocate.memoryTypeIndex = uint32_t(type);
-    if (type < 0 || vkAllocateMemory(d, &allocate, nullptr, &resource->memory) != VK_SUCCESS) {
-        logError("out of memory for a resource of %llu bytes", (unsigned long long)requirements.size);
-        resource->Release();
+    if (!(isBuffer ? buildBuffer(*vk, *resource, &requirements) : buildImage(*vk, *resource, &requirements)))
         return E_OUTOFMEMORY;
-    }
-    VkMemoryPropertyFlags flags = vk->memory.memoryTypes[type].propertyFlags;
-    resource->coherent = flags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    if (!allocateMemory(*vk, *resource, requirements, isBuffer ? memoryFor(heapType) : MemoryWish{}))
+        return E_OUTOFMEMORY;
 
-    if (resource->buffer) {
+    VkDevice d = vk->device;
+    if (isBuffer) {
         vkBindBufferMemory(d, resource->buffer, resource->memory, 0);
         if (heapType != D3D12_HEAP_TYPE_DEFAULT) {
             void* pointer = nullptr;
@@ -152,18 +204,9 @@ HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURC
         buffersByAddress[resource->address] = resource;
     } else {
         vkBindImageMemory(d, resource->image, resource->memory, 0);
-        // Contents start undefined, as on Direct3D 12; the image only needs its state's layout.
-        VkImageMemoryBarrier barrier = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-        barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        barrier.newLayout = layoutForState(initialState);
-        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = resource->image;
-        barrier.subresourceRange = resource->range(D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
-        vkCmdPipelineBarrier(vk->initCommands(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                             VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+        enterInitialLayout(*vk, *resource, initialState);
     }
+    resource->AddRef(); // for the caller; the local owner lets go below
     *out = resource;
     return S_OK;
 }

@@ -9,57 +9,34 @@
 #include "engine/math/matrixMath.h"
 #include "tests/gl/GLTestContext.h"
 #include "tests/gl/ImageFiles.h"
+#include "tools/assetgen/Shaders.h"
 
 #include <cmath>
+#include <stdexcept>
 
-// The statements the renderer recognises, as the game's generated sprite shaders have them.
-static const char* spriteVertex = R"(#version 120
-attribute vec3 inVertex;
-attribute vec2 inTexCoord;
-attribute vec3 inColor;
-attribute vec3 inNormal;
-uniform mat4 mvMat;
-uniform mat4 projMat;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-void main() {
-    texCoord = inTexCoord;
-    vertexColor = inColor;
-    gl_Position = projMat * mvMat * vec4(inVertex, 1.0);
+// The game's own sprite programs, as the asset generator writes them into the data set: the renderer
+// must recognise exactly these.
+static const ShaderSource& gameShader(const char* name) {
+    for (const ShaderSource& source : shaderSources())
+        if (source.name == name)
+            return source;
+    throw std::runtime_error(std::string("no generated shader ") + name);
 }
-)";
-static const char* texturedFragment = R"(#version 120
-uniform sampler2D image;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-void main() {
-    gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);
+static const std::string& spriteVertex = gameShader("tiles").vertex;
+static const std::string& texturedFragment = gameShader("tiles").fragment;
+static const std::string& fadingFragment = gameShader("particle").fragment;
+static const std::string& colourVertex = gameShader("color").vertex;
+static const std::string& colourFragment = gameShader("color").fragment;
+
+// The textured program's fragment shader with another constant alpha: not a sprite program any more.
+static std::string halfTexturedFragment() {
+    std::string fragment = texturedFragment;
+    const std::string opaque = "vec4(vertexColor, 1.0)";
+    const size_t at = fragment.find(opaque);
+    if (at == std::string::npos)
+        throw std::runtime_error("the textured fragment shader changed");
+    return fragment.replace(at, opaque.size(), "vec4(vertexColor, 0.5)");
 }
-)";
-static const char* halfTexturedFragment = R"(#version 120
-uniform sampler2D image;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-void main() {
-    gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 0.5);
-}
-)";
-static const char* fadingFragment = R"(#version 120
-uniform sampler2D image;
-uniform float alpha;
-varying vec2 texCoord;
-varying vec3 vertexColor;
-void main() {
-    vec4 texel = texture2D(image, texCoord);
-    gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);
-}
-)";
-static const char* colourFragment = R"(#version 120
-uniform vec4 color;
-void main() {
-    gl_FragColor = color;
-}
-)";
 
 // Pixels of a small deterministic generator: every channel varies, alpha included.
 static std::vector<unsigned char> noise(int width, int height, int channels, unsigned seed) {
@@ -89,7 +66,7 @@ protected:
         const std::string suffix = batched ? "-batched" : "-single";
         return {makeShader("textured" + suffix, spriteVertex, texturedFragment, sprite),
                 makeShader("fading" + suffix, spriteVertex, fadingFragment, withExtra("alpha")),
-                makeShader("colour" + suffix, spriteVertex, colourFragment, withExtra("color"))};
+                makeShader("colour" + suffix, colourVertex, colourFragment, withExtra("color"))};
     }
 
     void loadTexture(Texture& texture, const char* name, int width, int height, int channels,
@@ -245,8 +222,8 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
 TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
     struct Case {
         const char* name;
-        const char* vertex;
-        const char* fragment;
+        std::string vertex;
+        std::string fragment;
         std::vector<Shader::UniformLayout> uniforms;
         Shader::BatchKind kind;
     };
@@ -255,12 +232,12 @@ TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
         {"textured sprite", spriteVertex, texturedFragment, sprite, Shader::TexturedSprite},
         {"fading sprite", spriteVertex, fadingFragment,
          {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}}, Shader::FadingSprite},
-        {"colour sprite", spriteVertex, colourFragment,
+        {"colour sprite", colourVertex, colourFragment,
          {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}}, Shader::ColourSprite},
         {"another uniform", spriteVertex, texturedFragment,
          {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"tint", -1, 4}}, Shader::NotBatched},
         {"another vertex shader", colorVertexShader, texturedFragment, sprite, Shader::NotBatched},
-        {"another fragment shader", spriteVertex, halfTexturedFragment, sprite, Shader::NotBatched},
+        {"another fragment shader", spriteVertex, halfTexturedFragment(), sprite, Shader::NotBatched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,10 +29,10 @@ namespace {
 constexpr double framePeriodSeconds = 1.0 / 70.0; // the OpenGL program's frame cap
 
 struct Row {
-    std::string name;    // benchmark name with its arguments, without the timing suffix
-    double seconds = 0;  // median CPU time of one iteration
+    std::string name;   // benchmark name with its arguments, without the timing suffix
+    double seconds = 0; // median CPU time of one iteration
     double wallSeconds = 0;
-    std::string notes;   // user counters other than the sprite ones, or the error
+    std::string notes; // user counters other than the sprite ones, or the error
     bool failed = false;
     int repetitions = 1;
 };
@@ -93,28 +93,34 @@ void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, 
     for (const auto& entry : document["benchmarks"].GetArray()) {
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString())
             continue;
-        std::string aggregate =
-            entry.HasMember("aggregate_name") && entry["aggregate_name"].IsString() ? entry["aggregate_name"].GetString() : "";
+        std::string aggregate = entry.HasMember("aggregate_name") && entry["aggregate_name"].IsString()
+                                    ? entry["aggregate_name"].GetString()
+                                    : "";
         if (!aggregate.empty() && aggregate != "median")
             continue;
         Row row;
         row.name = withoutSuffix(entry["name"].GetString());
-        if (entry.HasMember("error_occurred") && entry["error_occurred"].IsBool() && entry["error_occurred"].GetBool()) {
+        if (entry.HasMember("error_occurred") && entry["error_occurred"].IsBool() &&
+            entry["error_occurred"].GetBool()) {
             row.failed = true;
             row.notes = entry.HasMember("error_message") && entry["error_message"].IsString()
-                            ? entry["error_message"].GetString() : "failed";
-        } else if (entry.HasMember("real_time") && entry["real_time"].IsNumber() &&
-                   entry.HasMember("cpu_time") && entry["cpu_time"].IsNumber()) {
-            std::string unit = entry.HasMember("time_unit") && entry["time_unit"].IsString() ? entry["time_unit"].GetString() : "ns";
+                            ? entry["error_message"].GetString()
+                            : "failed";
+        } else if (entry.HasMember("real_time") && entry["real_time"].IsNumber() && entry.HasMember("cpu_time") &&
+                   entry["cpu_time"].IsNumber()) {
+            std::string unit =
+                entry.HasMember("time_unit") && entry["time_unit"].IsString() ? entry["time_unit"].GetString() : "ns";
             row.seconds = toSeconds(entry["cpu_time"].GetDouble(), unit);
             row.wallSeconds = toSeconds(entry["real_time"].GetDouble(), unit);
         }
         if (entry.HasMember("repetitions") && entry["repetitions"].IsInt())
             row.repetitions = entry["repetitions"].GetInt();
         // Counters sit beside the fixed fields; everything numeric we do not know is one.
-        static const char* known[] = {"family_index", "per_family_instance_index", "repetitions",
-                                      "repetition_index", "threads", "iterations", "real_time",
-                                      "cpu_time", "sprites", "per_sprite"};
+        static const char* known[] = {"family_index", "per_family_instance_index",
+                                      "repetitions",  "repetition_index",
+                                      "threads",      "iterations",
+                                      "real_time",    "cpu_time",
+                                      "sprites",      "per_sprite"};
         for (auto m = entry.MemberBegin(); m != entry.MemberEnd(); ++m) {
             if (!m->value.IsNumber())
                 continue;
@@ -146,9 +152,9 @@ bool spriteCase(const std::string& name, const std::string& side, int& count, in
 // The baseline's columns, filled only when a baseline was given.
 bool withBaseline = false;
 
-void printRow(const std::string& name, const std::string& time, const std::string& wall,
-              const std::string& share, const std::string& perSprite, const std::string& ratio,
-              const std::string& notes, const std::string& baseWall = "", const std::string& baseRatio = "") {
+void printRow(const std::string& name, const std::string& time, const std::string& wall, const std::string& share,
+              const std::string& perSprite, const std::string& ratio, const std::string& notes,
+              const std::string& baseWall = "", const std::string& baseRatio = "") {
     std::printf("%-38s %9s %9s %9s %10s %9s", name.c_str(), time.c_str(), wall.c_str(), share.c_str(),
                 perSprite.c_str(), ratio.c_str());
     if (withBaseline)
@@ -207,8 +213,8 @@ int main(int argc, char** argv) {
     if (withBaseline)
         std::printf("Beside them the baseline tree's wall-clock time and ours over it (below 1: faster now).\n");
     printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes", "base wall", "wall/base");
-    printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'),
-             std::string(10, '-'), std::string(9, '-'), "-----", std::string(9, '-'), std::string(9, '-'));
+    printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'), std::string(10, '-'),
+             std::string(9, '-'), "-----", std::string(9, '-'), std::string(9, '-'));
 
     // Sprite times by size and count, per side, for the marginal rows.
     std::map<int, std::map<int, double>> ours, sfml;
@@ -248,11 +254,12 @@ int main(int argc, char** argv) {
         const auto& first = byCount.begin()->first;
         const auto& last = std::prev(byCount.end())->first;
         double oursSlope = slope(byCount), sfmlSlope = slope(sfml[px]);
-        std::string label = "px:" + std::to_string(px) + " one more sprite (" + std::to_string(first) +
-                            " to " + std::to_string(last) + ")";
+        std::string label = "px:" + std::to_string(px) + " one more sprite (" + std::to_string(first) + " to " +
+                            std::to_string(last) + ")";
         printRow("sprites/ours/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(oursSlope),
                  sfmlSlope > 0 ? formatRatio(oursSlope / sfmlSlope) : "", label.substr(label.find(' ') + 1));
-        printRow("sprites/sfml/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(sfmlSlope), "", "");
+        printRow("sprites/sfml/marginal/" + label.substr(0, label.find(' ')), "", "", "", formatTime(sfmlSlope), "",
+                 "");
     }
     // The closing figures: how far each program's heaviest whole frame is from its frame period.
     const struct {

@@ -158,7 +158,8 @@ bool writeWindowPicture(const std::string& path) {
     XSync(display, False);
     int width = 0, height = 0;
     SDL_GetWindowSize(window->windowHandle, &width, &height);
-    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, info.info.x11.window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
     if (!image)
         return false;
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -203,15 +204,21 @@ int writeScenePictures(const std::string& folder) {
 
 void registerBenchmarks() {
     benchmark::RegisterBenchmark(("frame/" + program + "/game_start").c_str(), BM_FrameAtGameStart)
-        ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("frame/" + program + "/crowd_in_fire").c_str(), BM_FrameCrowdInFire)
-        ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
 #ifndef CENDRAK_DX12 // the Direct3D renderer runs the callback only after a resize
     benchmark::RegisterBenchmark("text/message_font_atlas_rebuild", BM_MessageFontAtlasRebuild)
-        ->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMicrosecond);
 #endif
     benchmark::RegisterBenchmark(("startup/" + program + "/first_frame").c_str(), BM_StartUp)
-        ->MeasureProcessCPUTime()->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+        ->MeasureProcessCPUTime()
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

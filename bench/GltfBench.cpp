@@ -51,17 +51,22 @@ std::string chainGlb() {
                     std::to_string(k) + ", \"path\": \"translation\"}}";
     }
     std::string json =
-        "{\"asset\": {\"version\": \"2.0\"}, \"buffers\": [{\"byteLength\": " + std::to_string(bin.size()) + "}],"
+        "{\"asset\": {\"version\": \"2.0\"}, \"buffers\": [{\"byteLength\": " + std::to_string(bin.size()) +
+        "}],"
         " \"bufferViews\": [{\"buffer\": 0, \"byteOffset\": 0, \"byteLength\": 36},"
-        " {\"buffer\": 0, \"byteOffset\": 36, \"byteLength\": 6}, {\"buffer\": 0, \"byteOffset\": 44, \"byteLength\": 8},"
+        " {\"buffer\": 0, \"byteOffset\": 36, \"byteLength\": 6}, {\"buffer\": 0, \"byteOffset\": 44, \"byteLength\": "
+        "8},"
         " {\"buffer\": 0, \"byteOffset\": 52, \"byteLength\": 24}],"
         " \"accessors\": [{\"bufferView\": 0, \"componentType\": 5126, \"count\": 3, \"type\": \"VEC3\"},"
         " {\"bufferView\": 1, \"componentType\": 5123, \"count\": 3, \"type\": \"SCALAR\"},"
         " {\"bufferView\": 2, \"componentType\": 5126, \"count\": 2, \"type\": \"SCALAR\"},"
         " {\"bufferView\": 3, \"componentType\": 5126, \"count\": 2, \"type\": \"VEC3\"}],"
         " \"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": 1}]}],"
-        " \"nodes\": [" + nodes + "], \"skins\": [{\"joints\": [" + joints + "]}],"
-        " \"animations\": [{\"samplers\": [{\"input\": 2, \"output\": 3}], \"channels\": [" + channels + "]}]}";
+        " \"nodes\": [" +
+        nodes + "], \"skins\": [{\"joints\": [" + joints +
+        "]}],"
+        " \"animations\": [{\"samplers\": [{\"input\": 2, \"output\": 3}], \"channels\": [" +
+        channels + "]}]}";
     while (json.size() % 4)
         json += ' ';
     std::string out;
@@ -78,7 +83,8 @@ std::string chainGlb() {
 
 void BM_GltfChain(benchmark::State& state) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("cendrak_bench_chain_" + std::to_string(getpid()) + ".glb")).string();
+        (std::filesystem::temp_directory_path() / ("cendrak_bench_chain_" + std::to_string(getpid()) + ".glb"))
+            .string();
     {
         std::ofstream file(path, std::ios::binary);
         file << chainGlb();
@@ -90,7 +96,8 @@ void BM_GltfChain(benchmark::State& state) {
         SkeletalAnimation animation;
         std::vector<std::vector<Transform>> keys;
         float frameRate = 0;
-        if (!mesh.loadGLB(path.c_str(), &skeleton, &animation, &keys, &frameRate) || skeleton.jointCount != chainLength - firstJoint) {
+        if (!mesh.loadGLB(path.c_str(), &skeleton, &animation, &keys, &frameRate) ||
+            skeleton.jointCount != chainLength - firstJoint) {
             state.SkipWithError("the chain did not load");
             break;
         }

@@ -197,19 +197,29 @@ int main(int argc, char** argv) {
     const std::string prefix = "loop/" + program + "/";
     benchmark::RegisterBenchmark((prefix + "playing_1280x720").c_str(),
                                  [](benchmark::State& s) { reportPhase(s, phases[Playing], true); })
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((prefix + "playing_16x9").c_str(),
                                  [](benchmark::State& s) { reportPhase(s, phases[Tiny], true); })
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((prefix + "paused").c_str(),
                                  [](benchmark::State& s) { reportPhase(s, phases[Paused], false); })
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((prefix + "sleep_1ms_lateness").c_str(), [lateness](benchmark::State& s) {
-        for (auto _ : s)
-            s.SetIterationTime(lateness[lateness.size() / 2]);
-        s.counters["p95_us"] = lateness[lateness.size() * 95 / 100] * 1e6;
-        s.counters["p99_us"] = lateness[lateness.size() * 99 / 100] * 1e6;
-    })->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((prefix + "sleep_1ms_lateness").c_str(),
+                                 [lateness](benchmark::State& s) {
+                                     for (auto _ : s)
+                                         s.SetIterationTime(lateness[lateness.size() / 2]);
+                                     s.counters["p95_us"] = lateness[lateness.size() * 95 / 100] * 1e6;
+                                     s.counters["p99_us"] = lateness[lateness.size() * 99 / 100] * 1e6;
+                                 })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -97,6 +97,11 @@ void BM_Prepare(benchmark::State& state) {
         done++;
     }
 }
-BENCHMARK(BM_Prepare)->Name("sim/prepare_33ms")->ArgName("inhabitants")->Arg(0)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Prepare)
+    ->Name("sim/prepare_33ms")
+    ->ArgName("inhabitants")
+    ->Arg(0)
+    ->Arg(1024)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -146,8 +146,8 @@ static void BM_SpritesOurs(benchmark::State& state) {
     for (auto _ : state)
         drawFrame(sprite, count, size);
     state.counters["sprites"] = count;
-    state.counters["per_sprite"] = benchmark::Counter(
-        (double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sprite"] =
+        benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 static void registerCases() {

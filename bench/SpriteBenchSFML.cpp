@@ -66,8 +66,8 @@ static void BM_SpritesSFML(benchmark::State& state) {
     for (auto _ : state)
         drawFrame(sprite, count, size);
     state.counters["sprites"] = count;
-    state.counters["per_sprite"] = benchmark::Counter(
-        (double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sprite"] =
+        benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 static void registerCases() {
@@ -79,8 +79,8 @@ static void registerCases() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    window = new sf::RenderWindow(sf::VideoMode(SpriteScene::windowWidth, SpriteScene::windowHeight),
-                                  "Cendrak peer", sf::Style::Titlebar | sf::Style::Close);
+    window = new sf::RenderWindow(sf::VideoMode(SpriteScene::windowWidth, SpriteScene::windowHeight), "Cendrak peer",
+                                  sf::Style::Titlebar | sf::Style::Close);
     if (!window->isOpen()) {
         std::fprintf(stderr, "no SFML window; run under xvfb-run\n");
         return 1;

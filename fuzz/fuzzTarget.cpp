@@ -9,8 +9,7 @@ namespace {
 const CorpusReader* reader = nullptr;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     reader = findCorpusReader(CENDRAK_FUZZ_READER);
     if (!reader) {
         std::fprintf(stderr, "fuzz: no reader named %s\n", CENDRAK_FUZZ_READER);
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReadOutcome outcome = reader->read(data, size);
     if (!outcome.fault.empty()) {
         std::fprintf(stderr, "fuzz: %s reader: %s\n", reader->name, outcome.fault.c_str());

@@ -32,13 +32,13 @@ struct SDL_Cursor;
 
 // One burning inhabitant or lumberjack running about for its last seconds.
 struct BurningBonhomme {
-    vec2f position;  // map units
-    vec2f direction; // not normalised, each component in [-1.0, 0.99]
-    float lifetime;  // seconds left; moves while at least 1.0, stands for its last second
-    int kind;        // 0 man, 1 woman, 2 lumberjack
-    float speed;     // position changes by direction * speed per second
-    float armSpeed;  // degrees per second
-    float armAngle;  // degrees
+    vec2f position;     // map units
+    vec2f direction;    // not normalised, each component in [-1.0, 0.99]
+    float lifetime;     // seconds left; moves while at least 1.0, stands for its last second
+    int kind;           // 0 man, 1 woman, 2 lumberjack
+    float speed;        // position changes by direction * speed per second
+    float armSpeed;     // degrees per second
+    float armAngle;     // degrees
     float armDirection; // +1 or -1
 };
 
@@ -54,7 +54,7 @@ struct SmokePuff {
 struct Canadair {
     vec2i direction; // (+-1, 0) or (0, +-1) while flying
     bool flying;
-    vec2i cell;      // current cell; a flight starts one cell outside the map
+    vec2i cell; // current cell; a flight starts one cell outside the map
     vec2i startCell;
     int stepCounter; // ticks since it entered cell, 0 to 27
     vec2i dropCells[4];
@@ -101,8 +101,8 @@ public:
     static constexpr unsigned maxBucherons = 10;
     static constexpr unsigned maxBurningBonshommes = 1024;
     static constexpr unsigned maxSmokePuffs = 128;
-    static constexpr unsigned mapCapacity = 210; // cells of the built-in 21 x 10 map
-    static constexpr int unreachable = 2000000;  // distance field value of cells no target can be reached from
+    static constexpr unsigned mapCapacity = 210;    // cells of the built-in 21 x 10 map
+    static constexpr int unreachable = 2000000;     // distance field value of cells no target can be reached from
     static constexpr int burningTemperature = 1200; // a cell burns at 1200 or more
     static constexpr int coldTemperature = -1200;   // every cell's value when the map is built
     static constexpr int wetTemperature = -2400;    // set by a water drop
@@ -118,16 +118,16 @@ public:
     uint32_t nbBonshommes = 0, nbBucherons = 0;
     uint32_t nbBucheronsLeft = 0; // lumberjack crew still alive
     uint32_t nbBurningBonshommes = 0;
-    int spawnCountdown = 0;    // ticks until the next inhabitant arrives
-    float screamCooldown = 0;  // seconds since the last individual scream
+    int spawnCountdown = 0;   // ticks until the next inhabitant arrives
+    float screamCooldown = 0; // seconds since the last individual scream
     Canadair canadairs[4] = {};
     bool axeAiming = false, sprayAiming = false;
     bool obstacleTiles[6] = {}; // per TileType
-    World uiWorld = {};  // interface space, 1280 x 720 units over the 16:9 view
-    World mapWorld = {}; // map space, set by the camera every frame
-    Texture tileTextures[6];     // per TileType
-    Texture fireTextures[3];     // flame frames
-    Texture burningTextures[6];  // burning man frames 1 to 3, then burning woman frames 1 to 3
+    World uiWorld = {};         // interface space, 1280 x 720 units over the 16:9 view
+    World mapWorld = {};        // map space, set by the camera every frame
+    Texture tileTextures[6];    // per TileType
+    Texture fireTextures[3];    // flame frames
+    Texture burningTextures[6]; // burning man frames 1 to 3, then burning woman frames 1 to 3
     Texture blackPixelTexture;
     Texture whitePixelTexture;   // nearest filtering
     Texture selectorTexture;     // outline of a cell
@@ -144,11 +144,11 @@ public:
     Shader colorShader;          // untextured sprite in one "color"
     Shader textShader;           // text in window pixels straight to clip space
     Shader fixedTextShader;      // text placed like a sprite
-    float gameTime = 0;         // seconds, grows by every frame's duration, never reset
-    float frameDuration = 0;    // the current frame's clamped duration, seconds
-    int tool = 0;               // 0 water bomber, 1 spray, 2 axe
-    ObjectApp backgroundSprite; // black, behind everything
-    ObjectApp tileSprite;       // any one-tile image, centred on its position
+    float gameTime = 0;          // seconds, grows by every frame's duration, never reset
+    float frameDuration = 0;     // the current frame's clamped duration, seconds
+    int tool = 0;                // 0 water bomber, 1 spray, 2 axe
+    ObjectApp backgroundSprite;  // black, behind everything
+    ObjectApp tileSprite;        // any one-tile image, centred on its position
     ObjectApp bonhommeSprite;
     ObjectApp armSprite;
     ObjectApp rocketSprite; // position: the rocket's foot, map units, written by the simulation
@@ -159,9 +159,9 @@ public:
     bool rocketLaunched = false; // fire reached the pad: igniting or flying
     float rocketTimer = 0;       // seconds since the launch
     SmokePuff smokePuffs[maxSmokePuffs] = {};
-    float smokeAccumulator = 0; // seconds not yet turned into puffs
-    float windowWidth = 0, windowHeight = 0; // client area, pixels
-    float viewWidth = 0, viewHeight = 0;     // the 16:9 view inside it, pixels
+    float smokeAccumulator = 0;                // seconds not yet turned into puffs
+    float windowWidth = 0, windowHeight = 0;   // client area, pixels
+    float viewWidth = 0, viewHeight = 0;       // the 16:9 view inside it, pixels
     float visibleWidth = 0, visibleHeight = 0; // map units shown across and up the window
     TileType* tiles = nullptr;
     int* temperatures = nullptr;
@@ -179,10 +179,10 @@ public:
     vec2i spawnPosition = {};
     vec3f cameraEye = {}, cameraTarget = {}, cameraUp = {};
     vec3f viewOffset = {}; // letterbox offset, map units
-    FontInfo digitsFont;  // 30 pixels: the saved count
-    FontInfo messageFont; // a twentieth of the view's height: the end-of-game lines
+    FontInfo digitsFont;   // 30 pixels: the saved count
+    FontInfo messageFont;  // a twentieth of the view's height: the end-of-game lines
     GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh; // laid out again every frame
-    float stepRemainder = 0; // frame time not simulated by whole ticks, seconds
+    float stepRemainder = 0;                                    // frame time not simulated by whole ticks, seconds
     SoundSource fireSound, crowdSound, crowdSound2, axeSound, waterSound, planeSound, rocketSound;
     SoundSource screamSounds[8]; // 0 to 3 male, 4 to 7 female
     SoundHandle fireHandle = 0, crowdHandle = 0, crowdHandle2 = 0, axeHandle = 0;
@@ -286,8 +286,7 @@ public:
     void chooseDirection(Bonhomme& bonhomme, int* field);
     void advance(Bonhomme& bonhomme, int* field, bool countInCells);
     void moveToNextCell(Bonhomme& bonhomme, int* field, bool countInCells);
-    vec2i computeNextCellStartPosition(vec2i start, vec2i previousDirection, vec2i direction,
-                                       int8_t& lateral) const;
+    vec2i computeNextCellStartPosition(vec2i start, vec2i previousDirection, vec2i direction, int8_t& lateral) const;
     void revertCellStartPosition(Bonhomme& bonhomme);
     Quaternion computeRotation(vec2i previousDirection, vec2i direction) const;
     vec3f computeRotationCenter(vec2i previousDirection, vec2i direction) const;

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-static const float viewTiles = 21.0f;       // map units across the 16:9 view
-static const float viewTilesHigh = 11.8125f; // 21 x 9/16
-static const float scrollSpeed = 10.0f;     // tiles per second
-static const float wideAspect = 1.7777778f; // 16:9
+static const float viewTiles = 21.0f;                                  // map units across the 16:9 view
+static const float viewTilesHigh = 11.8125f;                           // 21 x 9/16
+static const float scrollSpeed = 10.0f;                                // tiles per second
+static const float wideAspect = 1.7777778f;                            // 16:9
 static const float interfaceWidth = 1280.0f, interfaceHeight = 720.0f; // interface units over the view
 
 void Cendrak::updateCamera(float seconds) {
@@ -60,8 +60,7 @@ void Cendrak::updateCamera(float seconds) {
 
     mapWorld.orthographicProjection(0.0f, visibleWidth, 0.0f, visibleHeight, 1.0f, 100.0f);
     const vec3f eye = {cameraEye.x - viewOffset.x, cameraEye.y - viewOffset.y, cameraEye.z - viewOffset.z};
-    const vec3f centre = {cameraTarget.x - viewOffset.x, cameraTarget.y - viewOffset.y,
-                          cameraTarget.z - viewOffset.z};
+    const vec3f centre = {cameraTarget.x - viewOffset.x, cameraTarget.y - viewOffset.y, cameraTarget.z - viewOffset.z};
     mapWorld.lookAt(eye, centre, cameraUp);
 
     setInterfaceProjection();

@@ -60,8 +60,7 @@ void Cendrak::drawSmokePuff(const SmokePuff& puff) {
     if (age >= smokePuffLifetime)
         return;
     particleShader.sendFloat("alpha", smokePuffAlpha(age));
-    smokeSprite.position = {puff.position.x + puff.direction.x * age, puff.position.y + puff.direction.y * age,
-                            0.0f};
+    smokeSprite.position = {puff.position.x + puff.direction.x * age, puff.position.y + puff.direction.y * age, 0.0f};
     const float size = 1.0f + 2.0f * age;
     smokeSprite.setScale(size, size, 1.0f);
     const float h = puff.angle * halfDegreesToRadians;

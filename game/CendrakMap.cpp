@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-static uint16_t rotl16(uint16_t value, unsigned bits) {
-    return (uint16_t)((value << bits) | (value >> (16 - bits)));
-}
+static uint16_t rotl16(uint16_t value, unsigned bits) { return (uint16_t)((value << bits) | (value >> (16 - bits))); }
 
 // The result is the plain sum of the two old words (0 to 131070): callers reduce it with a modulus,
 // and a walker's generator is seeded from its low and high halves.

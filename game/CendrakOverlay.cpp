@@ -13,10 +13,10 @@
 #include <cstdio>
 
 static const float gaugeLeft = 100.0f, gaugeTop = 700.0f, gaugeSpacing = 25.0f, gaugeHeight = 20.0f;
-static const float gaugeUnitWidth = 50.0f;  // interface units per cell of water
+static const float gaugeUnitWidth = 50.0f; // interface units per cell of water
 static const float refillStepsPerUnit = 250.0f;
 static const float directionThreshold = 0.9f; // beyond it a preview uses the straight left/right/down image
-static const float endOfGameHeight = 20.0f;  // the game is over once the rocket's foot is above this y
+static const float endOfGameHeight = 20.0f;   // the game is over once the rocket's foot is above this y
 
 float Cendrak::gaugeWidth(const Canadair& canadair) {
     return ((float)canadair.water + (float)canadair.refillCounter / refillStepsPerUnit) * gaugeUnitWidth;
@@ -167,8 +167,8 @@ void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
 // Lays out one white line centred over the view's width and draws it with the layout's origin at the
 // view's left edge and window row y (pixels from the bottom), one layout pixel per window pixel. The
 // box's top is two font sizes up, so the baseline lies one font size above y.
-void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count,
-                              GPUMesh& mesh, float letterboxX, float y) {
+void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
+                              float letterboxX, float y) {
     meshes.clear();
     messageFont.prepareForRender();
     TextBuilder::TextBox box = {(int)viewWidth, 2 * messageFont.pixelSize, &messageFont, {1.0f, 1.0f, 1.0f}, 4};

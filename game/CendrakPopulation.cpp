@@ -43,8 +43,7 @@ void Cendrak::addBonhomme() {
 }
 
 void Cendrak::addBucherons(unsigned count) {
-    for (unsigned added = 0; added < count && nbBucherons < nbBucheronsLeft && nbBucherons < maxBucherons;
-         added++) {
+    for (unsigned added = 0; added < count && nbBucherons < nbBucheronsLeft && nbBucherons < maxBucherons; added++) {
         Bonhomme& b = bucherons[nbBucherons];
         b.randomState = seedFrom(nextRandom(randomState));
         const int edge = (int)(nextRandom(b.randomState) % 255) - 127;

@@ -64,8 +64,7 @@ float Cendrak::letterbox() {
     const int width = (int)windowWidth, height = (int)windowHeight;
     const int offsetY = (height - (int)viewHeight) / 2;
     const int offsetX = windowWidth / windowHeight > wideAspect ? (width - (int)viewWidth) / 2 : 0;
-    Renderer::renderer.scissor(offsetX, offsetY, (int)(viewWidth + (float)offsetX),
-                               (int)(viewHeight + (float)offsetY));
+    Renderer::renderer.scissor(offsetX, offsetY, (int)(viewWidth + (float)offsetX), (int)(viewHeight + (float)offsetY));
     return (float)offsetX;
 }
 

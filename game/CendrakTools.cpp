@@ -103,7 +103,10 @@ void Cendrak::releaseLeftButton(vec2i cell, vec2i pixel) {
     } else if (served && tool == 1) {
         if (pressedCellIndex >= 0 && tiles[pressedCellIndex] == Grass) {
             const vec2i way = releaseDirection(cell, pixel);
-            markers[pressedCellIndex] = way.x < 0 ? ArrowLeft : way.x > 0 ? ArrowRight : way.y > 0 ? ArrowUp : ArrowDown;
+            markers[pressedCellIndex] = way.x < 0   ? ArrowLeft
+                                        : way.x > 0 ? ArrowRight
+                                        : way.y > 0 ? ArrowUp
+                                                    : ArrowDown;
         }
     } else if (served && tool == 0) {
         launchCanadair(releaseDirection(cell, pixel));

@@ -101,8 +101,8 @@ void FontInfo::addMissingGlyphs(FT_Face face) {
 }
 
 unsigned FontInfo::tableSize() const {
-    size_t size = std::min({(size_t)glyphCount, glyphCodes.size(), glyphPositions.size(), glyphSizes.size(),
-                            glyphOffsets.size()});
+    size_t size = std::min(
+        {(size_t)glyphCount, glyphCodes.size(), glyphPositions.size(), glyphSizes.size(), glyphOffsets.size()});
     return (unsigned)size;
 }
 

@@ -25,7 +25,7 @@ public:
     static constexpr int newPageSide = 128;
     static constexpr int largestPageSide = 256;
 
-    int pixelSize = 50; // FreeType pixel width; the height follows
+    int pixelSize = 50;      // FreeType pixel width; the height follows
     float heightDivisor = 0; // read by the game only, to choose pixelSize from its view height
     unsigned pageCount = 0;
     unsigned glyphCount = 0;
@@ -34,9 +34,9 @@ public:
     std::vector<unsigned> glyphsPerPage; // consecutive table entries on each page, page by page
     // The glyph table, glyphCount entries sorted by decreasing height after prepareForRender.
     std::vector<unsigned> glyphCodes;
-    std::vector<vec2i> glyphPositions; // lower-left corner of the cell, pixels, y from the bottom row
-    std::vector<vec2i> glyphSizes;     // cell size in pixels: outline metrics (26.6) >> 6
-    std::vector<vec2i> glyphOffsets;   // bitmap's bottom-left corner relative to the pen on the baseline
+    std::vector<vec2i> glyphPositions;   // lower-left corner of the cell, pixels, y from the bottom row
+    std::vector<vec2i> glyphSizes;       // cell size in pixels: outline metrics (26.6) >> 6
+    std::vector<vec2i> glyphOffsets;     // bitmap's bottom-left corner relative to the pen on the baseline
     std::vector<unsigned> missingGlyphs; // code points asked for and not in the table, each once
     std::vector<unsigned char> fontData; // the whole font file, kept as long as the face
     unsigned fontDataSize = 0;

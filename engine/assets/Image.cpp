@@ -19,12 +19,13 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Textures are addressed with 16-bit sizes.
 constexpr unsigned long long maxSide = 65535;
 
-long long fileBytesLeft(FILE* file)
-{
+long long fileBytesLeft(FILE* file) {
     long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
     long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return -1;
+    if (end < 0 || std::fseek(file, here, SEEK_SET) != 0)
+        return -1;
     return end - here;
 }
 
@@ -51,36 +52,37 @@ struct PngDecode {
 // compressed bytes comes from a header that lies about the picture's size.
 constexpr unsigned long long maxDeflateRatio = 1100;
 
-bool allocatePngRows(PngDecode& d, long long compressedBytes)
-{
+bool allocatePngRows(PngDecode& d, long long compressedBytes) {
     d.rowBytes = png_get_rowbytes(d.png, d.info);
     const unsigned long long total = 1ull * d.rowBytes * d.height;
     if (d.width > maxSide || d.height > maxSide || d.rowBytes == 0 ||
         total > maxDeflateRatio * static_cast<unsigned long long>(compressedBytes)) {
-        std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size\n", unsigned(d.width), unsigned(d.height));
+        std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size\n", unsigned(d.width),
+                     unsigned(d.height));
         return false;
     }
     // Zeroed: libpng leaves the unused low bits of a sub-byte row's last byte as it finds them.
     d.pixels = new (std::nothrow) unsigned char[total]();
     d.rows = new (std::nothrow) png_bytep[d.height];
-    if (!d.pixels || !d.rows) return false;
+    if (!d.pixels || !d.rows)
+        return false;
     // The picture's top row goes to the end of the buffer: rows bottom-up.
-    for (png_uint_32 i = 0; i < d.height; ++i) d.rows[i] = d.pixels + (d.height - 1 - i) * d.rowBytes;
+    for (png_uint_32 i = 0; i < d.height; ++i)
+        d.rows[i] = d.pixels + (d.height - 1 - i) * d.rowBytes;
     return true;
 }
 
-void freePngDecode(PngDecode& d)
-{
+void freePngDecode(PngDecode& d) {
     delete[] d.rows;
     d.rows = nullptr;
     png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
 }
 
 // Decodes the stream after its 8 signature bytes. True with d.pixels set, or false with nothing held.
-bool decodePng(FILE* file, long long compressedBytes, PngDecode& d)
-{
+bool decodePng(FILE* file, long long compressedBytes, PngDecode& d) {
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!d.png) return false;
+    if (!d.png)
+        return false;
     d.info = png_create_info_struct(d.png);
     if (!d.info) {
         freePngDecode(d);
@@ -116,8 +118,7 @@ bool decodePng(FILE* file, long long compressedBytes, PngDecode& d)
 }
 
 // Fully transparent pixels become transparent black; alpha is the last sample of each pixel.
-void clearTransparentPixels(unsigned char* pixels, size_t pixelCount, int bytesPerSample)
-{
+void clearTransparentPixels(unsigned char* pixels, size_t pixelCount, int bytesPerSample) {
     const int pixelBytes = 4 * bytesPerSample;
     for (size_t i = 0; i < pixelCount; ++i) {
         unsigned char* p = pixels + i * pixelBytes;
@@ -141,8 +142,7 @@ struct BmpPixels {
 // Reads the headers and the pixel bytes of an uncompressed, bottom-up, 24-bit BMP with a 40-byte
 // information header. The image size field may cover more than the pixel rows but never less, and
 // neither may exceed the file; the last row's padding may be missing.
-bool readBmp24(const char* path, BmpPixels& out)
-{
+bool readBmp24(const char* path, BmpPixels& out) {
     File file(path ? std::fopen(path, "rb") : nullptr);
     if (!file) {
         std::fprintf(stderr, "IMAGE: could not open %s\n", path ? path : "(null)");
@@ -194,20 +194,19 @@ struct Level {
 // 3x3 blur around (x, y) with the given neighbour offsets: centre 1, the eight neighbours 0.12, the sum
 // divided by 1.96. In extended precision with the single-precision constants the nine weights add up to
 // slightly less than the divisor, so a uniform value v gives v - 1 (255 -> 254, 100 -> 99).
-int blurredSample(const Level& src, long long x, long long y, int left, int right, int up, unsigned c)
-{
+int blurredSample(const Level& src, long long x, long long y, int left, int right, int up, unsigned c) {
     const long double neighbour = 0.12f, divisor = 1.96f;
     const int dxs[3] = {left, 0, right}, dys[3] = {up, 0, 1};
     long double sum = src.at(x, y, c);
     // Eight neighbour positions; one that fell back to the centre still counts as a neighbour.
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            if (i != 1 || j != 1) sum += neighbour * src.at(x + dxs[i], y + dys[j], c);
+            if (i != 1 || j != 1)
+                sum += neighbour * src.at(x + dxs[i], y + dys[j], c);
     return std::clamp(static_cast<int>(sum / divisor), 0, 255);
 }
 
-void smoothLevel(const Level& src, unsigned char* dst)
-{
+void smoothLevel(const Level& src, unsigned char* dst) {
     const unsigned dw = src.width / 2, dh = src.height / 2;
     for (unsigned k = 0; k < dh; ++k) {
         const long long y = 2ll * k;
@@ -227,8 +226,7 @@ void smoothLevel(const Level& src, unsigned char* dst)
 }
 
 // Catmull-Rom at the middle between the two centre samples of four: weights -1/16, 9/16, 9/16, -1/16.
-void catmullRomLevel(const Level& src, unsigned char* dst)
-{
+void catmullRomLevel(const Level& src, unsigned char* dst) {
     constexpr float w[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
     const unsigned dw = src.width / 2, dh = src.height / 2;
     for (unsigned k = 0; k < dh; ++k)
@@ -237,30 +235,31 @@ void catmullRomLevel(const Level& src, unsigned char* dst)
                 float value = 0.0f;
                 for (int j = 0; j < 4; ++j) {
                     float row = 0.0f;
-                    for (int i = 0; i < 4; ++i) row += w[i] * src.at(2ll * o - 1 + i, 2ll * k - 1 + j, c);
+                    for (int i = 0; i < 4; ++i)
+                        row += w[i] * src.at(2ll * o - 1 + i, 2ll * k - 1 + j, c);
                     value += w[j] * row;
                 }
-                dst[(size_t(k) * dw + o) * src.channels + c] = static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
+                dst[(size_t(k) * dw + o) * src.channels + c] =
+                    static_cast<unsigned char>(std::clamp(value, 0.0f, 255.0f));
             }
 }
 
-unsigned mipLevelCount(unsigned width, unsigned height)
-{
+unsigned mipLevelCount(unsigned width, unsigned height) {
     unsigned side = std::min(width, height), count = 1;
-    for (; side >= 2; side /= 2) ++count;
+    for (; side >= 2; side /= 2)
+        ++count;
     return count;
 }
 
 } // namespace
 
-void userReadData(png_struct_def* png, unsigned char* data, size_t length)
-{
+void userReadData(png_struct_def* png, unsigned char* data, size_t length) {
     FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, file) != length) png_error(png, "file ends early");
+    if (std::fread(data, 1, length, file) != length)
+        png_error(png, "file ends early");
 }
 
-unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned short* height, unsigned int& channels)
-{
+unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned short* height, unsigned int& channels) {
     File file(path ? std::fopen(path, "rb") : nullptr);
     if (!file) {
         std::fprintf(stderr, "IMAGE: could not open %s\n", path ? path : "(null)");
@@ -272,27 +271,33 @@ unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned 
         return nullptr;
     }
     PngDecode d;
-    if (!decodePng(file.get(), fileBytesLeft(file.get()), d)) return nullptr;
-    if (width) *width = static_cast<unsigned short>(d.width);
-    if (height) *height = static_cast<unsigned short>(d.height);
+    if (!decodePng(file.get(), fileBytesLeft(file.get()), d))
+        return nullptr;
+    if (width)
+        *width = static_cast<unsigned short>(d.width);
+    if (height)
+        *height = static_cast<unsigned short>(d.height);
     channels = d.channels;
-    if (d.channels == 4 && d.bitDepth >= 8) clearTransparentPixels(d.pixels, size_t(d.width) * d.height, d.bitDepth / 8);
+    if (d.channels == 4 && d.bitDepth >= 8)
+        clearTransparentPixels(d.pixels, size_t(d.width) * d.height, d.bitDepth / 8);
     return d.pixels;
 }
 
-unsigned char* Image::loadBMP24(const char* path, unsigned short* width, unsigned short* height)
-{
+unsigned char* Image::loadBMP24(const char* path, unsigned short* width, unsigned short* height) {
     BmpPixels bmp;
-    if (!readBmp24(path, bmp)) return nullptr;
-    if (width) *width = static_cast<unsigned short>(bmp.width);
-    if (height) *height = static_cast<unsigned short>(bmp.height);
+    if (!readBmp24(path, bmp))
+        return nullptr;
+    if (width)
+        *width = static_cast<unsigned short>(bmp.width);
+    if (height)
+        *height = static_cast<unsigned short>(bmp.height);
     return bmp.bytes;
 }
 
-unsigned char* Image::loadBMP24Font(const char* path, unsigned short* width, unsigned short* height)
-{
+unsigned char* Image::loadBMP24Font(const char* path, unsigned short* width, unsigned short* height) {
     BmpPixels bmp;
-    if (!readBmp24(path, bmp)) return nullptr;
+    if (!readBmp24(path, bmp))
+        return nullptr;
     unsigned char* pixels = new (std::nothrow) unsigned char[size_t(bmp.width) * bmp.height * 4];
     if (pixels) {
         // Row by row, so the file's row padding does not shift the following rows.
@@ -305,22 +310,24 @@ unsigned char* Image::loadBMP24Font(const char* path, unsigned short* width, uns
                 out[2] = bgr[2];
                 out[3] = bgr[2];
             }
-        if (width) *width = static_cast<unsigned short>(bmp.width);
-        if (height) *height = static_cast<unsigned short>(bmp.height);
+        if (width)
+            *width = static_cast<unsigned short>(bmp.width);
+        if (height)
+            *height = static_cast<unsigned short>(bmp.height);
     }
     delete[] bmp.bytes;
     return pixels;
 }
 
-void Image::getPNGWidthAndHeightFromBytes(const char* bytes, unsigned int& width, unsigned int& height)
-{
+void Image::getPNGWidthAndHeightFromBytes(const char* bytes, unsigned int& width, unsigned int& height) {
     getPNGWidthAndHeightFromBytes(bytes, 24, width, height);
 }
 
-void Image::getPNGWidthAndHeightFromBytes(const char* bytes, size_t byteCount, unsigned int& width, unsigned int& height)
-{
+void Image::getPNGWidthAndHeightFromBytes(const char* bytes, size_t byteCount, unsigned int& width,
+                                          unsigned int& height) {
     width = height = 0;
-    if (!bytes || byteCount < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return;
+    if (!bytes || byteCount < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     width = readBE32(b + 16);
     height = readBE32(b + 20);
@@ -328,8 +335,7 @@ void Image::getPNGWidthAndHeightFromBytes(const char* bytes, size_t byteCount, u
 
 void Image::copyBitmap(unsigned char* source, IntegerSize2D sourceSize, IntegerSize2D sourcePosition,
                        unsigned char* destination, IntegerSize2D destinationSize, IntegerSize2D destinationPosition,
-                       IntegerSize2D copySize)
-{
+                       IntegerSize2D copySize) {
     auto fits = [&](IntegerSize2D size, IntegerSize2D position) {
         return position.x >= 0 && position.y >= 0 && 1ll * position.x + copySize.x <= size.x &&
                (size.y <= 0 || 1ll * position.y + copySize.y <= size.y);
@@ -345,24 +351,25 @@ void Image::copyBitmap(unsigned char* source, IntegerSize2D sourceSize, IntegerS
 }
 
 void Image::GenerateMipsSoftware8bitsPerChannel(unsigned char* data, unsigned int width, unsigned int height,
-                                                unsigned int& levelCount, unsigned int channels, bool smooth)
-{
+                                                unsigned int& levelCount, unsigned int channels, bool smooth) {
     levelCount = mipLevelCount(width, height);
-    if (!data || channels == 0) return;
+    if (!data || channels == 0)
+        return;
     const size_t levelZero = size_t(width) * height * channels;
     size_t offset = 0, next = levelZero, step = levelZero / 4;
     for (unsigned level = 1; level < levelCount; ++level) {
         const Level src{data + offset, width >> (level - 1), height >> (level - 1), channels};
-        if (smooth) smoothLevel(src, data + next);
-        else catmullRomLevel(src, data + next);
+        if (smooth)
+            smoothLevel(src, data + next);
+        else
+            catmullRomLevel(src, data + next);
         offset = next;
         next += step;
         step >>= 2;
     }
 }
 
-size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned int channels)
-{
+size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned int channels) {
     const unsigned levels = mipLevelCount(width, height);
     const size_t levelZero = size_t(width) * height * channels;
     size_t offset = levelZero, step = levelZero / 4, end = levelZero;
@@ -374,16 +381,19 @@ size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned in
     return end;
 }
 
-void bitmapToFile(const char* path, const unsigned char* data, int width, int height)
-{
+void bitmapToFile(const char* path, const unsigned char* data, int width, int height) {
     File file(path ? std::fopen(path, "wb") : nullptr);
     if (!file) {
         std::printf("File could not be opened\n");
         return;
     }
-    if (!data || width < 0 || height < 0) return;
+    if (!data || width < 0 || height < 0)
+        return;
     unsigned char header[bmpHeaderBytes] = {'B', 'M'};
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i)); };
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = uint8_t(v >> (8 * i));
+    };
     put32(2, uint32_t(54 + 4ull * width * height)); // file size
     put32(10, 54);                                  // pixel data offset
     put32(14, 40);                                  // information header size

@@ -26,8 +26,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 template <typename T> void writeValue(FILE* file, const T& value) { std::fwrite(&value, sizeof value, 1, file); }
 
 // Bounding box of the positions; the mesh is not empty.
-void bounds(const MeshBuilder& mesh, vec3f& low, vec3f& high)
-{
+void bounds(const MeshBuilder& mesh, vec3f& low, vec3f& high) {
     const int size = Mesh::vertexLayoutSizes[mesh.layout];
     const float* p = mesh.vertices.data() + Mesh::positionPositionInLayout[mesh.layout];
     low = high = {p[0], p[1], p[2]};
@@ -40,8 +39,7 @@ void bounds(const MeshBuilder& mesh, vec3f& low, vec3f& high)
 
 } // namespace
 
-bool MeshBuilder::saveToMD2(const char* path) const
-{
+bool MeshBuilder::saveToMD2(const char* path) const {
     // Limits of the format's readers: 2048 vertices and 4096 triangles per model.
     constexpr unsigned maxVertices = 2048, maxTriangles = 4096;
     // Texture coordinates are stored in pixels of a nominal skin of this size.
@@ -52,7 +50,8 @@ bool MeshBuilder::saveToMD2(const char* path) const
         !indicesWithinVertices())
         return false;
     File file(path ? std::fopen(path, "wb") : nullptr);
-    if (!file) return false;
+    if (!file)
+        return false;
 
     const int frameSize = 40 + 4 * vertexCount; // scale, translate, name, then 4 bytes per vertex
     const int headerSize = 17 * 4;
@@ -60,10 +59,23 @@ bool MeshBuilder::saveToMD2(const char* path) const
     const int frameOffset = triangleOffset + 12 * triangleCount;
     const int glCommandOffset = frameOffset + frameSize;
     const int endOffset = glCommandOffset + 4; // one 0: an empty command list
-    const int32_t header[17] = {
-        0x32504449 /* "IDP2" */, 8, skinSize, skinSize, frameSize, 0, int32_t(vertexCount), int32_t(vertexCount),
-        int32_t(triangleCount), 1, 1, headerSize, stOffset, triangleOffset, frameOffset, glCommandOffset,
-        endOffset};
+    const int32_t header[17] = {0x32504449 /* "IDP2" */,
+                                8,
+                                skinSize,
+                                skinSize,
+                                frameSize,
+                                0,
+                                int32_t(vertexCount),
+                                int32_t(vertexCount),
+                                int32_t(triangleCount),
+                                1,
+                                1,
+                                headerSize,
+                                stOffset,
+                                triangleOffset,
+                                frameOffset,
+                                glCommandOffset,
+                                endOffset};
     std::fwrite(header, 4, 17, file.get());
 
     // One texture coordinate per vertex, v flipped: the format counts rows from the top of the skin.
@@ -76,7 +88,8 @@ bool MeshBuilder::saveToMD2(const char* path) const
         writeValue(file.get(), st);
     }
     for (unsigned t = 0; t < triangleCount; ++t) {
-        const uint16_t corners[3] = {uint16_t(indices[3 * t]), uint16_t(indices[3 * t + 1]), uint16_t(indices[3 * t + 2])};
+        const uint16_t corners[3] = {uint16_t(indices[3 * t]), uint16_t(indices[3 * t + 1]),
+                                     uint16_t(indices[3 * t + 2])};
         writeValue(file.get(), corners); // vertex indices
         writeValue(file.get(), corners); // texture coordinate indices: one per vertex
     }
@@ -116,16 +129,14 @@ struct GlbAttribute {
     bool flipV;
 };
 
-void appendBytes(std::vector<uint8_t>& out, const void* data, size_t size)
-{
+void appendBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     out.insert(out.end(), bytes, bytes + size);
 }
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void writeVec3(JsonWriter& json, const char* key, vec3f v)
-{
+void writeVec3(JsonWriter& json, const char* key, vec3f v) {
     json.Key(key);
     json.StartArray();
     json.Double(v.x);
@@ -138,8 +149,7 @@ void writeVec3(JsonWriter& json, const char* key, vec3f v)
 // (always first) carries the bounds glTF requires of it.
 void writeViewsAndAccessors(JsonWriter& json, const std::vector<const GlbAttribute*>& attributes,
                             const std::vector<size_t>& offsets, unsigned vertexCount, size_t indexOffset,
-                            size_t indexCount, vec3f low, vec3f high)
-{
+                            size_t indexCount, vec3f low, vec3f high) {
     const size_t views = attributes.size() + 1;
     json.Key("bufferViews");
     json.StartArray();
@@ -182,8 +192,7 @@ void writeViewsAndAccessors(JsonWriter& json, const std::vector<const GlbAttribu
 // The document: one scene, one node, one mesh with one triangle primitive, one buffer (the BIN chunk).
 std::string glbJson(const std::vector<const GlbAttribute*>& attributes, const std::vector<size_t>& offsets,
                     unsigned vertexCount, size_t indexOffset, size_t indexCount, size_t binSize, vec3f low,
-                    vec3f high)
-{
+                    vec3f high) {
     rapidjson::StringBuffer text;
     JsonWriter json(text);
     json.StartObject();
@@ -247,10 +256,10 @@ std::string glbJson(const std::vector<const GlbAttribute*>& attributes, const st
 
 } // namespace
 
-bool MeshBuilder::saveToGLB(const char* path) const
-{
+bool MeshBuilder::saveToGLB(const char* path) const {
     const unsigned vertexCount = getVertexCount();
-    if (vertexCount == 0 || indices.size() < 3 || !indicesWithinVertices()) return false;
+    if (vertexCount == 0 || indices.size() < 3 || !indicesWithinVertices())
+        return false;
     const int size = Mesh::vertexLayoutSizes[layout];
     const GlbAttribute candidates[] = {
         {"POSITION", "VEC3", Mesh::positionPositionInLayout[layout], 3, false},
@@ -264,13 +273,15 @@ bool MeshBuilder::saveToGLB(const char* path) const
     std::vector<const GlbAttribute*> written;
     std::vector<size_t> offsets;
     for (const GlbAttribute& a : candidates) {
-        if (a.firstSlot < 0) continue;
+        if (a.firstSlot < 0)
+            continue;
         written.push_back(&a);
         offsets.push_back(bin.size());
         for (unsigned v = 0; v < vertexCount; ++v) {
             float value[3];
             std::memcpy(value, vertices.data() + size_t(v) * size + a.firstSlot, 4 * a.components);
-            if (a.flipV) value[1] = 1.0f - value[1]; // glTF puts the uv origin at the image's top left
+            if (a.flipV)
+                value[1] = 1.0f - value[1]; // glTF puts the uv origin at the image's top left
             appendBytes(bin, value, 4 * a.components);
         }
     }
@@ -288,7 +299,8 @@ bool MeshBuilder::saveToGLB(const char* path) const
     bin.resize((bin.size() + 3) / 4 * 4, 0);
     const uint32_t total = 12 + 8 + uint32_t(jsonChunk.size()) + 8 + uint32_t(bin.size());
     File file(path ? std::fopen(path, "wb") : nullptr);
-    if (!file) return false;
+    if (!file)
+        return false;
     const uint32_t header[5] = {0x46546C67 /* "glTF" */, 2, total, uint32_t(jsonChunk.size()), 0x4E4F534A /* "JSON" */};
     writeValue(file.get(), header);
     std::fwrite(jsonChunk.data(), 1, jsonChunk.size(), file.get());

@@ -24,30 +24,32 @@ namespace {
 
 using rapidjson::Value;
 
-bool fail(const char* path, const char* what)
-{
+bool fail(const char* path, const char* what) {
     std::fprintf(stderr, "JSON mesh: %s: %s\n", path, what);
     return false;
 }
 
 // Doubles beyond float's range become infinities explicitly (a plain conversion is undefined there).
-float toFloat(double value)
-{
-    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+float toFloat(double value) {
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 
 // model[key] when it is an array of objects each holding every one of the numeric keys; null otherwise.
-template <size_t N> const Value* entries(const Value& model, const char* key, const char* const (&fields)[N])
-{
+template <size_t N> const Value* entries(const Value& model, const char* key, const char* const (&fields)[N]) {
     auto it = model.FindMember(key);
-    if (it == model.MemberEnd() || !it->value.IsArray()) return nullptr;
+    if (it == model.MemberEnd() || !it->value.IsArray())
+        return nullptr;
     for (const Value& entry : it->value.GetArray()) {
-        if (!entry.IsObject()) return nullptr;
+        if (!entry.IsObject())
+            return nullptr;
         for (const char* field : fields) {
             auto f = entry.FindMember(field);
-            if (f == entry.MemberEnd() || !f->value.IsNumber()) return nullptr;
+            if (f == entry.MemberEnd() || !f->value.IsNumber())
+                return nullptr;
         }
     }
     return &it->value;
@@ -61,26 +63,29 @@ const char* const rgb[] = {"r", "g", "b"};
 const char* const abc[] = {"a", "b", "c"};
 
 // Every corner of every triangle an unsigned integer naming one of the vertices.
-bool triangles(const Value& list, size_t vertexCount)
-{
+bool triangles(const Value& list, size_t vertexCount) {
     for (const Value& t : list.GetArray())
         for (const char* corner : abc)
-            if (!t[corner].IsUint() || t[corner].GetUint() >= vertexCount) return false;
+            if (!t[corner].IsUint() || t[corner].GetUint() >= vertexCount)
+                return false;
     return true;
 }
 
 } // namespace
 
-bool MeshBuilder::loadJSON(const char* path)
-{
-    if (!path) return false;
+bool MeshBuilder::loadJSON(const char* path) {
+    if (!path)
+        return false;
     std::string text;
-    if (!gltf_readFile(path, text)) return fail(path, "cannot read the file");
+    if (!gltf_readFile(path, text))
+        return fail(path, "cannot read the file");
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag>(text.c_str());
-    if (doc.HasParseError() || !doc.IsObject()) return fail(path, "not a JSON object");
+    if (doc.HasParseError() || !doc.IsObject())
+        return fail(path, "not a JSON object");
     auto modelIt = doc.FindMember("model");
-    if (modelIt == doc.MemberEnd() || !modelIt->value.IsObject()) return fail(path, "no \"model\" object");
+    if (modelIt == doc.MemberEnd() || !modelIt->value.IsObject())
+        return fail(path, "no \"model\" object");
     const Value& model = modelIt->value;
     const Value* points = entries(model, "vertices", xyz);
     const Value* uvs = entries(model, "uvs", uv);
@@ -92,7 +97,8 @@ bool MeshBuilder::loadJSON(const char* path)
     const size_t n = points->Size();
     if (uvs->Size() > n || colors->Size() > n || (normals && normals->Size() > n) || !triangles(*corners, n))
         return fail(path, "more uvs, colours or normals than vertices, or an index beyond the vertices");
-    if (!Mesh::isValidLayout(layout)) return fail(path, "the builder's layout is not valid");
+    if (!Mesh::isValidLayout(layout))
+        return fail(path, "the builder's layout is not valid");
 
     // Slots of vertices that exist already keep what they hold where the file gives nothing.
     MeshBuilder out = *this;
@@ -101,7 +107,8 @@ bool MeshBuilder::loadJSON(const char* path)
         const Value& p = (*points)[i];
         out.setPoint(int(i), number(p, "x"), number(p, "y"), number(p, "z"));
     }
-    for (size_t i = 0; i < uvs->Size(); ++i) out.setTexCoords(int(i), number((*uvs)[i], "u"), number((*uvs)[i], "v"));
+    for (size_t i = 0; i < uvs->Size(); ++i)
+        out.setTexCoords(int(i), number((*uvs)[i], "u"), number((*uvs)[i], "v"));
     for (size_t i = 0; i < colors->Size(); ++i) {
         const Value& c = (*colors)[i];
         out.setColor(int(i), number(c, "r"), number(c, "g"), number(c, "b"));
@@ -130,8 +137,7 @@ using JsonWriter = rapidjson::PrettyWriter<rapidjson::FileWriteStream>;
 
 // One {"k0": v0, "k1": v1, ...} per vertex of a field the layout has; an empty list otherwise.
 template <size_t N>
-void fieldList(JsonWriter& json, const MeshBuilder& mesh, const char* key, int field, const char* const (&names)[N])
-{
+void fieldList(JsonWriter& json, const MeshBuilder& mesh, const char* key, int field, const char* const (&names)[N]) {
     json.Key(key);
     json.StartArray();
     const int size = Mesh::vertexLayoutSizes[mesh.layout];
@@ -148,9 +154,9 @@ void fieldList(JsonWriter& json, const MeshBuilder& mesh, const char* key, int f
 
 } // namespace
 
-bool MeshBuilder::saveToJSON(const char* path) const
-{
-    if (!path || !Mesh::isValidLayout(layout)) return false;
+bool MeshBuilder::saveToJSON(const char* path) const {
+    if (!path || !Mesh::isValidLayout(layout))
+        return false;
     const int size = Mesh::vertexLayoutSizes[layout];
     const int fields[] = {Mesh::positionPositionInLayout[layout], Mesh::uvPositionInLayout[layout],
                           Mesh::colorPositionInLayout[layout], Mesh::normalPositionInLayout[layout]};
@@ -160,10 +166,12 @@ bool MeshBuilder::saveToJSON(const char* path) const
     for (size_t v = 0; v < getVertexCount(); ++v)
         for (int f = 0; f < 4; ++f)
             for (int c = 0; fields[f] >= 0 && c < widths[f]; ++c)
-                if (!std::isfinite(vertices[v * size + fields[f] + c])) return fail(path, "a value is not finite");
+                if (!std::isfinite(vertices[v * size + fields[f] + c]))
+                    return fail(path, "a value is not finite");
 
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "w"), std::fclose);
-    if (!file) return fail(path, "cannot open for writing");
+    if (!file)
+        return fail(path, "cannot open for writing");
     char buffer[65536];
     rapidjson::FileWriteStream stream(file.get(), buffer, sizeof buffer);
     JsonWriter json(stream);

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct SkeletalAnimation {
-    float speed = 1.0f;             // playback rate, 1 = as authored
-    int32_t loop = 1;               // 1 = starts again after the last key
+    float speed = 1.0f;              // playback rate, 1 = as authored
+    int32_t loop = 1;                // 1 = starts again after the last key
     std::vector<Transform> restPose; // per joint, in its parent's space
 };

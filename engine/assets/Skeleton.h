@@ -6,7 +6,7 @@
 #include <vector>
 
 struct Skeleton {
-    std::vector<int32_t> parents;          // per joint; -1 when its parent is not one of the joints
+    std::vector<int32_t> parents;           // per joint; -1 when its parent is not one of the joints
     std::vector<float> inverseBindMatrices; // 16 floats per joint, column-major
     int32_t jointCount = 0;
 };

@@ -41,9 +41,7 @@ void setCell(TextBuilder::CharInfo& info, const FontInfo& font, unsigned index) 
 }
 
 // Loads code at the face's current size; false (and nothing loaded) on a FreeType error.
-bool load(FT_Face face, unsigned code, FT_Int32 flags) {
-    return face && FT_Load_Char(face, code, flags) == 0;
-}
+bool load(FT_Face face, unsigned code, FT_Int32 flags) { return face && FT_Load_Char(face, code, flags) == 0; }
 
 // Turns entry k of the line into a dash: the dash's cell when the atlas holds it, and its metrics.
 // Without the dash in the atlas the entry draws nothing and the dash is recorded as missing, so that
@@ -74,8 +72,7 @@ long long lineWidth(const TextBuilder::CharInfo* chars, unsigned count) {
 }
 
 // Shifts the line by (box width - line width) / divisor; a trailing space is left out.
-void alignLine(unsigned* codes, TextBuilder::CharInfo* chars, unsigned count, FT_Face face, int width,
-               int divisor) {
+void alignLine(unsigned* codes, TextBuilder::CharInfo* chars, unsigned count, FT_Face face, int width, int divisor) {
     if (count > 0 && codes[count - 1] == space)
         --count;
     if (count == 0)
@@ -89,8 +86,8 @@ void alignLine(unsigned* codes, TextBuilder::CharInfo* chars, unsigned count, FT
 
 int kerning(FT_Face face, unsigned previous, unsigned code) {
     FT_Vector delta = {0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, previous), FT_Get_Char_Index(face, code),
-                       FT_KERNING_DEFAULT, &delta) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, previous), FT_Get_Char_Index(face, code), FT_KERNING_DEFAULT,
+                       &delta) != 0)
         return 0;
     return (int)(delta.x >> 6);
 }
@@ -99,25 +96,57 @@ int kerning(FT_Face face, unsigned previous, unsigned code) {
 
 bool TextBuilder_isLowercaseConsonant(unsigned code) {
     switch (code) {
-    case 'b': case 'c': case 'd': case 'f': case 'g': case 'h': case 'j': case 'k': case 'l': case 'm':
-    case 'n': case 'p': case 'q': case 'r': case 's': case 't': case 'v': case 'w': case 'x': case 'z':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'g':
+    case 'h':
+    case 'j':
+    case 'k':
+    case 'l':
+    case 'm':
+    case 'n':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 's':
+    case 't':
+    case 'v':
+    case 'w':
+    case 'x':
+    case 'z':
     case 0xE7: // ç
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool TextBuilder_isLowercaseVowel(unsigned code) {
     switch (code) {
-    case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
-    case 0xE0: case 0xE2: case 0xE6:                       // à â æ
-    case 0xE8: case 0xE9: case 0xEA: case 0xEB:            // è é ê ë
-    case 0xEE: case 0xEF: case 0xF4:                       // î ï ô
-    case 0xF9: case 0xFB: case 0xFC: case 0xFF: case 0x153: // ù û ü ÿ œ
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'y':
+    case 0xE0:
+    case 0xE2:
+    case 0xE6: // à â æ
+    case 0xE8:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB: // è é ê ë
+    case 0xEE:
+    case 0xEF:
+    case 0xF4: // î ï ô
+    case 0xF9:
+    case 0xFB:
+    case 0xFC:
+    case 0xFF:
+    case 0x153: // ù û ü ÿ œ
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

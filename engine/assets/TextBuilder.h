@@ -34,12 +34,12 @@ public:
 
     // One character of the line being built.
     struct CharInfo {
-        int x, y;         // pen position, 26.6
-        int advance;      // horizontal advance, 26.6
-        int page;         // atlas page of the glyph
-        float offsetX, offsetY; // the glyph's offsets from the pen, pixels
-        float u, v;             // texture coordinates of the cell's lower-left corner
-        float uSize, vSize;     // cell size in texture coordinates
+        int x, y;                    // pen position, 26.6
+        int advance;                 // horizontal advance, 26.6
+        int page;                    // atlas page of the glyph
+        float offsetX, offsetY;      // the glyph's offsets from the pen, pixels
+        float u, v;                  // texture coordinates of the cell's lower-left corner
+        float uSize, vSize;          // cell size in texture coordinates
         int glyphWidth, glyphHeight; // outline metrics, 26.6
     };
 
@@ -67,8 +67,8 @@ public:
     static void drawLine(unsigned* codes, CharInfo* chars, unsigned count, std::vector<MeshBuilder>& meshes,
                          vec3f color);
 
-    static void justifyLineRuleConsole(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                       FontInfo& font, int& step, int width);
+    static void justifyLineRuleConsole(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face, FontInfo& font,
+                                       int& step, int width);
     static void justifyLineRuleConsoleDash(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
                                            FontInfo& font, int& step, int width);
     static void justifyLineRuleLeftAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,

@@ -62,9 +62,9 @@ struct gltf_accessor {
     int32_t target = -1;
     int32_t byteOffset = 0; // in bytes from the start of the buffer view
     gltf_type componentType = gltf_float;
-    int32_t elementSize = 0; // bytes per element: component size x components
-    int32_t count = 0;       // elements
-    bool noData = false;     // no buffer view, or sparse: nothing the importers can read
+    int32_t elementSize = 0;             // bytes per element: component size x components
+    int32_t count = 0;                   // elements
+    bool noData = false;                 // no buffer view, or sparse: nothing the importers can read
     std::vector<gltf_minMaxPair> minMax; // one per component
 };
 
@@ -97,7 +97,7 @@ struct gltf_primitive {
     int32_t weights0 = -1;
     int32_t indices = -1;
     int32_t material = -1;
-    int32_t mode = -1; // as written; the importer treats every primitive as triangles
+    int32_t mode = -1;                          // as written; the importer treats every primitive as triangles
     std::vector<gltf_primitive_target> targets; // morph targets, not imported
 };
 
@@ -129,7 +129,7 @@ struct gltf_animation_channel {
 enum gltf_interpolation : int32_t { gltf_linear = 0, gltf_step = 1, gltf_cubicSpline = 2 };
 
 struct gltf_animation_sampler {
-    int32_t input = -1;  // accessor of key times, in seconds
+    int32_t input = -1; // accessor of key times, in seconds
     gltf_interpolation interpolation = gltf_linear;
     int32_t output = -1; // accessor of key values
 };
@@ -218,5 +218,4 @@ bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gl
 
 // Bounds of component `component` from the accessor's "min" and "max", converted to componentType
 // (clamped to its range); both 0 when either array is missing or too short, and for unknown types.
-void assignMinMax(gltf_minMaxPair& pair, gltf_type componentType, unsigned component,
-                  const rapidjson::Value& accessor);
+void assignMinMax(gltf_minMaxPair& pair, gltf_type componentType, unsigned component, const rapidjson::Value& accessor);

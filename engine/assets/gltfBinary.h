@@ -18,14 +18,12 @@ bool gltf_readFile(const char* path, std::string& out);
 bool gltf_accessorFits(const gltf_accessor& a, size_t count, size_t width, size_t binarySize);
 
 // Element i of a, once gltf_accessorFits has accepted at least i + 1 elements.
-inline const char* gltf_element(const gltf_accessor& a, size_t i, const char* binary)
-{
+inline const char* gltf_element(const gltf_accessor& a, size_t i, const char* binary) {
     return binary + a.bufferViewByteOffset + a.byteOffset + i * size_t(a.byteStride);
 }
 
 // Component c of type T at p (unaligned reads are fine).
-template <typename T> T gltf_component(const char* p, size_t c)
-{
+template <typename T> T gltf_component(const char* p, size_t c) {
     T value;
     std::memcpy(&value, p + c * sizeof(T), sizeof(T));
     return value;

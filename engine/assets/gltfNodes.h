@@ -36,7 +36,6 @@ std::vector<unsigned> gltf_ancestors(unsigned node, const std::vector<int32_t>& 
 std::vector<unsigned> gltf_ancestors(unsigned node, const std::vector<gltf_node>& nodes);
 
 // Index of node within nodes (node must point into the array).
-inline unsigned gltf_nodeIndex(const gltf_node* node, const std::vector<gltf_node>& nodes)
-{
+inline unsigned gltf_nodeIndex(const gltf_node* node, const std::vector<gltf_node>& nodes) {
     return static_cast<unsigned>(node - nodes.data());
 }

@@ -26,10 +26,11 @@ using rapidjson::Value;
 constexpr unsigned parseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
 
 // Doubles beyond float's range become infinities explicitly (a plain conversion is undefined there).
-float toFloat(double value)
-{
-    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+float toFloat(double value) {
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 
@@ -46,124 +47,129 @@ struct Reader {
     bool ok = true;
     Limits limits;
 
-    bool fail()
-    {
+    bool fail() {
         ok = false;
         return false;
     }
 
-    const Value* member(const Value& object, const char* key)
-    {
+    const Value* member(const Value& object, const char* key) {
         auto it = object.FindMember(key);
         return it == object.MemberEnd() ? nullptr : &it->value;
     }
 
-    int32_t integer(const Value& object, const char* key, int32_t fallback, int32_t minimum = 0, bool required = false)
-    {
+    int32_t integer(const Value& object, const char* key, int32_t fallback, int32_t minimum = 0,
+                    bool required = false) {
         const Value* v = member(object, key);
         if (!v) {
-            if (required) fail();
+            if (required)
+                fail();
             return fallback;
         }
-        if (!v->IsInt() || v->GetInt() < minimum) return fail(), fallback;
+        if (!v->IsInt() || v->GetInt() < minimum)
+            return fail(), fallback;
         return v->GetInt();
     }
 
-    int32_t requiredInteger(const Value& object, const char* key, int32_t minimum = 0)
-    {
+    int32_t requiredInteger(const Value& object, const char* key, int32_t minimum = 0) {
         return integer(object, key, 0, minimum, true);
     }
 
     // An index into an array of `limit` entries; missing gives fallback (or a fault when required).
-    int32_t index(const Value& object, const char* key, int limit, bool required = false, int32_t fallback = -1)
-    {
+    int32_t index(const Value& object, const char* key, int limit, bool required = false, int32_t fallback = -1) {
         const Value* v = member(object, key);
         if (!v) {
-            if (required) fail();
+            if (required)
+                fail();
             return fallback;
         }
-        if (!v->IsInt() || v->GetInt() < 0 || v->GetInt() >= limit) return fail(), fallback;
+        if (!v->IsInt() || v->GetInt() < 0 || v->GetInt() >= limit)
+            return fail(), fallback;
         return v->GetInt();
     }
 
-    float number(const Value& object, const char* key, float fallback)
-    {
+    float number(const Value& object, const char* key, float fallback) {
         const Value* v = member(object, key);
-        if (!v) return fallback;
-        if (!v->IsNumber()) return fail(), fallback;
+        if (!v)
+            return fallback;
+        if (!v->IsNumber())
+            return fail(), fallback;
         return toFloat(v->GetDouble());
     }
 
-    bool boolean(const Value& object, const char* key, bool fallback)
-    {
+    bool boolean(const Value& object, const char* key, bool fallback) {
         const Value* v = member(object, key);
-        if (!v) return fallback;
-        if (!v->IsBool()) return fail(), fallback;
+        if (!v)
+            return fallback;
+        if (!v->IsBool())
+            return fail(), fallback;
         return v->GetBool();
     }
 
     // Null when missing; a fault when present but not a string.
-    const char* string(const Value& object, const char* key, bool required = false)
-    {
+    const char* string(const Value& object, const char* key, bool required = false) {
         const Value* v = member(object, key);
         if (!v) {
-            if (required) fail();
+            if (required)
+                fail();
             return nullptr;
         }
-        if (!v->IsString()) return fail(), nullptr;
+        if (!v->IsString())
+            return fail(), nullptr;
         return v->GetString();
     }
 
     // A present member of the given kind, or null (a fault when required or of another kind).
-    const Value* array(const Value& object, const char* key, bool required = false)
-    {
+    const Value* array(const Value& object, const char* key, bool required = false) {
         const Value* v = member(object, key);
         if (!v) {
-            if (required) fail();
+            if (required)
+                fail();
             return nullptr;
         }
         return v->IsArray() ? v : (fail(), nullptr);
     }
 
-    const Value* object(const Value& object, const char* key, bool required = false)
-    {
+    const Value* object(const Value& object, const char* key, bool required = false) {
         const Value* v = member(object, key);
         if (!v) {
-            if (required) fail();
+            if (required)
+                fail();
             return nullptr;
         }
         return v->IsObject() ? v : (fail(), nullptr);
     }
 
     // Exactly `count` numbers into out; out keeps its values when the key is missing.
-    void floats(const Value& object, const char* key, float* out, unsigned count)
-    {
+    void floats(const Value& object, const char* key, float* out, unsigned count) {
         const Value* v = array(object, key);
-        if (!v) return;
-        if (v->Size() != count) return (void)fail();
+        if (!v)
+            return;
+        if (v->Size() != count)
+            return (void)fail();
         for (unsigned i = 0; i < count; ++i) {
-            if (!(*v)[i].IsNumber()) return (void)fail();
+            if (!(*v)[i].IsNumber())
+                return (void)fail();
             out[i] = toFloat((*v)[i].GetDouble());
         }
     }
 
-    std::vector<float> floatList(const Value& object, const char* key)
-    {
+    std::vector<float> floatList(const Value& object, const char* key) {
         std::vector<float> out;
         if (const Value* v = array(object, key))
             for (const Value& item : v->GetArray()) {
-                if (!item.IsNumber()) return fail(), std::vector<float>{};
+                if (!item.IsNumber())
+                    return fail(), std::vector<float>{};
                 out.push_back(toFloat(item.GetDouble()));
             }
         return out;
     }
 
-    std::vector<uint32_t> indexList(const Value& object, const char* key, int limit, bool required = false)
-    {
+    std::vector<uint32_t> indexList(const Value& object, const char* key, int limit, bool required = false) {
         std::vector<uint32_t> out;
         if (const Value* v = array(object, key, required))
             for (const Value& item : v->GetArray()) {
-                if (!item.IsInt() || item.GetInt() < 0 || item.GetInt() >= limit) return fail(), std::vector<uint32_t>{};
+                if (!item.IsInt() || item.GetInt() < 0 || item.GetInt() >= limit)
+                    return fail(), std::vector<uint32_t>{};
                 out.push_back(static_cast<uint32_t>(item.GetInt()));
             }
         return out;
@@ -171,21 +177,22 @@ struct Reader {
 
     // Calls read(entry) for every entry of the top-level array `key`; each entry must be an object.
     template <typename Record, typename Read>
-    void records(const Value& root, const char* key, std::vector<Record>& out, Read read)
-    {
+    void records(const Value& root, const char* key, std::vector<Record>& out, Read read) {
         const Value* list = array(root, key);
-        if (!list) return;
+        if (!list)
+            return;
         out.reserve(list->Size());
         for (const Value& entry : list->GetArray()) {
-            if (!ok) return;
-            if (!entry.IsObject()) return (void)fail();
+            if (!ok)
+                return;
+            if (!entry.IsObject())
+                return (void)fail();
             out.push_back(read(entry));
         }
     }
 };
 
-gltf_bufferView readBufferView(Reader& in, const Value& v)
-{
+gltf_bufferView readBufferView(Reader& in, const Value& v) {
     gltf_bufferView view;
     view.buffer = in.index(v, "buffer", in.limits.buffers, true);
     view.byteLength = in.requiredInteger(v, "byteLength", 1);
@@ -195,18 +202,17 @@ gltf_bufferView readBufferView(Reader& in, const Value& v)
     return view;
 }
 
-gltf_skin readSkin(Reader& in, const Value& v)
-{
+gltf_skin readSkin(Reader& in, const Value& v) {
     gltf_skin skin;
     skin.inverseBindMatrices = in.index(v, "inverseBindMatrices", in.limits.accessors);
     skin.joints = in.indexList(v, "joints", in.limits.nodes, true);
-    if (in.ok && skin.joints.empty()) in.fail();
+    if (in.ok && skin.joints.empty())
+        in.fail();
     skin.skeleton = in.index(v, "skeleton", in.limits.nodes, false, 0);
     return skin;
 }
 
-gltf_node readNode(Reader& in, const Value& v)
-{
+gltf_node readNode(Reader& in, const Value& v) {
     gltf_node node;
     node.children = in.indexList(v, "children", in.limits.nodes);
     in.floats(v, "translation", &node.translation.x, 3);
@@ -225,13 +231,13 @@ gltf_node readNode(Reader& in, const Value& v)
     }
     node.mesh = in.index(v, "mesh", in.limits.meshes);
     node.skin = in.index(v, "skin", in.limits.skins);
-    if (const char* name = in.string(v, "name")) node.name = name;
+    if (const char* name = in.string(v, "name"))
+        node.name = name;
     node.weights = in.floatList(v, "weights");
     return node;
 }
 
-gltf_accessor readAccessor(Reader& in, const std::vector<gltf_bufferView>& views, const Value& v)
-{
+gltf_accessor readAccessor(Reader& in, const std::vector<gltf_bufferView>& views, const Value& v) {
     gltf_accessor a;
     const int32_t view = in.index(v, "bufferView", in.limits.bufferViews);
     if (view >= 0) {
@@ -243,22 +249,26 @@ gltf_accessor readAccessor(Reader& in, const std::vector<gltf_bufferView>& views
         a.target = b.target;
     }
     a.byteOffset = in.integer(v, "byteOffset", 0);
-    a.componentType = static_cast<gltf_type>(in.requiredInteger(v, "componentType", std::numeric_limits<int32_t>::min()));
+    a.componentType =
+        static_cast<gltf_type>(in.requiredInteger(v, "componentType", std::numeric_limits<int32_t>::min()));
     a.count = in.requiredInteger(v, "count");
     const char* type = in.string(v, "type", true);
     const int components = type ? gltf_componentCount(type) : 0;
     a.elementSize = gltf_componentSize(a.componentType) * components;
-    if (a.byteStride == 0) a.byteStride = a.elementSize;
+    if (a.byteStride == 0)
+        a.byteStride = a.elementSize;
     a.noData = view < 0 || in.member(v, "sparse") != nullptr;
-    if (in.member(v, "min") && !in.array(v, "min")) return a;
-    if (in.member(v, "max") && !in.array(v, "max")) return a;
+    if (in.member(v, "min") && !in.array(v, "min"))
+        return a;
+    if (in.member(v, "max") && !in.array(v, "max"))
+        return a;
     a.minMax.resize(components);
-    for (int c = 0; c < components; ++c) assignMinMax(a.minMax[c], a.componentType, c, v);
+    for (int c = 0; c < components; ++c)
+        assignMinMax(a.minMax[c], a.componentType, c, v);
     return a;
 }
 
-gltf_primitive readPrimitive(Reader& in, const Value& v)
-{
+gltf_primitive readPrimitive(Reader& in, const Value& v) {
     gltf_primitive p;
     const int accessors = in.limits.accessors;
     if (const Value* attributes = in.object(v, "attributes", true)) {
@@ -276,32 +286,32 @@ gltf_primitive readPrimitive(Reader& in, const Value& v)
     p.mode = in.integer(v, "mode", -1);
     if (const Value* targets = in.array(v, "targets"))
         for (const Value& t : targets->GetArray()) {
-            if (!t.IsObject()) return in.fail(), p;
+            if (!t.IsObject())
+                return in.fail(), p;
             p.targets.push_back({in.index(t, "POSITION", accessors), in.index(t, "NORMAL", accessors),
                                  in.index(t, "TANGENT", accessors)});
         }
     return p;
 }
 
-gltf_mesh readMesh(Reader& in, const Value& v)
-{
+gltf_mesh readMesh(Reader& in, const Value& v) {
     gltf_mesh mesh;
     in.records(v, "primitives", mesh.primitives, [&](const Value& p) { return readPrimitive(in, p); });
     mesh.weights = in.floatList(v, "weights");
     return mesh;
 }
 
-gltf_image readImage(Reader& in, const Value& v)
-{
+gltf_image readImage(Reader& in, const Value& v) {
     gltf_image image;
-    if (const char* uri = in.string(v, "uri")) image.uri = uri;
-    if (const char* mime = in.string(v, "mimeType")) image.mimeType = mime;
+    if (const char* uri = in.string(v, "uri"))
+        image.uri = uri;
+    if (const char* mime = in.string(v, "mimeType"))
+        image.mimeType = mime;
     image.bufferView = in.index(v, "bufferView", in.limits.bufferViews);
     return image;
 }
 
-gltf_sampler readSampler(Reader& in, const Value& v)
-{
+gltf_sampler readSampler(Reader& in, const Value& v) {
     gltf_sampler s;
     s.minFilter = in.integer(v, "minFilter", s.minFilter);
     s.magFilter = in.integer(v, "magFilter", s.magFilter);
@@ -310,33 +320,34 @@ gltf_sampler readSampler(Reader& in, const Value& v)
     return s;
 }
 
-gltf_texture readTexture(Reader& in, const Value& v)
-{
+gltf_texture readTexture(Reader& in, const Value& v) {
     return {in.index(v, "sampler", in.limits.samplers), in.index(v, "source", in.limits.images)};
 }
 
 void readTextureInfo(Reader& in, const Value& parent, const char* key, gltf_textureInfo& info,
-                     const char* factorKey = nullptr, float* factor = nullptr)
-{
+                     const char* factorKey = nullptr, float* factor = nullptr) {
     const Value* v = in.object(parent, key);
-    if (!v) return;
+    if (!v)
+        return;
     info.index = in.index(*v, "index", in.limits.textures, true);
     info.texCoord = in.integer(*v, "texCoord", 0);
-    if (factorKey) *factor = in.number(*v, factorKey, *factor);
+    if (factorKey)
+        *factor = in.number(*v, factorKey, *factor);
 }
 
-gltf_alphaMode alphaMode(Reader& in, const Value& v)
-{
+gltf_alphaMode alphaMode(Reader& in, const Value& v) {
     const char* mode = in.string(v, "alphaMode");
-    if (!mode || std::strcmp(mode, "OPAQUE") == 0) return gltf_alphaOpaque;
-    if (std::strcmp(mode, "MASK") == 0) return gltf_alphaMask;
-    if (std::strcmp(mode, "BLEND") == 0) return gltf_alphaBlend;
+    if (!mode || std::strcmp(mode, "OPAQUE") == 0)
+        return gltf_alphaOpaque;
+    if (std::strcmp(mode, "MASK") == 0)
+        return gltf_alphaMask;
+    if (std::strcmp(mode, "BLEND") == 0)
+        return gltf_alphaBlend;
     in.fail();
     return gltf_alphaOpaque;
 }
 
-gltf_material readMaterial(Reader& in, const Value& v)
-{
+gltf_material readMaterial(Reader& in, const Value& v) {
     gltf_material m;
     if (const Value* pbr = in.object(v, "pbrMetallicRoughness")) {
         in.floats(*pbr, "baseColorFactor", &m.baseColorFactor.x, 4);
@@ -355,11 +366,11 @@ gltf_material readMaterial(Reader& in, const Value& v)
     return m;
 }
 
-gltf_camera readCamera(Reader& in, const Value& v)
-{
+gltf_camera readCamera(Reader& in, const Value& v) {
     gltf_camera c;
     const char* type = in.string(v, "type", true);
-    if (!type) return c;
+    if (!type)
+        return c;
     if (std::strcmp(type, "perspective") == 0) {
         c.type = gltf_perspective;
         if (const Value* p = in.object(v, "perspective")) {
@@ -382,20 +393,22 @@ gltf_camera readCamera(Reader& in, const Value& v)
     return c;
 }
 
-gltf_animationPath animationPath(const char* path)
-{
+gltf_animationPath animationPath(const char* path) {
     static const char* const names[] = {"translation", "rotation", "scale", "weights"};
     for (int i = 0; i < 4; ++i)
-        if (std::strcmp(path, names[i]) == 0) return static_cast<gltf_animationPath>(i);
+        if (std::strcmp(path, names[i]) == 0)
+            return static_cast<gltf_animationPath>(i);
     return gltf_pathUnknown;
 }
 
-gltf_interpolation interpolation(Reader& in, const Value& v)
-{
+gltf_interpolation interpolation(Reader& in, const Value& v) {
     const char* name = in.string(v, "interpolation");
-    if (!name || std::strcmp(name, "LINEAR") == 0) return gltf_linear;
-    if (std::strcmp(name, "STEP") == 0) return gltf_step;
-    if (std::strcmp(name, "CUBICSPLINE") == 0) return gltf_cubicSpline;
+    if (!name || std::strcmp(name, "LINEAR") == 0)
+        return gltf_linear;
+    if (std::strcmp(name, "STEP") == 0)
+        return gltf_step;
+    if (std::strcmp(name, "CUBICSPLINE") == 0)
+        return gltf_cubicSpline;
     in.fail();
     return gltf_linear;
 }
@@ -403,8 +416,7 @@ gltf_interpolation interpolation(Reader& in, const Value& v)
 // Faults inside an animation stay with it: it is kept without samplers or channels (so that the
 // first animation is still the document's first), which the importers skip, and the rest of the
 // document is read as usual.
-gltf_animation readAnimation(const Limits& limits, const Value& v, size_t number)
-{
+gltf_animation readAnimation(const Limits& limits, const Value& v, size_t number) {
     Reader in;
     in.limits = limits;
     gltf_animation a;
@@ -428,39 +440,40 @@ gltf_animation readAnimation(const Limits& limits, const Value& v, size_t number
             return channel;
         });
     }
-    if (v.IsObject() && in.ok) return a;
+    if (v.IsObject() && in.ok)
+        return a;
     std::fprintf(stderr, "GLTF: animation %zu has a missing key, a wrong type or an index outside its array; skipped\n",
                  number);
     return {};
 }
 
-void readAnimations(Reader& in, const Value& root, std::vector<gltf_animation>& out)
-{
+void readAnimations(Reader& in, const Value& root, std::vector<gltf_animation>& out) {
     const Value* list = in.member(root, "animations");
-    if (!list) return;
+    if (!list)
+        return;
     if (!list->IsArray()) {
         std::fprintf(stderr, "GLTF: \"animations\" is not a list; skipped\n");
         return;
     }
     out.reserve(list->Size());
-    for (const Value& entry : list->GetArray()) out.push_back(readAnimation(in.limits, entry, out.size()));
+    for (const Value& entry : list->GetArray())
+        out.push_back(readAnimation(in.limits, entry, out.size()));
 }
 
 // Size of a top-level array, 0 when missing; a fault when present and not an array.
-int arraySize(Reader& in, const Value& root, const char* key)
-{
+int arraySize(Reader& in, const Value& root, const char* key) {
     const Value* v = in.array(root, key);
     return v ? static_cast<int>(v->Size()) : 0;
 }
 
 // True when following children from any node never comes back to a node on the current path.
-bool nodeTreeIsAcyclic(const std::vector<gltf_node>& nodes)
-{
+bool nodeTreeIsAcyclic(const std::vector<gltf_node>& nodes) {
     // 0 unvisited, 1 on the path being explored, 2 done. Iterative, so depth costs no stack.
     std::vector<unsigned char> state(nodes.size(), 0);
     std::vector<std::pair<uint32_t, size_t>> path; // node, next child to visit
     for (uint32_t start = 0; start < nodes.size(); ++start) {
-        if (state[start] != 0) continue;
+        if (state[start] != 0)
+            continue;
         state[start] = 1;
         path.push_back({start, 0});
         while (!path.empty()) {
@@ -471,7 +484,8 @@ bool nodeTreeIsAcyclic(const std::vector<gltf_node>& nodes)
                 continue;
             }
             const uint32_t child = nodes[node].children[next++];
-            if (state[child] == 1) return false;
+            if (state[child] == 1)
+                return false;
             if (state[child] == 0) {
                 state[child] = 1;
                 path.push_back({child, 0});
@@ -481,34 +495,34 @@ bool nodeTreeIsAcyclic(const std::vector<gltf_node>& nodes)
     return true;
 }
 
-bool versionSupported(Reader& in, const Value& root)
-{
+bool versionSupported(Reader& in, const Value& root) {
     const Value* asset = in.object(root, "asset", true);
     const char* version = asset ? in.string(*asset, "version", true) : nullptr;
     return version && std::atof(version) < 3.0;
 }
 
-void readBuffers(Reader& in, const Value& root, std::string& uri, int& byteLength)
-{
+void readBuffers(Reader& in, const Value& root, std::string& uri, int& byteLength) {
     const Value* buffers = in.array(root, "buffers");
-    if (!buffers) return;
+    if (!buffers)
+        return;
     for (const Value& b : buffers->GetArray()) {
-        if (!b.IsObject()) return (void)in.fail();
+        if (!b.IsObject())
+            return (void)in.fail();
         in.requiredInteger(b, "byteLength", 1);
         in.string(b, "uri");
     }
     // With several buffers there is no single binary to name.
     if (in.ok && buffers->Size() == 1) {
         const Value& b = (*buffers)[0];
-        if (const char* u = in.string(b, "uri")) uri = u;
+        if (const char* u = in.string(b, "uri"))
+            uri = u;
         byteLength = in.requiredInteger(b, "byteLength", 1);
     }
 }
 
 } // namespace
 
-int gltf_componentSize(int32_t componentType)
-{
+int gltf_componentSize(int32_t componentType) {
     switch (componentType) {
     case gltf_byte:
     case gltf_unsignedByte: return 1;
@@ -520,25 +534,31 @@ int gltf_componentSize(int32_t componentType)
     }
 }
 
-int gltf_componentCount(const char* type)
-{
-    static const struct { const char* name; int components; } types[] = {
-        {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}, {"MAT2", 4}, {"MAT3", 9}, {"MAT4", 16}};
+int gltf_componentCount(const char* type) {
+    static const struct {
+        const char* name;
+        int components;
+    } types[] = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}, {"MAT2", 4}, {"MAT3", 9}, {"MAT4", 16}};
     for (const auto& t : types)
-        if (std::strcmp(type, t.name) == 0) return t.components;
+        if (std::strcmp(type, t.name) == 0)
+            return t.components;
     return 0;
 }
 
-void assignMinMax(gltf_minMaxPair& pair, gltf_type componentType, unsigned component, const rapidjson::Value& accessor)
-{
+void assignMinMax(gltf_minMaxPair& pair, gltf_type componentType, unsigned component,
+                  const rapidjson::Value& accessor) {
     pair = {};
-    if (!accessor.IsObject()) return;
+    if (!accessor.IsObject())
+        return;
     auto minIt = accessor.FindMember("min"), maxIt = accessor.FindMember("max");
-    if (minIt == accessor.MemberEnd() || maxIt == accessor.MemberEnd()) return;
+    if (minIt == accessor.MemberEnd() || maxIt == accessor.MemberEnd())
+        return;
     const Value& low = minIt->value;
     const Value& high = maxIt->value;
-    if (!low.IsArray() || !high.IsArray() || component >= low.Size() || component >= high.Size()) return;
-    if (!low[component].IsNumber() || !high[component].IsNumber()) return;
+    if (!low.IsArray() || !high.IsArray() || component >= low.Size() || component >= high.Size())
+        return;
+    if (!low[component].IsNumber() || !high[component].IsNumber())
+        return;
 
     // Clamped into the type's range before the conversion, which is undefined outside it.
     auto store = [componentType](gltf_minMaxPair::Value& out, double v) {
@@ -557,9 +577,9 @@ void assignMinMax(gltf_minMaxPair& pair, gltf_type componentType, unsigned compo
     store(pair.max, high[component].GetDouble());
 }
 
-bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gltf_asset* asset)
-{
-    if (!json || !asset) return false;
+bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gltf_asset* asset) {
+    if (!json || !asset)
+        return false;
     rapidjson::Document doc;
     doc.Parse<parseFlags>(json);
     if (doc.HasParseError() || !doc.IsObject()) {
@@ -609,7 +629,9 @@ bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gl
         return false;
     }
     *asset = std::move(a);
-    if (uriOut) *uriOut = uri;
-    if (byteLengthOut) *byteLengthOut = byteLength;
+    if (uriOut)
+        *uriOut = uri;
+    if (byteLengthOut)
+        *byteLengthOut = byteLength;
     return true;
 }

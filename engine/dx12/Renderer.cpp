@@ -82,8 +82,8 @@ bool Renderer::init() {
     chainDesc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     chainDesc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
     IDXGISwapChain1* chain = nullptr;
-    factory->CreateSwapChainForHwnd(commandQueue, window ? window->windowHandle : nullptr, &chainDesc, nullptr,
-                                    nullptr, &chain);
+    factory->CreateSwapChainForHwnd(commandQueue, window ? window->windowHandle : nullptr, &chainDesc, nullptr, nullptr,
+                                    &chain);
     if (!chain) {
         std::fprintf(stderr, "Direct3D 12: no swap chain on the window\n");
         release(factory);
@@ -112,8 +112,7 @@ bool Renderer::init() {
     freeVertexInputCount = 0;
     freeIndexCount = 0;
 
-    device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, commandAllocator, nullptr,
-                              IID_PPV_ARGS(&commandList));
+    device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, commandAllocator, nullptr, IID_PPV_ARGS(&commandList));
     device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&uploadCommandAllocator));
     device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, uploadCommandAllocator, nullptr,
                               IID_PPV_ARGS(&uploadCommandList));
@@ -139,16 +138,23 @@ void Renderer::createRenderTargetViews() {
 
 void Renderer::createDepthBuffer(int width, int height) {
     release(depthBuffer);
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                  D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, UINT64(width), UINT(height), 1, 0,
-                                depthFormat, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                  1, 1};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                0,
+                                UINT64(width),
+                                UINT(height),
+                                1,
+                                0,
+                                depthFormat,
+                                {1, 0},
+                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                 D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL};
     D3D12_CLEAR_VALUE clearValue = {};
     clearValue.Format = depthFormat;
     clearValue.DepthStencil = {1.0f, 0};
-    device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE,
-                                    &clearValue, IID_PPV_ARGS(&depthBuffer));
+    device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE, &clearValue,
+                                    IID_PPV_ARGS(&depthBuffer));
     D3D12_DEPTH_STENCIL_VIEW_DESC view = {};
     view.Format = depthFormat;
     view.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
@@ -179,8 +185,7 @@ void Renderer::createRootSignature() {
     ID3DBlob* error = nullptr;
     D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &error);
     if (blob)
-        device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                    IID_PPV_ARGS(&rootSignature));
+        device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&rootSignature));
     release(blob);
     release(error);
 }
@@ -253,8 +258,8 @@ void Renderer::clear() {
 
 void Renderer::clearDepth() {
     if (commandList)
-        commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH,
-                                           1.0f, 0, 0, nullptr);
+        commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f,
+                                           0, 0, nullptr);
 }
 
 void Renderer::scissor(int left, int top, int right, int bottom) {

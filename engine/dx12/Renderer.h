@@ -42,7 +42,7 @@ public:
         uint64_t firstView = 0;
     };
     struct TextureSlot {
-        Texture* owner = nullptr;         // null while the slot is free
+        Texture* owner = nullptr;           // null while the slot is free
         ID3D12Resource* resource = nullptr; // kept after release until the slot is used again
         D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
     };
@@ -51,13 +51,13 @@ public:
     };
 
     static constexpr int backBufferCount = 2;
-    static constexpr int textureSlotCount = 256;   // descriptors 0..255 of cbvSrvHeap
-    static constexpr int samplerHeapCount = 32;    // samplerCount filled at init, the others empty
+    static constexpr int textureSlotCount = 256; // descriptors 0..255 of cbvSrvHeap
+    static constexpr int samplerHeapCount = 32;  // samplerCount filled at init, the others empty
     static constexpr int samplerCount = 8;
-    static constexpr int unitCount = 6;            // texture units: registers t0..t5, s0..s5
-    static constexpr int freeStackCapacity = 1024; // released handles waiting per kind
-    static constexpr int stagingCapacity = 128;    // texture uploads between two flushes
-    static constexpr int constantPoolCount = 16;   // at construction: slots of 256 .. 4096 bytes
+    static constexpr int unitCount = 6;                        // texture units: registers t0..t5, s0..s5
+    static constexpr int freeStackCapacity = 1024;             // released handles waiting per kind
+    static constexpr int stagingCapacity = 128;                // texture uploads between two flushes
+    static constexpr int constantPoolCount = 16;               // at construction: slots of 256 .. 4096 bytes
     static constexpr uint64_t initialConstantBytes = 32505856; // 31 MiB
     static constexpr DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     static constexpr DXGI_FORMAT depthFormat = DXGI_FORMAT_D32_FLOAT;
@@ -160,8 +160,7 @@ public:
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // In place when the byte count is unchanged; any other size makes a new buffer of exactly that
     // size, under the same handle.
-    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data,
-                                     Mesh::VertexInputDesc layout);
+    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     unsigned createIndexBuffer(unsigned count, unsigned* data);
     unsigned updateIndexBuffer(unsigned handle, unsigned count, unsigned* data);
     // Release the handle; its buffer stays until the handle is taken again.

@@ -41,11 +41,11 @@ void Renderer::createSamplers() {
 }
 
 static bool sameSampler(const D3D12_SAMPLER_DESC& a, const D3D12_SAMPLER_DESC& b) {
-    return a.Filter == b.Filter && a.AddressU == b.AddressU && a.AddressV == b.AddressV &&
-           a.AddressW == b.AddressW && a.MipLODBias == b.MipLODBias && a.MaxAnisotropy == b.MaxAnisotropy &&
-           a.ComparisonFunc == b.ComparisonFunc && a.BorderColor[0] == b.BorderColor[0] &&
-           a.BorderColor[1] == b.BorderColor[1] && a.BorderColor[2] == b.BorderColor[2] &&
-           a.BorderColor[3] == b.BorderColor[3] && a.MinLOD == b.MinLOD && a.MaxLOD == b.MaxLOD;
+    return a.Filter == b.Filter && a.AddressU == b.AddressU && a.AddressV == b.AddressV && a.AddressW == b.AddressW &&
+           a.MipLODBias == b.MipLODBias && a.MaxAnisotropy == b.MaxAnisotropy && a.ComparisonFunc == b.ComparisonFunc &&
+           a.BorderColor[0] == b.BorderColor[0] && a.BorderColor[1] == b.BorderColor[1] &&
+           a.BorderColor[2] == b.BorderColor[2] && a.BorderColor[3] == b.BorderColor[3] && a.MinLOD == b.MinLOD &&
+           a.MaxLOD == b.MaxLOD;
 }
 
 int Renderer::findSampler(const D3D12_SAMPLER_DESC& desc) const {

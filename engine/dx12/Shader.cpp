@@ -40,13 +40,13 @@ std::string Shader::loadShader(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void Shader::compileStage(const std::string& source, const std::string& path, const char* stageName,
-                          const char* entry, const char* target, ID3DBlob*& code) {
+void Shader::compileStage(const std::string& source, const std::string& path, const char* stageName, const char* entry,
+                          const char* target, ID3DBlob*& code) {
     release(code);
     ID3DBlob* messages = nullptr;
     // Shared parts are #included from beside the file.
-    HRESULT result = D3DCompile(source.data(), source.size(), path.c_str(), nullptr,
-                                D3D_COMPILE_STANDARD_FILE_INCLUDE, entry, target, 0, 0, &code, &messages);
+    HRESULT result = D3DCompile(source.data(), source.size(), path.c_str(), nullptr, D3D_COMPILE_STANDARD_FILE_INCLUDE,
+                                entry, target, 0, 0, &code, &messages);
     if (messages) {
         std::string text(static_cast<const char*>(messages->GetBufferPointer()), messages->GetBufferSize());
         std::printf("%s\n", text.c_str());
@@ -77,15 +77,15 @@ struct InputEntry {
 const InputEntry layout0[] = {{"POSITION", 3, 0}, {"TEXCOORD", 2, 0}, {"COLOR", 3, 0}, {"NORMAL", 3, 0}};
 const InputEntry layout4[] = {{"POSITION", 3, 0}, {"TEXCOORD", 2, 0}, {"COLOR", 3, 0},
                               {"NORMAL", 3, 0},   {"JOINTS", 4, 1},   {"WEIGHTS", 4, 0}};
-const InputEntry layout5[] = {{"POSITION", 3, 0}, {"TEXCOORD", 2, 0}, {"NORMAL", 3, 0},
-                              {"JOINTS", 4, 1},   {"WEIGHTS", 4, 0}};
+const InputEntry layout5[] = {
+    {"POSITION", 3, 0}, {"TEXCOORD", 2, 0}, {"NORMAL", 3, 0}, {"JOINTS", 4, 1}, {"WEIGHTS", 4, 0}};
 
 DXGI_FORMAT elementFormat(uint16_t components, int32_t type) {
     if (type == 1)
-        return components == 2 ? DXGI_FORMAT_R32G32_UINT
+        return components == 2   ? DXGI_FORMAT_R32G32_UINT
                : components == 3 ? DXGI_FORMAT_R32G32B32_UINT
                                  : DXGI_FORMAT_R32G32B32A32_UINT;
-    return components == 2 ? DXGI_FORMAT_R32G32_FLOAT
+    return components == 2   ? DXGI_FORMAT_R32G32_FLOAT
            : components == 3 ? DXGI_FORMAT_R32G32B32_FLOAT
                              : DXGI_FORMAT_R32G32B32A32_FLOAT;
 }
@@ -139,8 +139,13 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
     objects->semanticNames.reset(new std::string[inputCount]);
     for (unsigned i = 0; i < inputCount; ++i) {
         objects->semanticNames[i] = inputs[i].name;
-        objects->inputElements[i] = {objects->semanticNames[i].c_str(), 0, elementFormat(inputs[i].size, inputs[i].type),
-                                     0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+        objects->inputElements[i] = {objects->semanticNames[i].c_str(),
+                                     0,
+                                     elementFormat(inputs[i].size, inputs[i].type),
+                                     0,
+                                     D3D12_APPEND_ALIGNED_ELEMENT,
+                                     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+                                     0};
     }
 }
 
@@ -166,12 +171,27 @@ ID3D12PipelineState* Shader::createPipelineState(bool depthTest) {
                   D3D12_LOGIC_OP_NOOP,
                   D3D12_COLOR_WRITE_ENABLE_ALL};
     desc.SampleMask = 0xffffffffu;
-    desc.RasterizerState = {D3D12_FILL_MODE_SOLID, D3D12_CULL_MODE_BACK, TRUE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, 0,
+    desc.RasterizerState = {D3D12_FILL_MODE_SOLID,
+                            D3D12_CULL_MODE_BACK,
+                            TRUE,
+                            0,
+                            0.0f,
+                            0.0f,
+                            TRUE,
+                            FALSE,
+                            FALSE,
+                            0,
                             D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
     const D3D12_DEPTH_STENCILOP_DESC keep = {D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP,
                                              D3D12_COMPARISON_FUNC_ALWAYS};
-    desc.DepthStencilState = {depthTest ? TRUE : FALSE, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS_EQUAL,
-                              FALSE, D3D12_DEFAULT_STENCIL_READ_MASK, D3D12_DEFAULT_STENCIL_WRITE_MASK, keep, keep};
+    desc.DepthStencilState = {depthTest ? TRUE : FALSE,
+                              D3D12_DEPTH_WRITE_MASK_ALL,
+                              D3D12_COMPARISON_FUNC_LESS_EQUAL,
+                              FALSE,
+                              D3D12_DEFAULT_STENCIL_READ_MASK,
+                              D3D12_DEFAULT_STENCIL_WRITE_MASK,
+                              keep,
+                              keep};
     desc.InputLayout = {objects->inputElements.get(), objects->inputElementCount};
     desc.IBStripCutValue = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE_DISABLED;
     desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;

@@ -16,10 +16,10 @@
 class Shader {
 public:
     struct InputLayout {
-        std::string name;      // HLSL semantic
-        int32_t location = 0;  // not read by this renderer
-        uint16_t size = 0;     // components: 2, 3 or 4
-        int32_t type = 0;      // 0 float, 1 unsigned integer
+        std::string name;     // HLSL semantic
+        int32_t location = 0; // not read by this renderer
+        uint16_t size = 0;    // components: 2, 3 or 4
+        int32_t type = 0;     // 0 float, 1 unsigned integer
     };
     struct UniformLayout {
         std::string name;
@@ -39,7 +39,7 @@ public:
         ID3D12PipelineState* pipelineState = nullptr;        // depth test on
         ID3D12PipelineState* pipelineStateNoDepth = nullptr; // depth test off
         uint8_t constants[constantCapacity];                 // not cleared at construction
-        uint32_t constantSize = 256; // bytes per draw: a multiple of 256, at least 256
+        uint32_t constantSize = 256;                         // bytes per draw: a multiple of 256, at least 256
         DXGI_FORMAT renderTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
         int32_t vertexHandle = -1; // the buffers of the last drawIndexed
         int32_t indexHandle = -1;
@@ -85,8 +85,8 @@ public:
 
 private:
     // Compiles one stage of the file at path; a failure ends the program (it cannot draw without it).
-    void compileStage(const std::string& source, const std::string& path, const char* stageName,
-                      const char* entry, const char* target, ID3DBlob*& code);
+    void compileStage(const std::string& source, const std::string& path, const char* stageName, const char* entry,
+                      const char* target, ID3DBlob*& code);
     void writeWords(const char* name, const float* values, unsigned count);
     ID3D12PipelineState* createPipelineState(bool depthTest);
 };

@@ -146,8 +146,16 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
             Image::GenerateMipsSoftware8bitsPerChannel(copy.data(), w, h, levels, bpp, true);
     }
 
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, w, h, 1, UINT16(levels), format, {1, 0},
-                                D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                0,
+                                w,
+                                h,
+                                1,
+                                UINT16(levels),
+                                format,
+                                {1, 0},
+                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                D3D12_RESOURCE_FLAG_NONE};
     D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
                                   1, 1};
     Renderer::TextureSlot& slot = renderer.textureSlots[id];
@@ -172,8 +180,16 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     renderer.reserveStagingBuffer();
     D3D12_HEAP_PROPERTIES upload = heap;
     upload.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, stagingBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
-                                      {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+    D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER,
+                                      0,
+                                      stagingBytes,
+                                      1,
+                                      1,
+                                      1,
+                                      DXGI_FORMAT_UNKNOWN,
+                                      {1, 0},
+                                      D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                      D3D12_RESOURCE_FLAG_NONE};
     ID3D12Resource* staging = nullptr;
     renderer.device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &bufferDesc,
                                              D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_PPV_ARGS(&staging));
@@ -188,8 +204,8 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         data[level] = {copy.data() + offsets[level], rowPitch, rowPitch * LONG_PTR(h >> level)};
     }
     UpdateSubresources(renderer.uploadCommandList, slot.resource, staging, 0, 0, levels, data.data());
-    D3D12_RESOURCE_BARRIER barrier = transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_COPY_DEST,
-                                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    D3D12_RESOURCE_BARRIER barrier =
+        transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     renderer.uploadCommandList->ResourceBarrier(1, &barrier);
     renderer.uploadsPending = true;
 }
@@ -199,8 +215,16 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
 bool Texture::uploadDepth() {
     Renderer& renderer = Renderer::renderer;
     unsigned w = std::max<unsigned>(width, 1), h = std::max<unsigned>(height, 1);
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, w, h, 1, 1, DXGI_FORMAT_R32_TYPELESS,
-                                {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                0,
+                                w,
+                                h,
+                                1,
+                                1,
+                                DXGI_FORMAT_R32_TYPELESS,
+                                {1, 0},
+                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL};
     D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
                                   1, 1};
     Renderer::TextureSlot& slot = renderer.textureSlots[id];
@@ -222,8 +246,8 @@ bool Texture::uploadDepth() {
     slot.owner = this;
     slot.viewDesc = view;
     renderer.device->CreateShaderResourceView(slot.resource, &view, renderer.viewHeapCpuHandle(uint64_t(id)));
-    D3D12_RESOURCE_BARRIER barrier = transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_DEPTH_WRITE,
-                                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    D3D12_RESOURCE_BARRIER barrier =
+        transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     renderer.uploadCommandList->ResourceBarrier(1, &barrier);
     renderer.uploadsPending = true;
     return true;
@@ -234,7 +258,8 @@ void Texture::bind(int unit) {
     if (unit < 0 || unit >= Renderer::unitCount || !renderer.commandList)
         return;
     if (id >= 0)
-        renderer.commandList->SetGraphicsRootDescriptorTable(UINT(2 * unit + 1), renderer.viewHeapGpuHandle(uint64_t(id)));
+        renderer.commandList->SetGraphicsRootDescriptorTable(UINT(2 * unit + 1),
+                                                             renderer.viewHeapGpuHandle(uint64_t(id)));
     if (sampler < 0 || sampler >= Renderer::samplerCount) // heaps beyond the eight hold no sampler
         sampler = 0;
     if (sampler != Renderer::boundSamplers[unit]) {

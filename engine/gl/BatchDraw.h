@@ -13,8 +13,7 @@ class BatchDraw {
 public:
     enum Program { Textured = 0, Flat = 1, programCount = 2 };
     // The matrix takes four locations, one a column.
-    static constexpr uint32_t positionLocation = 0, texCoordLocation = 1, colourLocation = 2,
-                              modelViewLocation = 3;
+    static constexpr uint32_t positionLocation = 0, texCoordLocation = 1, colourLocation = 2, modelViewLocation = 3;
 
     uint32_t programs[programCount] = {};
     int32_t projectionLocations[programCount] = {-1, -1};

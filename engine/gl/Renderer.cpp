@@ -19,8 +19,7 @@ static uint32_t createNearestSampler() {
         return 0;
     genSamplers = reinterpret_cast<PFNGLGENSAMPLERSPROC>(SDL_GL_GetProcAddress("glGenSamplers"));
     bindSamplerObject = reinterpret_cast<PFNGLBINDSAMPLERPROC>(SDL_GL_GetProcAddress("glBindSampler"));
-    samplerParameter =
-        reinterpret_cast<PFNGLSAMPLERPARAMETERIPROC>(SDL_GL_GetProcAddress("glSamplerParameteri"));
+    samplerParameter = reinterpret_cast<PFNGLSAMPLERPARAMETERIPROC>(SDL_GL_GetProcAddress("glSamplerParameteri"));
     if (!genSamplers || !bindSamplerObject || !samplerParameter)
         return 0;
     GLuint sampler = 0;
@@ -132,8 +131,7 @@ static uint32_t fieldCountOf(Mesh::VertexInputDesc layout) {
 // A small sprite-layout mesh is kept for the batch; anything else keeps no copy.
 static void keepVertices(Renderer::VertexInput& slot, unsigned vertexCount, const float* data) {
     slot.copy.clear();
-    if (data && slot.layout == Mesh::PositionUvColorNormal &&
-        vertexCount <= Renderer::batchMeshMaxVertices)
+    if (data && slot.layout == Mesh::PositionUvColorNormal && vertexCount <= Renderer::batchMeshMaxVertices)
         slot.copy.assign(data, data + (size_t)vertexCount * SpriteBatch::meshFloatsPerVertex);
 }
 
@@ -143,8 +141,7 @@ static void keepIndices(Renderer::IndexBufferHandle& slot, unsigned count, const
         slot.copy.assign(data, data + count);
 }
 
-unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data,
-                                           Mesh::VertexInputDesc layout) {
+unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout) {
     unsigned handle;
     if (freeVertexInputCount > 0) {
         handle = freeVertexInputHandles[freeVertexInputCount - 1];

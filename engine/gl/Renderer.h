@@ -31,12 +31,12 @@ public:
     struct VertexInput {
         uint32_t buffer; // GL buffer name
         Mesh::VertexInputDesc layout;
-        uint32_t fieldCount; // Mesh::vertexLayoutFieldCount[layout]
+        uint32_t fieldCount;     // Mesh::vertexLayoutFieldCount[layout]
         std::vector<float> copy; // the vertices of a small sprite-layout mesh, for the batch; else empty
     };
     struct IndexBufferHandle {
-        uint32_t buffer; // GL buffer name
-        uint32_t count;  // 32-bit indices
+        uint32_t buffer;            // GL buffer name
+        uint32_t count;             // 32-bit indices
         std::vector<uint32_t> copy; // the indices of a small mesh, for the batch; else empty
     };
     // Meshes up to this size are kept in CPU memory too and may join a batch (a sprite is a quad).
@@ -46,7 +46,7 @@ public:
     // keeps its (emptied) buffer for good. The program stays far below.
     static constexpr int freeStackCapacity = 1024;
 
-    std::vector<uint32_t> buffers; // plain buffers of createBuffer and friends
+    std::vector<uint32_t> buffers;                  // plain buffers of createBuffer and friends
     std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
     bool viewportSet = false;
     int32_t viewportWidth = 0; // in pixels, as last set
@@ -63,7 +63,7 @@ public:
     // 0 where the driver lacks sampler objects (before OpenGL 3.3), and those textures filter as set.
     uint32_t nearestSampler = 0;
     uint32_t unitSamplers[16] = {}; // sampler object bound on each texture unit, 0: the texture's own
-    SpriteBatch sprites; // the pending run
+    SpriteBatch sprites;            // the pending run
     BatchDraw batchDraw;
     TextureArrays textureArrays;
 
@@ -90,14 +90,13 @@ public:
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
     // A textured sprite quad shrunk to what can show of its texture's array layer (SpriteTrim.h).
-    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection,
-                    const float* modelView, float* out) const;
+    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection, const float* modelView,
+                    float* out) const;
 
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under
     // another handle (the returned one). Storage never shrinks. An unknown handle gets a new buffer.
-    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data,
-                                     Mesh::VertexInputDesc layout);
+    unsigned updateVertexInputBuffer(unsigned handle, unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     void deleteVertexInputBuffer(unsigned handle);
     unsigned createIndexBuffer(unsigned count, unsigned* data);
     unsigned updateIndexBuffer(unsigned handle, unsigned count, unsigned* data);

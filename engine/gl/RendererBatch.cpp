@@ -18,8 +18,8 @@ static void keptValue(const Shader& shader, const char* name, float* out, unsign
 }
 
 bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle) {
-    if (vertexInputHandle < 0 || (size_t)vertexInputHandle >= vertexInputs.size() ||
-        indexBufferHandle < 0 || (size_t)indexBufferHandle >= indexBuffers.size())
+    if (vertexInputHandle < 0 || (size_t)vertexInputHandle >= vertexInputs.size() || indexBufferHandle < 0 ||
+        (size_t)indexBufferHandle >= indexBuffers.size())
         return false;
     const VertexInput& input = vertexInputs[vertexInputHandle];
     const IndexBufferHandle& index = indexBuffers[indexBufferHandle];
@@ -69,8 +69,7 @@ SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const f
                           const float* modelView, float* out) const {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return SpriteTrim::Unchanged;
-    const TextureArrays::Support& support =
-        textureArrays.groups[texture.arrayGroup].supports[texture.arrayLayer];
+    const TextureArrays::Support& support = textureArrays.groups[texture.arrayGroup].supports[texture.arrayLayer];
     SpriteTrimInput in;
     float mvp[16];
     mulMat(projection, modelView, mvp);

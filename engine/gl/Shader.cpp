@@ -55,9 +55,7 @@ static void setSource(GLuint shader, const std::string& source) {
     gli::glShaderSource(shader, 1, &text, nullptr);
 }
 
-static bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
+static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The sprite programs that the batch reproduces, known by the statements that make them what they
 // are; a program that differs in any of them draws on its own.
@@ -90,8 +88,7 @@ bool Shader::load(const std::string& basePath) {
     return true;
 }
 
-void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList,
-                      unsigned count) {
+void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList, unsigned count) {
     const InputLayout* table = nullptr;
     unsigned tableSize = 0;
     if (layout == Mesh::PositionUvColorNormal) {
@@ -133,8 +130,7 @@ void Shader::compileStage(uint32_t& shader, const char* stageName, unsigned type
         return;
     std::vector<GLchar> log((size_t)length + 1, '\0');
     gli::glGetShaderInfoLog(shader, length, nullptr, log.data());
-    std::cout << "Could not compile " << stageName << " " << typeCode << ":\n"
-              << log.data() << std::endl;
+    std::cout << "Could not compile " << stageName << " " << typeCode << ":\n" << log.data() << std::endl;
     gli::glDeleteShader(shader);
     shader = 0;
 }
@@ -222,8 +218,7 @@ void Shader::drawIndexed() {
         return;
     Renderer::renderer.flushSprites();
     uploadKeptUniforms();
-    glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT,
-                   nullptr);
+    glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT, nullptr);
 }
 
 const Shader::InputLayout* Shader::findInput(const char* name) const {

@@ -22,10 +22,10 @@ public:
         uint32_t vertexShader = 0;
         uint32_t fragmentShader = 0;
         uint32_t lastIndexBuffer = 0; // index-buffer handle of the last full draw
-        int32_t lastVertexInput = -1;  // vertex-input handle of the last full draw
+        int32_t lastVertexInput = -1; // vertex-input handle of the last full draw
     };
     struct InputLayout {
-        std::string name;     // attribute name in the source
+        std::string name;      // attribute name in the source
         int32_t location = -1; // looked up at every bind; -1 when the program lacks it
         uint16_t size = 0;     // components
         int32_t type = 0;      // 0 floats, 1 32-bit signed integers

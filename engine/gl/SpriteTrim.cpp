@@ -1,6 +1,5 @@
 #include "engine/gl/SpriteTrim.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 struct SpriteTrimInput {
-    const float* vertices;  // 4 vertices of 11 floats: position, uv, colour, normal
-    const float* mvp;       // projection x model-view, column-major
-    float viewportWidth;    // in pixels
+    const float* vertices; // 4 vertices of 11 floats: position, uv, colour, normal
+    const float* mvp;      // projection x model-view, column-major
+    float viewportWidth;   // in pixels
     float viewportHeight;
-    int32_t imageWidth;     // texels
+    int32_t imageWidth; // texels
     int32_t imageHeight;
     int32_t x0, y0, x1, y1; // texels with alpha above zero, inclusive; x0 > x1 when none
 };

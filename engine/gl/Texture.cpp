@@ -8,8 +8,7 @@
 #include <cstring>
 #include <string>
 
-const int32_t Texture::glTextureWrapModes[4] = {GL_MIRRORED_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE,
-                                                GL_CLAMP_TO_BORDER};
+const int32_t Texture::glTextureWrapModes[4] = {GL_MIRRORED_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER};
 const int32_t Texture::glTextureInternalFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT16};
 const int32_t Texture::glTextureFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT};
 Texture* Texture::bound[Texture::unitCount] = {};
@@ -38,8 +37,8 @@ static unsigned bytesPerPixel(int32_t format) {
 }
 
 // True when all width x height pixels of rows `alignment`-byte aligned hold the same bytes.
-static bool allPixelsEqual(const unsigned char* pixels, unsigned width, unsigned height,
-                           unsigned pixelBytes, unsigned alignment) {
+static bool allPixelsEqual(const unsigned char* pixels, unsigned width, unsigned height, unsigned pixelBytes,
+                           unsigned alignment) {
     size_t rowBytes = (size_t)width * pixelBytes;
     size_t stride = (rowBytes + alignment - 1) / alignment * alignment;
     for (unsigned y = 0; y < height; y++) {
@@ -113,12 +112,11 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
         Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, glTextureInternalFormats[Depth], width, height, 0,
-                     glTextureFormats[Depth], GL_UNSIGNED_BYTE, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, glTextureInternalFormats[Depth], width, height, 0, glTextureFormats[Depth],
+                     GL_UNSIGNED_BYTE, pixels);
         return;
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, (GLenum)format,
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, (GLenum)format, GL_UNSIGNED_BYTE, pixels);
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     oneColour = pixels && width > 0 && height > 0 &&

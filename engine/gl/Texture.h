@@ -15,7 +15,7 @@ public:
     enum WrapMode { MirroredRepeat = 0, Repeat = 1, ClampToEdge = 2, ClampToBorder = 3 };
     static constexpr int unitCount = 16;
 
-    int32_t id = -1; // GL texture name; -1 while there is none
+    int32_t id = -1;     // GL texture name; -1 while there is none
     uint16_t width = 0;  // in pixels
     uint16_t height = 0; // in pixels
     // Kinds 0 and 1: GL storage format and layout of the uploaded pixels. RGBA (0x1908) until an

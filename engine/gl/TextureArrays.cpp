@@ -14,8 +14,7 @@ void TextureArrays::init() {
     groups.clear();
     generation++;
     texImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
-    supported = texImage3D && gli::glGenerateMipmap &&
-                SDL_GL_ExtensionSupported("GL_EXT_texture_array");
+    supported = texImage3D && gli::glGenerateMipmap && SDL_GL_ExtensionSupported("GL_EXT_texture_array");
 }
 
 void TextureArrays::release(Texture& texture) {
@@ -53,8 +52,7 @@ int32_t TextureArrays::groupFor(unsigned width, unsigned height) {
     return (int32_t)groups.size() - 1;
 }
 
-bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_t format,
-                           unsigned alignment) {
+bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_t format, unsigned alignment) {
     const int32_t previous = groupOf(texture);
     const unsigned width = texture.width, height = texture.height;
     const bool wide = width * 4 == height; // stored beside its mirror image
@@ -123,8 +121,8 @@ uint32_t TextureArrays::use(int32_t index) {
     if (!group.dirty)
         return group.name;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height,
-               (GLsizei)group.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, group.pixels.data());
+    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, (GLsizei)group.layers, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, group.pixels.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);

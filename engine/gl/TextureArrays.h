@@ -21,7 +21,7 @@ public:
     // when there are none. Outside, every mip level is transparent but for the blur of filtering.
     struct Support {
         int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // inclusive
-        int32_t width = 0, height = 0;           // of the image (half the layer's when widened)
+        int32_t width = 0, height = 0;            // of the image (half the layer's when widened)
     };
     struct Group {
         uint32_t name = 0;  // GL texture name, 0 until built
@@ -29,9 +29,9 @@ public:
         uint16_t height = 0;
         std::vector<unsigned char> pixels; // RGBA, layer after layer
         uint32_t layers = 0;
-        std::vector<Support> supports; // per layer
+        std::vector<Support> supports;    // per layer
         std::vector<uint32_t> freeLayers; // released, reused before the array grows
-        bool dirty = true;                 // pixels changed since the GL array was built
+        bool dirty = true;                // pixels changed since the GL array was built
     };
     // Layers per array: a driver must offer 256 (GL 3.0); the game has a few dozen images.
     static constexpr unsigned maxLayers = 256;

@@ -21,8 +21,8 @@ static void* lookUpEntryPoint(const char* name) {
 
 int initExtensionsGL() {
     int missing = 0;
-#define CENDRAK_GL_LOAD(type, name)                                                                \
-    gli::name = reinterpret_cast<type>(lookUpEntryPoint(#name));                                   \
+#define CENDRAK_GL_LOAD(type, name)                                                                                    \
+    gli::name = reinterpret_cast<type>(lookUpEntryPoint(#name));                                                       \
     missing += gli::name == nullptr;
     CENDRAK_GL_ENTRY_POINTS(CENDRAK_GL_LOAD)
 #undef CENDRAK_GL_LOAD

@@ -22,8 +22,7 @@ void World::loadIdentityModelView() { identity(modelView); }
 
 void World::loadIdentityProjection() { identity(projection); }
 
-void World::orthographicProjection(float left, float right, float bottom, float top, float zNear,
-                                   float zFar) {
+void World::orthographicProjection(float left, float right, float bottom, float top, float zNear, float zFar) {
     projection[0] = 2 / (right - left);
     projection[5] = 2 / (top - bottom);
     projection[10] = -2 / (zFar - zNear);
@@ -38,12 +37,10 @@ void World::perspectiveProjection(float fovYDegrees, float aspect, float zNear, 
     ::perspectiveProjection(projection, fovYDegrees, aspect, zNear, zFar);
 }
 
-void World::lookAt(const vec3f& eye, const vec3f& center, const vec3f& up) {
-    ::lookAt(modelView, eye, center, up);
-}
+void World::lookAt(const vec3f& eye, const vec3f& center, const vec3f& up) { ::lookAt(modelView, eye, center, up); }
 
-void World::lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ,
-                   float upX, float upY, float upZ) {
+void World::lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX,
+                   float upY, float upZ) {
     ::lookAt(modelView, {eyeX, eyeY, eyeZ}, {centerX, centerY, centerZ}, {upX, upY, upZ});
 }
 
@@ -77,9 +74,7 @@ void World::rotation(float radians, float x, float y, float z) {
     mulMatSafe(modelView, m, modelView);
 }
 
-void World::rotationDegrees(float degrees, float x, float y, float z) {
-    rotation(degrees * degreesToRadians, x, y, z);
-}
+void World::rotationDegrees(float degrees, float x, float y, float z) { rotation(degrees * degreesToRadians, x, y, z); }
 
 void World::updateFrustum() {
     float clip[16];

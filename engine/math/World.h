@@ -19,15 +19,14 @@ public:
 
     // Write only their own six elements of `projection`: call after loadIdentityProjection.
     // The orthographic depth row maps view z to clip z = -2 z / (far - near) + near / (near - far).
-    void orthographicProjection(float left, float right, float bottom, float top, float zNear,
-                                float zFar);
+    void orthographicProjection(float left, float right, float bottom, float top, float zNear, float zFar);
     // Nothing written when aspect is 0, near equals far or the field of view is a multiple of 360.
     void perspectiveProjection(float fovYDegrees, float aspect, float zNear, float zFar);
 
     // Replace `modelView` with the camera at eye looking at center.
     void lookAt(const vec3f& eye, const vec3f& center, const vec3f& up);
-    void lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ,
-                float upX, float upY, float upZ);
+    void lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX, float upY,
+                float upZ);
 
     float* getMVMat() { return modelView; }
     float* getProjMat() { return projection; }

@@ -35,7 +35,7 @@ void matrix3x3ToQuaternion(const float* m, Quaternion* q);
 void translatef(float* m, float x, float y, float z);
 void translateMat(const vec3f& translation, float* m);
 // m = R x m, R the rotation of `angle` about (x, y, z); the axis is used as given, not normalised.
-void rotatef(float* m, float angle, float x, float y, float z);  // radians
+void rotatef(float* m, float angle, float x, float y, float z);       // radians
 void rotatefDegres(float* m, float angle, float x, float y, float z); // degrees
 // Writes the axis-angle rotation matrix (all 16 elements); the axis is used as given.
 void axisAngleMatrix(float angle, float x, float y, float z, float* m);

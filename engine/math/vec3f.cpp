@@ -15,10 +15,8 @@ Quaternion normalised(float x, float y, float z, float w) {
 
 // Hamilton product a x b: the rotation b, then a.
 Quaternion multiply(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 } // namespace
@@ -61,8 +59,7 @@ vec3f Quaternion::applyRotation(const vec3f& v) const {
     const float cx = y * v.z - z * v.y;
     const float cy = z * v.x - x * v.z;
     const float cz = x * v.y - y * v.x;
-    return {v.x + 2.0f * (w * cx + y * cz - z * cy),
-            v.y + 2.0f * (w * cy + z * cx - x * cz),
+    return {v.x + 2.0f * (w * cx + y * cz - z * cy), v.y + 2.0f * (w * cy + z * cx - x * cz),
             v.z + 2.0f * (w * cz + x * cy - y * cx)};
 }
 

@@ -5,12 +5,24 @@
 // Included through engine/math/matrixMath.h.
 #include <cstdint>
 
-struct vec2i { int32_t x, y; };
-struct vec2f { float x, y; };
-struct vec3f { float x, y, z; };
-struct vec3d { double x, y, z; };
-struct vec4i { int32_t x, y, z, w; };
-struct vec4f { float x, y, z, w; };
+struct vec2i {
+    int32_t x, y;
+};
+struct vec2f {
+    float x, y;
+};
+struct vec3f {
+    float x, y, z;
+};
+struct vec3d {
+    double x, y, z;
+};
+struct vec4i {
+    int32_t x, y, z, w;
+};
+struct vec4f {
+    float x, y, z, w;
+};
 
 // Rotation as a unit quaternion; w is the scalar part and comes last, as in glTF.
 struct Quaternion {

@@ -10,12 +10,14 @@ namespace {
 
 // Larger images are refused: the format stores sizes up to 256, and a PNG header could ask for far more.
 constexpr int maxCursorSide = 256;
-constexpr size_t directorySize = 6;  // reserved, type, count: three 16-bit words
+constexpr size_t directorySize = 6; // reserved, type, count: three 16-bit words
 constexpr size_t entrySize = 16;
-constexpr size_t infoHeaderSize = 40;  // BITMAPINFOHEADER; later versions are longer and start alike
+constexpr size_t infoHeaderSize = 40; // BITMAPINFOHEADER; later versions are longer and start alike
 
 uint16_t read16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t read32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t read32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool isPng(const unsigned char* data, size_t size) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -59,7 +61,7 @@ bool decodeDib(const unsigned char* data, size_t size, CursorImage& image) {
         return false;
     uint32_t headerSize = read32(data);
     int32_t width = int32_t(read32(data + 4));
-    int32_t doubleHeight = int32_t(read32(data + 8));  // colour rows and mask rows together
+    int32_t doubleHeight = int32_t(read32(data + 8)); // colour rows and mask rows together
     uint16_t planes = read16(data + 12);
     uint16_t bitCount = read16(data + 14);
     uint32_t compression = read32(data + 16);
@@ -128,7 +130,7 @@ bool decodeDib(const unsigned char* data, size_t size, CursorImage& image) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool decodeCursorFile(const unsigned char* data, size_t size, CursorImage& image) {
     image = CursorImage{};

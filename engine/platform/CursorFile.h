@@ -13,11 +13,11 @@ struct SDL_Cursor;
 
 // A decoded cursor image: straight (not premultiplied) alpha, rows top-down.
 struct CursorImage {
-    int width = 0;   // in pixels
-    int height = 0;  // in pixels
-    int hotX = 0;    // in pixels from the left edge
-    int hotY = 0;    // in pixels from the top edge
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB, width × height
+    int width = 0;                // in pixels
+    int height = 0;               // in pixels
+    int hotX = 0;                 // in pixels from the left edge
+    int hotY = 0;                 // in pixels from the top edge
+    std::vector<uint32_t> pixels; // 0xAARRGGBB, width × height
 };
 
 // Decodes the entry nearest to 32 × 32 pixels (the usual cursor size). False for a malformed file.

@@ -8,14 +8,13 @@
 
 GPUMesh::~GPUMesh() { removeFromGPU(); }
 
-void GPUMesh::sendToGPU(float* vertices, unsigned vertexCount, unsigned* indices,
-                        unsigned indexCount, Mesh::VertexInputDesc layout) {
+void GPUMesh::sendToGPU(float* vertices, unsigned vertexCount, unsigned* indices, unsigned indexCount,
+                        Mesh::VertexInputDesc layout) {
     Renderer& renderer = Renderer::renderer;
     if (vertexInput == -1)
         vertexInput = (int32_t)renderer.createVertexInputBuffer(vertexCount, vertices, layout);
     else
-        vertexInput =
-            (int32_t)renderer.updateVertexInputBuffer(vertexInput, vertexCount, vertices, layout);
+        vertexInput = (int32_t)renderer.updateVertexInputBuffer(vertexInput, vertexCount, vertices, layout);
     if (indexBuffer == -1)
         indexBuffer = (int32_t)renderer.createIndexBuffer(indexCount, indices);
     else
@@ -27,8 +26,7 @@ bool GPUMesh::sendBuilder(bool loaded) {
         return false;
     MeshBuilder& builder = MeshBuilder::globalMeshBuilder;
     unsigned indexCount = (unsigned)builder.indices.size() / 3 * 3;
-    sendToGPU(builder.vertices.data(), builder.getVertexCount(), builder.indices.data(), indexCount,
-              builder.layout);
+    sendToGPU(builder.vertices.data(), builder.getVertexCount(), builder.indices.data(), indexCount, builder.layout);
     return true;
 }
 

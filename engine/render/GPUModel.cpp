@@ -51,8 +51,7 @@ void GPUModel::renderWithPreviousTexture(const Transform& transform, float* view
     drawMesh(model, viewProjection, false);
 }
 
-void GPUModel::renderWithPreviousTextureAndPreviousModel(const Transform& transform,
-                                                         float* viewProjection) {
+void GPUModel::renderWithPreviousTextureAndPreviousModel(const Transform& transform, float* viewProjection) {
     float model[16];
     transform.toMatrix(model);
     drawMesh(model, viewProjection, true);

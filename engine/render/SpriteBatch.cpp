@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-void SpriteBatch::add(const float* meshVertices, unsigned vertexCount, const uint32_t* meshIndices,
-                      unsigned indexCount, const float* modelView, const Style& style) {
+void SpriteBatch::add(const float* meshVertices, unsigned vertexCount, const uint32_t* meshIndices, unsigned indexCount,
+                      const float* modelView, const Style& style) {
     const uint32_t base = (uint32_t)vertices.size();
     for (unsigned i = 0; i < vertexCount; i++) {
         const float* in = meshVertices + (std::size_t)i * meshFloatsPerVertex;

@@ -14,8 +14,8 @@ class SpriteBatch {
 public:
     // What one run shares; a sprite with another key ends the run.
     struct Key {
-        int32_t program = -1; // renderer's choice: which batch program draws the run
-        int32_t texture = -1; // renderer's choice: texture (or texture array) the run samples
+        int32_t program = -1;      // renderer's choice: which batch program draws the run
+        int32_t texture = -1;      // renderer's choice: texture (or texture array) the run samples
         float projection[16] = {}; // column-major, a uniform of the run
         bool operator==(const Key&) const = default;
     };
@@ -23,13 +23,13 @@ public:
         float position[3];   // the mesh's
         float modelView[16]; // the sprite's, column-major
         float texCoord[3];   // u, v, texture layer
-        float colour[4];   // multiplies the texel (or is the colour where nothing is sampled)
+        float colour[4];     // multiplies the texel (or is the colour where nothing is sampled)
     };
     // How a mesh's vertices become batch vertices.
     struct Style {
-        float layer = 0;         // texture layer
-        float uScale = 1;        // u multiplied by this (a narrow image in a wider layer)
-        bool meshColour = true;  // colour rgb from the mesh's vertex colour, else colour's rgb
+        float layer = 0;                // texture layer
+        float uScale = 1;               // u multiplied by this (a narrow image in a wider layer)
+        bool meshColour = true;         // colour rgb from the mesh's vertex colour, else colour's rgb
         float colour[4] = {1, 1, 1, 1}; // alpha always from here
     };
     static constexpr unsigned meshFloatsPerVertex = 11; // position 3, uv 2, colour 3, normal 3
@@ -41,7 +41,7 @@ public:
     bool empty() const { return indices.empty(); }
     // Appends a mesh placed by modelView (column-major). Indices at or beyond vertexCount are
     // dropped with their triangle, as a bad index must not reach another sprite.
-    void add(const float* meshVertices, unsigned vertexCount, const uint32_t* meshIndices,
-             unsigned indexCount, const float* modelView, const Style& style);
+    void add(const float* meshVertices, unsigned vertexCount, const uint32_t* meshIndices, unsigned indexCount,
+             const float* modelView, const Style& style);
     void clear();
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct InputState {
-    vec2f leftStick;  // x, y each -1, 0 or +1
+    vec2f leftStick; // x, y each -1, 0 or +1
     vec2f rightStick;
     vec2f dPad;
     bool buttons[16]; // A, B, X, Y, L1, R1, L3, R3, then eight that nothing sets

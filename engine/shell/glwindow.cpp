@@ -29,14 +29,14 @@ bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) 
     Uint32 flags = (direct3DWindow ? SDL_WINDOW_VULKAN : SDL_WINDOW_OPENGL) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (screenMode == Fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
-    windowHandle = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    width, height, flags);
+    windowHandle =
+        SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (!windowHandle && screenMode == Fullscreen) {
         showErrorMessageBox("Display mode failed", nullptr);
         screenMode = Windowed;
         flags &= ~SDL_WINDOW_FULLSCREEN;
-        windowHandle = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+        windowHandle =
+            SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     }
     if (!windowHandle) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
@@ -136,9 +136,7 @@ void GLWindow::waitForEvents(int timeoutMilliseconds) {
 
 void GLWindow::handleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        close();
-        break;
+    case SDL_QUIT: close(); break;
     case SDL_WINDOWEVENT:
         if (event.window.windowID != SDL_GetWindowID(windowHandle))
             break;
@@ -290,9 +288,9 @@ void GLWindow::setIcon() {
         std::vector<unsigned char> topDown(rowBytes * height);
         for (size_t row = 0; row < height; row++)
             std::copy_n(pixels + row * rowBytes, rowBytes, topDown.data() + (height - 1 - row) * rowBytes);
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            topDown.data(), width, height, (int)channels * 8, (int)rowBytes,
-            channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(topDown.data(), width, height, (int)channels * 8, (int)rowBytes,
+                                               channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
         if (icon) {
             SDL_SetWindowIcon(windowHandle, icon); // SDL keeps its own copy
             SDL_FreeSurface(icon);

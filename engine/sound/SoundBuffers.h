@@ -18,7 +18,7 @@ public:
     static constexpr int capacity = 64;
 
     struct Slot {
-        unsigned int loadId = 0; // 0: free
+        unsigned int loadId = 0;          // 0: free
         const int16_t* samples = nullptr; // where the samples were at upload: a replaced vector differs
         size_t sampleCount = 0;
         unsigned int buffer = 0; // OpenAL buffer name

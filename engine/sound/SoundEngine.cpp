@@ -11,9 +11,7 @@ SoundEngine* soundEngine = nullptr;
 
 namespace {
 
-float clampVolume(float volume) {
-    return std::clamp(volume, 0.0f, SoundEngine::maxVolume);
-}
+float clampVolume(float volume) { return std::clamp(volume, 0.0f, SoundEngine::maxVolume); }
 
 // Constant-power pan of a mono voice: a point on the unit circle in front of the listener, from
 // hard left (-1) to hard right (1). Stereo voices keep their own channels.
@@ -27,9 +25,7 @@ void applyPan(ALuint source, float pan) {
 
 SoundEngine::SoundEngine() {}
 
-SoundEngine::~SoundEngine() {
-    deinit();
-}
+SoundEngine::~SoundEngine() { deinit(); }
 
 int SoundEngine::init(unsigned int flags, unsigned int backend, unsigned int sampleRate, unsigned int bufferSize,
                       unsigned int) {

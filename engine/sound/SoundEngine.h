@@ -36,14 +36,14 @@ public:
         unsigned int generation = 0;
         bool paused = false;
         bool looping = false;
-        float volume = 0.0f;  // as last set, before clamping to [0, maxVolume]
-        double length = 0.0;  // in seconds
+        float volume = 0.0f; // as last set, before clamping to [0, maxVolume]
+        double length = 0.0; // in seconds
     };
 
     SoundDevice output;
     SoundBuffers buffers;
     Voice voices[maxVoices];
-    int voiceCount = 0; // voices with an OpenAL source; 0 while not initialised
+    int voiceCount = 0;     // voices with an OpenAL source; 0 while not initialised
     bool suspended = false; // the whole game is paused: no voice sounds, whatever its own pause
     std::mutex lock;
 
@@ -64,9 +64,9 @@ public:
                      unsigned int bus = 0);
     void stop(SoundHandle handle);
     void setVolume(SoundHandle handle, float volume);
-    float getVolume(SoundHandle handle);  // 0 for a stale handle
+    float getVolume(SoundHandle handle); // 0 for a stale handle
     void setPause(SoundHandle handle, bool paused);
-    bool getPause(SoundHandle handle);    // false for a stale handle
+    bool getPause(SoundHandle handle); // false for a stale handle
     // Holds every voice where it is while the game is paused, and lets them go on from there after.
     // A voice's own pause is left alone: one paused before stays paused after, and a voice played or
     // resumed meanwhile starts only with the rest.

@@ -72,8 +72,7 @@ bool SoundSource::load(const char* path) {
         return false;
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1 || info.samplerate > maxSampleRate) {
-        fprintf(stderr, "SOUND: %s has %d channels at %d Hz, not played\n", path, info.channels,
-                info.samplerate);
+        fprintf(stderr, "SOUND: %s has %d channels at %d Hz, not played\n", path, info.channels, info.samplerate);
         sf_close(file);
         return false;
     }

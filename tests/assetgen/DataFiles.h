@@ -11,25 +11,41 @@ inline const std::string assetgenPath = std::string(CENDRAK_BINARY_DIR) + "/tool
 struct ImageSpec {
     const char* file;
     int width, height;
-    bool opaque;  // tiles cover their cell; sprites are transparent around their subject
+    bool opaque; // tiles cover their cell; sprites are transparent around their subject
 };
 inline const std::vector<ImageSpec> imageSpecs = {
-    {"blackpixel.bmp", 1, 1, true},          {"whitepixel.png", 1, 1, true},
-    {"selector.png", 128, 128, false},       {"selectorAxe.png", 128, 128, false},
-    {"arrowLeft.png", 128, 128, false},      {"arrowRight.png", 128, 128, false},
-    {"arrowUp.png", 128, 128, false},        {"arrowDown.png", 128, 128, false},
-    {"bonhomme.png", 64, 128, false},        {"madame.png", 64, 128, false},
-    {"bucheron.png", 64, 128, false},        {"bras.png", 32, 128, false},
-    {"canadairLeft.png", 128, 128, false},   {"canadairRight.png", 128, 128, false},
-    {"canadairUp.png", 128, 128, false},     {"canadairDown.png", 128, 128, false},
-    {"rocket_1024.png", 512, 1024, false},   {"smoke.png", 128, 128, false},
-    {"grass.png", 128, 128, true},           {"burntGrass.png", 128, 128, true},
-    {"tree.png", 128, 128, true},            {"burntTree.png", 128, 128, true},
-    {"launchPad.png", 128, 128, true},       {"launchPadStriped.png", 128, 128, true},
-    {"fire1.png", 128, 128, false},          {"fire2.png", 128, 128, false},
-    {"fire3.png", 128, 128, false},          {"burningBonhomme1.png", 64, 128, false},
-    {"burningBonhomme2.png", 64, 128, false}, {"burningBonhomme3.png", 64, 128, false},
-    {"burningMadame1.png", 64, 128, false},  {"burningMadame2.png", 64, 128, false},
+    {"blackpixel.bmp", 1, 1, true},
+    {"whitepixel.png", 1, 1, true},
+    {"selector.png", 128, 128, false},
+    {"selectorAxe.png", 128, 128, false},
+    {"arrowLeft.png", 128, 128, false},
+    {"arrowRight.png", 128, 128, false},
+    {"arrowUp.png", 128, 128, false},
+    {"arrowDown.png", 128, 128, false},
+    {"bonhomme.png", 64, 128, false},
+    {"madame.png", 64, 128, false},
+    {"bucheron.png", 64, 128, false},
+    {"bras.png", 32, 128, false},
+    {"canadairLeft.png", 128, 128, false},
+    {"canadairRight.png", 128, 128, false},
+    {"canadairUp.png", 128, 128, false},
+    {"canadairDown.png", 128, 128, false},
+    {"rocket_1024.png", 512, 1024, false},
+    {"smoke.png", 128, 128, false},
+    {"grass.png", 128, 128, true},
+    {"burntGrass.png", 128, 128, true},
+    {"tree.png", 128, 128, true},
+    {"burntTree.png", 128, 128, true},
+    {"launchPad.png", 128, 128, true},
+    {"launchPadStriped.png", 128, 128, true},
+    {"fire1.png", 128, 128, false},
+    {"fire2.png", 128, 128, false},
+    {"fire3.png", 128, 128, false},
+    {"burningBonhomme1.png", 64, 128, false},
+    {"burningBonhomme2.png", 64, 128, false},
+    {"burningBonhomme3.png", 64, 128, false},
+    {"burningMadame1.png", 64, 128, false},
+    {"burningMadame2.png", 64, 128, false},
     {"burningMadame3.png", 64, 128, false},
 };
 
@@ -41,13 +57,13 @@ struct SoundSpec {
     float minSeconds, maxSeconds;
 };
 inline const std::vector<SoundSpec> soundSpecs = {
-    {"fire_loopable.ogg", true, 3, 6},        {"scream-crowd_loopable.ogg", true, 3, 6},
+    {"fire_loopable.ogg", true, 3, 6},          {"scream-crowd_loopable.ogg", true, 3, 6},
     {"scream-crowd2_loopable.ogg", true, 3, 6}, {"rocket.ogg", false, 6, 10},
-    {"axe-chop-wood.wav", false, 0.2f, 0.5f},  {"water-falling_shortloop.ogg", true, 1, 4},
-    {"plane_shortloop.ogg", true, 1, 4},      {"maleScream1.ogg", false, 0.9f, 1.6f},
-    {"maleScream2.ogg", false, 0.9f, 1.6f},   {"maleScream3.ogg", false, 0.9f, 1.6f},
-    {"maleScream4.ogg", false, 0.9f, 1.6f},   {"femaleScream1.ogg", false, 0.9f, 1.6f},
-    {"femaleScream2.ogg", false, 0.9f, 1.6f}, {"femaleScream3.ogg", false, 0.9f, 1.6f},
+    {"axe-chop-wood.wav", false, 0.2f, 0.5f},   {"water-falling_shortloop.ogg", true, 1, 4},
+    {"plane_shortloop.ogg", true, 1, 4},        {"maleScream1.ogg", false, 0.9f, 1.6f},
+    {"maleScream2.ogg", false, 0.9f, 1.6f},     {"maleScream3.ogg", false, 0.9f, 1.6f},
+    {"maleScream4.ogg", false, 0.9f, 1.6f},     {"femaleScream1.ogg", false, 0.9f, 1.6f},
+    {"femaleScream2.ogg", false, 0.9f, 1.6f},   {"femaleScream3.ogg", false, 0.9f, 1.6f},
     {"femaleScream4.ogg", false, 0.9f, 1.6f},
 };
 

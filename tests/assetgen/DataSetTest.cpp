@@ -61,7 +61,7 @@ Rgba8Image load(const std::string& file) {
     return image;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DataSet, HoldsEveryFileTheGameLoads) {
     for (const std::string& name : allDataFiles())
@@ -95,7 +95,7 @@ TEST(DataSet, ImagesHaveTheirDrawnSizesAndCleanEdges) {
     for (const ImageSpec& expected : imageSpecs) {
         SCOPED_TRACE(expected.file);
         if (std::strstr(expected.file, ".bmp"))
-            continue;  // checked below
+            continue; // checked below
         Rgba8Image image = load(expected.file);
         ASSERT_EQ(image.width, expected.width);
         ASSERT_EQ(image.height, expected.height);
@@ -123,16 +123,18 @@ TEST(DataSet, ImagesHaveTheirDrawnSizesAndCleanEdges) {
 
 TEST(DataSet, BlackPixelIsA24BitBmp) {
     std::vector<unsigned char> b = readBytes(dataDir + "blackpixel.bmp");
-    ASSERT_EQ(b.size(), 54u + 4u);  // headers, one pixel padded to four bytes
+    ASSERT_EQ(b.size(), 54u + 4u); // headers, one pixel padded to four bytes
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
-    EXPECT_EQ(u32(10), 54u);  // pixel data offset
-    EXPECT_EQ(u32(14), 40u);  // information header size
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(10), 54u); // pixel data offset
+    EXPECT_EQ(u32(14), 40u); // information header size
     EXPECT_EQ(u32(18), 1u);
     EXPECT_EQ(u32(22), 1u);
     EXPECT_EQ(b[28], 24);
-    EXPECT_EQ(u32(30), 0u);  // uncompressed
+    EXPECT_EQ(u32(30), 0u); // uncompressed
     EXPECT_EQ(b[54] | b[55] | b[56], 0);
     Rgba8Image white = load("whitepixel.png");
     ASSERT_EQ(white.rgba.size(), 4u);
@@ -154,7 +156,8 @@ TEST(DataSet, GroundTilesJoinWithoutSeams) {
         }
     }
     // Trees stand on the same grass as the grass tile, so a tree joins its grass neighbours.
-    Rgba8Image grass = load("grass.png"), tree = load("tree.png"), burnt = load("burntGrass.png"), stump = load("burntTree.png");
+    Rgba8Image grass = load("grass.png"), tree = load("tree.png"), burnt = load("burntGrass.png"),
+               stump = load("burntTree.png");
     for (int edge : {0, 127}) {
         EXPECT_LT(columnDifference(tree, edge, grass, edge), 3);
         EXPECT_LT(columnDifference(stump, edge, burnt, edge), 3);
@@ -215,9 +218,16 @@ TEST(DataSet, CursorsLoadAsSdlCursors) {
 
 TEST(DataSet, QuadMeshIsTheUnitSquareInLayoutZero) {
     std::vector<unsigned char> b = readBytes(dataDir + "quad.mesh");
-    ASSERT_EQ(b.size(), 210u);  // 2 + 4 + 4 + 4 vertices × 11 floats × 4 + 6 indices × 4
-    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
-    auto f32 = [&](size_t at) { uint32_t v = u32(at); float f; std::memcpy(&f, &v, 4); return f; };
+    ASSERT_EQ(b.size(), 210u); // 2 + 4 + 4 + 4 vertices × 11 floats × 4 + 6 indices × 4
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
+    auto f32 = [&](size_t at) {
+        uint32_t v = u32(at);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    };
     EXPECT_EQ(b[0] | b[1] << 8, 0);
     EXPECT_EQ(u32(2), 4u);
     EXPECT_EQ(u32(6), 6u);

@@ -39,7 +39,7 @@ TEST(EngineReaders, ReadTheQuadMesh) {
     MeshBuilder reference;
     reference.quad();
     for (unsigned v = 0; v < 4; ++v)
-        for (int i = 0; i < 8; ++i)  // position, uv and colour
+        for (int i = 0; i < 8; ++i) // position, uv and colour
             EXPECT_EQ(mesh.vertices[v * 11 + i], reference.vertices[v * 11 + i]) << "vertex " << v << " slot " << i;
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(mesh.indices[i], reference.indices[i]);

@@ -194,10 +194,13 @@ std::vector<float> unitQuad(float r = 1, float g = 1, float b = 1) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(ShaderSources, CompileAndLinkWithExactlyTheGameUniforms) {
-    struct Case { const char* name; std::set<std::string> uniforms; };
+    struct Case {
+        const char* name;
+        std::set<std::string> uniforms;
+    };
     const Case cases[] = {
         {"tiles", {"mvMat", "projMat"}},
         {"particle", {"mvMat", "projMat", "alpha"}},
@@ -219,7 +222,10 @@ TEST_P(ShaderSources, CompileAndLinkWithExactlyTheGameUniforms) {
 // Through the engine's Shader, as the game builds its five programs: no compile or link message,
 // and every uniform the game sends is found in the program.
 TEST_P(ShaderSources, BuildThroughTheEngineWithoutMessages) {
-    struct Case { const char* name; std::vector<Shader::UniformLayout> uniforms; };
+    struct Case {
+        const char* name;
+        std::vector<Shader::UniformLayout> uniforms;
+    };
     const std::vector<Case> cases = {
         {"tiles", {{"mvMat", -1, 16}, {"projMat", -1, 16}}},
         {"particle", {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}}},
@@ -288,5 +294,6 @@ TEST_P(ShaderSources, TextPlacesVerticesByScaleAndPos) {
     gl.deleteProgram(program);
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, ShaderSources, ::testing::Values(ContextCase{"gl30", 3, 0}, ContextCase{"gl21", 2, 1}),
+INSTANTIATE_TEST_SUITE_P(Contexts, ShaderSources,
+                         ::testing::Values(ContextCase{"gl30", 3, 0}, ContextCase{"gl21", 2, 1}),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -13,7 +13,7 @@ namespace {
 
 struct Decoded {
     SF_INFO info{};
-    std::vector<float> samples;  // interleaved
+    std::vector<float> samples; // interleaved
     float channelSample(size_t frame, int channel) const { return samples[frame * info.channels + channel]; }
     size_t frames() const { return samples.size() / size_t(info.channels); }
 };
@@ -57,10 +57,10 @@ double pitchOf(const Decoded& d) {
     return 44100.0 / peakLag;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SoundFiles, OpenAt44kHzWithTheirLengthAndHeadroom) {
-    const float limit = std::pow(10.0f, -1.0f / 20);  // -1 dBFS
+    const float limit = std::pow(10.0f, -1.0f / 20); // -1 dBFS
     for (const SoundSpec& expected : soundSpecs) {
         SCOPED_TRACE(expected.file);
         Decoded d;
@@ -101,7 +101,7 @@ TEST(SoundFiles, LoopsJoinWithoutAClick) {
             double typicalStep = std::sqrt(steps / (n - 1));
             double seam = std::fabs(d.channelSample(0, c) - d.channelSample(n - 1, c));
             EXPECT_LT(seam, 4 * typicalStep + 0.005) << "channel " << c;
-            const size_t window = 4410;  // 100 ms
+            const size_t window = 4410; // 100 ms
             double end = rms(d, c, n - window, window), start = rms(d, c, 0, window);
             EXPECT_LT(std::fabs(20 * std::log10(end / start)), 4.0) << "level jump at the seam, channel " << c;
         }

@@ -16,8 +16,7 @@ namespace {
 
 using assetfiles::Bytes;
 
-Bytes quadMeshFile()
-{
+Bytes quadMeshFile() {
     MeshBuilder quad;
     quad.quad();
     const std::string file = assetfiles::path("damage-source.mesh");
@@ -25,8 +24,7 @@ Bytes quadMeshFile()
     return assetfiles::read(file);
 }
 
-Bytes meshHeader(uint16_t layout, uint32_t vertexCount, uint32_t indexCount)
-{
+Bytes meshHeader(uint16_t layout, uint32_t vertexCount, uint32_t indexCount) {
     Bytes out;
     assetfiles::put16(out, layout);
     assetfiles::put32(out, vertexCount);
@@ -35,8 +33,7 @@ Bytes meshHeader(uint16_t layout, uint32_t vertexCount, uint32_t indexCount)
 }
 
 // Loads the bytes as a .mesh into a mesh that already holds a quad; must fail and leave it empty.
-void expectMeshRejected(const Bytes& bytes)
-{
+void expectMeshRejected(const Bytes& bytes) {
     const std::string file = assetfiles::path("damaged.mesh");
     assetfiles::write(file, bytes);
     MeshBuilder mesh;
@@ -46,8 +43,7 @@ void expectMeshRejected(const Bytes& bytes)
     EXPECT_TRUE(mesh.indices.empty());
 }
 
-bool pngDecodes(const Bytes& bytes)
-{
+bool pngDecodes(const Bytes& bytes) {
     const std::string file = assetfiles::path("damaged.png");
     assetfiles::write(file, bytes);
     unsigned short width = 0, height = 0;
@@ -57,8 +53,7 @@ bool pngDecodes(const Bytes& bytes)
 }
 
 // Both BMP readers must refuse the bytes.
-void expectBmpRejected(const Bytes& bytes)
-{
+void expectBmpRejected(const Bytes& bytes) {
     const std::string file = assetfiles::path("damaged.bmp");
     assetfiles::write(file, bytes);
     unsigned short width = 0, height = 0;
@@ -69,14 +64,13 @@ void expectBmpRejected(const Bytes& bytes)
 }
 
 // Rewrites the CRC of the chunk whose data starts at dataOffset, so libpng gets past the checksum.
-void fixChunkCrc(Bytes& png, size_t dataOffset, uint32_t length)
-{
+void fixChunkCrc(Bytes& png, size_t dataOffset, uint32_t length) {
     uint32_t crc = crc32(0, png.data() + dataOffset - 4, length + 4);
-    for (int i = 0; i < 4; ++i) png[dataOffset + length + i] = uint8_t(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        png[dataOffset + length + i] = uint8_t(crc >> (24 - 8 * i));
 }
 
-void setIhdrSize(Bytes& png, uint32_t width, uint32_t height)
-{
+void setIhdrSize(Bytes& png, uint32_t width, uint32_t height) {
     for (int i = 0; i < 4; ++i) {
         png[16 + i] = uint8_t(width >> (24 - 8 * i));
         png[20 + i] = uint8_t(height >> (24 - 8 * i));
@@ -84,17 +78,16 @@ void setIhdrSize(Bytes& png, uint32_t width, uint32_t height)
     fixChunkCrc(png, 16, 13);
 }
 
-Bytes smallPng()
-{
+Bytes smallPng() {
     Bytes rows;
-    for (int i = 0; i < 8 * 8 * 4; ++i) rows.push_back(uint8_t(i * 13));
+    for (int i = 0; i < 8 * 8 * 4; ++i)
+        rows.push_back(uint8_t(i * 13));
     return assetfiles::pngBytes(8, 8, PNG_COLOR_TYPE_RGBA, 8, rows);
 }
 
 } // namespace
 
-TEST(DamagedMesh, EveryTruncationFails)
-{
+TEST(DamagedMesh, EveryTruncationFails) {
     const Bytes whole = quadMeshFile();
     ASSERT_EQ(whole.size(), 210u);
     for (size_t length = 0; length < whole.size(); ++length) {
@@ -103,21 +96,43 @@ TEST(DamagedMesh, EveryTruncationFails)
     }
 }
 
-TEST(DamagedMesh, LyingHeadersFail)
-{
+TEST(DamagedMesh, LyingHeadersFail) {
     Bytes badIndex = quadMeshFile();
     badIndex[210 - 4] = 4; // last index names vertex 4 of 4
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case cases[] = {
         {"unknown layout 6", meshHeader(6, 0, 0)},
         {"unknown layout 65535", meshHeader(0xFFFF, 0, 0)},
-        {"vertex count beyond the file", [] { Bytes b = meshHeader(3, 2, 0); b.resize(b.size() + 12); return b; }()},
-        {"index count beyond the file", [] { Bytes b = meshHeader(3, 1, 3); b.resize(b.size() + 12 + 8); return b; }()},
+        {"vertex count beyond the file",
+         [] {
+             Bytes b = meshHeader(3, 2, 0);
+             b.resize(b.size() + 12);
+             return b;
+         }()},
+        {"index count beyond the file",
+         [] {
+             Bytes b = meshHeader(3, 1, 3);
+             b.resize(b.size() + 12 + 8);
+             return b;
+         }()},
         {"largest counts", meshHeader(4, 0xFFFFFFFF, 0xFFFFFFFF)},
         // 19 slots * 4 bytes * this count is 77876 modulo 2^32: the file holds exactly that many bytes.
-        {"byte count that wraps 32 bits", [] { Bytes b = meshHeader(4, 0x0D79435F, 0); b.resize(10 + 77876); return b; }()},
+        {"byte count that wraps 32 bits",
+         [] {
+             Bytes b = meshHeader(4, 0x0D79435F, 0);
+             b.resize(10 + 77876);
+             return b;
+         }()},
         {"index beyond the vertices", badIndex},
-        {"indices without vertices", [] { Bytes b = meshHeader(0, 0, 3); b.resize(b.size() + 12); return b; }()},
+        {"indices without vertices",
+         [] {
+             Bytes b = meshHeader(0, 0, 3);
+             b.resize(b.size() + 12);
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +140,7 @@ TEST(DamagedMesh, LyingHeadersFail)
     }
 }
 
-TEST(DamagedMesh, NonFilesFail)
-{
+TEST(DamagedMesh, NonFilesFail) {
     MeshBuilder mesh;
     const std::string folder = assetfiles::path("folder.mesh");
     std::filesystem::create_directories(folder);
@@ -136,8 +150,7 @@ TEST(DamagedMesh, NonFilesFail)
     EXPECT_EQ(mesh.getVertexCount(), 0u);
 }
 
-TEST(DamagedMesh, TrailingBytesAndEmptyMeshAreFine)
-{
+TEST(DamagedMesh, TrailingBytesAndEmptyMeshAreFine) {
     Bytes longer = quadMeshFile();
     longer.resize(longer.size() + 7, 0xAB);
     const std::string file = assetfiles::path("trailing.mesh");
@@ -152,8 +165,7 @@ TEST(DamagedMesh, TrailingBytesAndEmptyMeshAreFine)
     EXPECT_EQ(mesh.getVertexCount(), 0u);
 }
 
-TEST(DamagedPng, EveryTruncationFails)
-{
+TEST(DamagedPng, EveryTruncationFails) {
     const Bytes whole = smallPng();
     ASSERT_TRUE(pngDecodes(whole));
     for (size_t length = 0; length < whole.size(); ++length) {
@@ -163,8 +175,7 @@ TEST(DamagedPng, EveryTruncationFails)
 }
 
 // Flipping any single byte must either still decode or fail; a changed checksum or chunk fails.
-TEST(DamagedPng, EveryFlippedByteIsSurvived)
-{
+TEST(DamagedPng, EveryFlippedByteIsSurvived) {
     const Bytes whole = smallPng();
     for (size_t at = 0; at < whole.size(); ++at) {
         SCOPED_TRACE(at);
@@ -174,9 +185,11 @@ TEST(DamagedPng, EveryFlippedByteIsSurvived)
     }
 }
 
-TEST(DamagedPng, LyingHeadersFail)
-{
-    struct Case { const char* name; uint32_t width, height; };
+TEST(DamagedPng, LyingHeadersFail) {
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+    };
     const Case cases[] = {
         {"more rows than the data", 8, 9},
         {"wider than the data", 9, 8},
@@ -194,8 +207,7 @@ TEST(DamagedPng, LyingHeadersFail)
     }
 }
 
-TEST(DamagedPng, NotPngFails)
-{
+TEST(DamagedPng, NotPngFails) {
     EXPECT_FALSE(pngDecodes({}));
     EXPECT_FALSE(pngDecodes({0x89, 'P', 'N', 'G'}));
     Bytes bmp = assetfiles::bmpBytes(1, 1, {1, 2, 3}, 0);
@@ -206,8 +218,7 @@ TEST(DamagedPng, NotPngFails)
     EXPECT_EQ(Image::loadPNG(nullptr, &width, &height, channels), nullptr);
 }
 
-TEST(DamagedBmp, EveryTruncationFails)
-{
+TEST(DamagedBmp, EveryTruncationFails) {
     // 4 pixels wide: rows need no padding, so every shorter file lacks pixel bytes.
     const Bytes whole = assetfiles::bmpBytes(4, 2, Bytes(24, 7), 0);
     const std::string file = assetfiles::path("whole.bmp");
@@ -221,14 +232,17 @@ TEST(DamagedBmp, EveryTruncationFails)
     }
 }
 
-TEST(DamagedBmp, LyingOrUnsupportedHeadersFail)
-{
+TEST(DamagedBmp, LyingOrUnsupportedHeadersFail) {
     auto patched = [](size_t at, uint32_t value, int bytes = 4) {
         Bytes b = assetfiles::bmpBytes(2, 2, Bytes(16, 9), 0);
-        for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(value >> (8 * i));
+        for (int i = 0; i < bytes; ++i)
+            b[at + i] = uint8_t(value >> (8 * i));
         return b;
     };
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case cases[] = {
         {"not BM", patched(0, 'B' | 'A' << 8, 2)},
         {"other information header", patched(14, 108)},

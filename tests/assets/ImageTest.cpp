@@ -18,8 +18,7 @@ struct Decoded {
     Bytes bytes(size_t count) const { return Bytes(pixels.get(), pixels.get() + count); }
 };
 
-Decoded decodePng(const std::string& name, const Bytes& file)
-{
+Decoded decodePng(const std::string& name, const Bytes& file) {
     const std::string filePath = assetfiles::path(name);
     assetfiles::write(filePath, file);
     Decoded d;
@@ -27,8 +26,7 @@ Decoded decodePng(const std::string& name, const Bytes& file)
     return d;
 }
 
-Decoded decodeBmp(const std::string& name, const Bytes& file, bool font)
-{
+Decoded decodeBmp(const std::string& name, const Bytes& file, bool font) {
     const std::string filePath = assetfiles::path(name);
     assetfiles::write(filePath, file);
     Decoded d;
@@ -39,11 +37,11 @@ Decoded decodeBmp(const std::string& name, const Bytes& file, bool font)
 
 } // namespace
 
-TEST(ImagePng, RgbaRowsComeOutBottomUp)
-{
+TEST(ImagePng, RgbaRowsComeOutBottomUp) {
     // 4 x 2 RGBA: top row pixels 1..4, bottom row 5..8 (each pixel's bytes n, n, n, 255).
     Bytes rows;
-    for (int n = 1; n <= 8; ++n) rows.insert(rows.end(), {uint8_t(n), uint8_t(n), uint8_t(n), 255});
+    for (int n = 1; n <= 8; ++n)
+        rows.insert(rows.end(), {uint8_t(n), uint8_t(n), uint8_t(n), 255});
     Decoded d = decodePng("rgba.png", assetfiles::pngBytes(4, 2, PNG_COLOR_TYPE_RGBA, 8, rows));
     ASSERT_NE(d.pixels, nullptr);
     EXPECT_EQ(d.width, 4);
@@ -54,8 +52,7 @@ TEST(ImagePng, RgbaRowsComeOutBottomUp)
     EXPECT_EQ(Bytes(out.begin() + 16, out.end()), Bytes(rows.begin(), rows.begin() + 16));
 }
 
-TEST(ImagePng, OnlyFullyTransparentPixelsBecomeBlack)
-{
+TEST(ImagePng, OnlyFullyTransparentPixelsBecomeBlack) {
     const Bytes rows = {200, 10, 10, 0, 200, 10, 10, 1};
     Decoded d = decodePng("alpha.png", assetfiles::pngBytes(2, 1, PNG_COLOR_TYPE_RGBA, 8, rows));
     ASSERT_NE(d.pixels, nullptr);
@@ -69,14 +66,25 @@ TEST(ImagePng, OnlyFullyTransparentPixelsBecomeBlack)
 }
 
 // Samples come out as stored, whatever the colour type; rows are bottom-up and tightly packed.
-TEST(ImagePng, ColourTypesKeepTheirSamples)
-{
-    struct Case { const char* name; int colorType, bitDepth; uint32_t width, height; Bytes topDown; unsigned channels; Bytes expected; };
+TEST(ImagePng, ColourTypesKeepTheirSamples) {
+    struct Case {
+        const char* name;
+        int colorType, bitDepth;
+        uint32_t width, height;
+        Bytes topDown;
+        unsigned channels;
+        Bytes expected;
+    };
     const Case cases[] = {
         {"grey", PNG_COLOR_TYPE_GRAY, 8, 3, 2, {1, 2, 3, 4, 5, 6}, 1, {4, 5, 6, 1, 2, 3}},
         {"grey alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 1, 2, {9, 0, 7, 8}, 2, {7, 8, 9, 0}},
-        {"rgb odd width", PNG_COLOR_TYPE_RGB, 8, 3, 2,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 3,
+        {"rgb odd width",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         3,
+         2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         3,
          {10, 11, 12, 13, 14, 15, 16, 17, 18, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"palette", PNG_COLOR_TYPE_PALETTE, 8, 2, 1, {3, 1}, 1, {3, 1}},
         {"one bit grey", PNG_COLOR_TYPE_GRAY, 1, 3, 2, {0xA0, 0x40}, 1, {0x40, 0xA0}},
@@ -92,10 +100,10 @@ TEST(ImagePng, ColourTypesKeepTheirSamples)
     }
 }
 
-TEST(ImagePng, InterlacedFileGivesThePlainPicture)
-{
+TEST(ImagePng, InterlacedFileGivesThePlainPicture) {
     Bytes rows;
-    for (int i = 0; i < 9 * 9 * 3; ++i) rows.push_back(uint8_t(i * 7));
+    for (int i = 0; i < 9 * 9 * 3; ++i)
+        rows.push_back(uint8_t(i * 7));
     Decoded plain = decodePng("plain.png", assetfiles::pngBytes(9, 9, PNG_COLOR_TYPE_RGB, 8, rows));
     Decoded laced = decodePng("laced.png", assetfiles::pngBytes(9, 9, PNG_COLOR_TYPE_RGB, 8, rows, true));
     ASSERT_NE(plain.pixels, nullptr);
@@ -103,8 +111,7 @@ TEST(ImagePng, InterlacedFileGivesThePlainPicture)
     EXPECT_EQ(laced.bytes(rows.size()), plain.bytes(rows.size()));
 }
 
-TEST(ImagePng, HeaderProbeReadsIhdr)
-{
+TEST(ImagePng, HeaderProbeReadsIhdr) {
     const Bytes file = assetfiles::pngBytes(300, 70000, PNG_COLOR_TYPE_GRAY, 1, Bytes(38 * 70000, 0));
     const char* bytes = reinterpret_cast<const char*>(file.data());
     unsigned width = 1, height = 1;
@@ -124,8 +131,7 @@ TEST(ImagePng, HeaderProbeReadsIhdr)
     EXPECT_EQ(height, 0u);
 }
 
-TEST(ImageBmp, OnePixelWithoutSizeFieldReadsThreeBytes)
-{
+TEST(ImageBmp, OnePixelWithoutSizeFieldReadsThreeBytes) {
     Decoded d = decodeBmp("one.bmp", assetfiles::bmpBytes(1, 1, {30, 20, 10}, 0), false);
     ASSERT_NE(d.pixels, nullptr);
     EXPECT_EQ(d.width, 1);
@@ -133,8 +139,7 @@ TEST(ImageBmp, OnePixelWithoutSizeFieldReadsThreeBytes)
     EXPECT_EQ(d.bytes(3), (Bytes{30, 20, 10}));
 }
 
-TEST(ImageBmp, KeepsFileOrderAndRowPadding)
-{
+TEST(ImageBmp, KeepsFileOrderAndRowPadding) {
     // 2 x 2: rows of 6 pixel bytes padded to 8, bottom row first as BMP stores it.
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
     for (uint32_t sizeField : {0u, 16u}) {
@@ -145,8 +150,7 @@ TEST(ImageBmp, KeepsFileOrderAndRowPadding)
     }
 }
 
-TEST(ImageBmp, FontReaderCopiesRedIntoAlphaAndSkipsPadding)
-{
+TEST(ImageBmp, FontReaderCopiesRedIntoAlphaAndSkipsPadding) {
     Decoded one = decodeBmp("font1.bmp", assetfiles::bmpBytes(1, 1, {0, 0, 255, 0}, 4), true);
     ASSERT_NE(one.pixels, nullptr);
     EXPECT_EQ(one.bytes(4), (Bytes{0, 0, 255, 255}));
@@ -159,18 +163,19 @@ TEST(ImageBmp, FontReaderCopiesRedIntoAlphaAndSkipsPadding)
     EXPECT_EQ(d.bytes(24), (Bytes{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 11, 12, 13, 13, 14, 15, 16, 16, 17, 18, 19, 19}));
 }
 
-TEST(ImageBitmapToFile, WritesBgraBottomUpBmp)
-{
+TEST(ImageBitmapToFile, WritesBgraBottomUpBmp) {
     const unsigned char rgba[8] = {10, 20, 30, 40, 50, 60, 70, 80};
     const std::string filePath = assetfiles::path("dump.bmp");
     bitmapToFile(filePath.c_str(), rgba, 1, 2);
     const Bytes file = assetfiles::read(filePath);
     ASSERT_EQ(file.size(), 54u + 8);
     Bytes expectedHeader = {'B', 'M'};
-    for (uint32_t v : {62u, 0u, 54u, 40u, 1u, 2u}) assetfiles::put32(expectedHeader, v);
+    for (uint32_t v : {62u, 0u, 54u, 40u, 1u, 2u})
+        assetfiles::put32(expectedHeader, v);
     assetfiles::put16(expectedHeader, 1);
     assetfiles::put16(expectedHeader, 32);
-    for (uint32_t v : {0u, 0u, 1024u, 1024u, 0u, 0u}) assetfiles::put32(expectedHeader, v);
+    for (uint32_t v : {0u, 0u, 1024u, 1024u, 0u, 0u})
+        assetfiles::put32(expectedHeader, v);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 54), expectedHeader);
     EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{30, 20, 10, 40, 70, 60, 50, 80}));
 
@@ -179,10 +184,13 @@ TEST(ImageBitmapToFile, WritesBgraBottomUpBmp)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "File could not be opened\n");
 }
 
-TEST(ImageCopyBitmap, CopiesBlocksInsideBothImagesOnly)
-{
+TEST(ImageCopyBitmap, CopiesBlocksInsideBothImagesOnly) {
     // Source 4 x 3 with bytes 0..11; destination 5 x 4 of 0xFF.
-    struct Case { const char* name; IntegerSize2D sourceSize, from, destinationSize, to, copy; std::vector<int> changed; };
+    struct Case {
+        const char* name;
+        IntegerSize2D sourceSize, from, destinationSize, to, copy;
+        std::vector<int> changed;
+    };
     const Case cases[] = {
         {"2x2 block", {4, 3}, {1, 1}, {5, 4}, {2, 2}, {2, 2}, {12, 5, 13, 6, 17, 9, 18, 10}},
         {"heights unknown", {4, 0}, {1, 1}, {5, 0}, {2, 2}, {2, 2}, {12, 5, 13, 6, 17, 9, 18, 10}},
@@ -194,11 +202,13 @@ TEST(ImageCopyBitmap, CopiesBlocksInsideBothImagesOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unsigned char source[12], destination[20];
-        for (int i = 0; i < 12; ++i) source[i] = uint8_t(i);
+        for (int i = 0; i < 12; ++i)
+            source[i] = uint8_t(i);
         std::fill(std::begin(destination), std::end(destination), 0xFF);
         Image::copyBitmap(source, c.sourceSize, c.from, destination, c.destinationSize, c.to, c.copy);
         Bytes expected(20, 0xFF);
-        for (size_t i = 0; i < c.changed.size(); i += 2) expected[c.changed[i]] = uint8_t(c.changed[i + 1]);
+        for (size_t i = 0; i < c.changed.size(); i += 2)
+            expected[c.changed[i]] = uint8_t(c.changed[i + 1]);
         EXPECT_EQ(Bytes(destination, destination + 20), expected);
     }
 }

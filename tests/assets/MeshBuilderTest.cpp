@@ -9,8 +9,7 @@
 
 namespace {
 
-void expectVec3(const float* actual, vec3f expected, float tolerance = 1e-6f)
-{
+void expectVec3(const float* actual, vec3f expected, float tolerance = 1e-6f) {
     ASSERT_NE(actual, nullptr);
     EXPECT_NEAR(actual[0], expected.x, tolerance);
     EXPECT_NEAR(actual[1], expected.y, tolerance);
@@ -19,8 +18,7 @@ void expectVec3(const float* actual, vec3f expected, float tolerance = 1e-6f)
 
 } // namespace
 
-TEST(MeshBuilder, QuadMeshFileIs210BytesAndReadsBack)
-{
+TEST(MeshBuilder, QuadMeshFileIs210BytesAndReadsBack) {
     MeshBuilder quad;
     quad.quad();
     const std::string file = assetfiles::path("quad.mesh");
@@ -29,8 +27,8 @@ TEST(MeshBuilder, QuadMeshFileIs210BytesAndReadsBack)
     const assetfiles::Bytes bytes = assetfiles::read(file);
     ASSERT_EQ(bytes.size(), 210u);
     EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[2], 4);  // vertex count
-    EXPECT_EQ(bytes[6], 6);  // index count
+    EXPECT_EQ(bytes[2], 4); // vertex count
+    EXPECT_EQ(bytes[6], 6); // index count
 
     MeshBuilder loaded(file.c_str());
     EXPECT_EQ(loaded.getVertexCount(), 4u);
@@ -41,8 +39,7 @@ TEST(MeshBuilder, QuadMeshFileIs210BytesAndReadsBack)
     EXPECT_EQ(loaded.getTexCoord(1)[1], 1.0f);
 }
 
-TEST(MeshBuilder, SkinnedLayoutRoundTripsJointsBitForBit)
-{
+TEST(MeshBuilder, SkinnedLayoutRoundTripsJointsBitForBit) {
     MeshBuilder mesh;
     mesh.layout = Mesh::PositionUvNormalSkin;
     mesh.addPoint(1, 2, 3);
@@ -62,21 +59,19 @@ TEST(MeshBuilder, SkinnedLayoutRoundTripsJointsBitForBit)
 }
 
 // The reader is chosen by the first known name found anywhere in the path, in a fixed order.
-TEST(MeshBuilder, LoadChoosesReaderBySubstringInFixedOrder)
-{
+TEST(MeshBuilder, LoadChoosesReaderBySubstringInFixedOrder) {
     MeshBuilder quad;
     quad.quad();
-    struct Case { const char* name; bool readsMeshFile; };
+    struct Case {
+        const char* name;
+        bool readsMeshFile;
+    };
     const Case cases[] = {
-        {"plain.mesh", true},
-        {"foo.meshes", true},        // ".mesh" anywhere in the name
-        {"x.mesh.bak", true},
-        {"model.mesh.json", false},  // ".json" is looked for first
-        {"model.json.mesh", false},
-        {"a.gltf.mesh", true},       // ".mesh" comes before ".gltf"
-        {"a.glb.mesh", true},
-        {"model.obj", false},        // no reader at all
-        {"MODEL.MESH", false},       // case-sensitive
+        {"plain.mesh", true},       {"foo.meshes", true},       // ".mesh" anywhere in the name
+        {"x.mesh.bak", true},       {"model.mesh.json", false}, // ".json" is looked for first
+        {"model.json.mesh", false}, {"a.gltf.mesh", true},      // ".mesh" comes before ".gltf"
+        {"a.glb.mesh", true},       {"model.obj", false},       // no reader at all
+        {"MODEL.MESH", false},                                  // case-sensitive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +88,7 @@ TEST(MeshBuilder, LoadChoosesReaderBySubstringInFixedOrder)
     }
 }
 
-TEST(MeshBuilder, MissingFileLeavesMeshAsItWas)
-{
+TEST(MeshBuilder, MissingFileLeavesMeshAsItWas) {
     MeshBuilder mesh;
     mesh.quad();
     const std::vector<float> before = mesh.vertices;
@@ -104,8 +98,7 @@ TEST(MeshBuilder, MissingFileLeavesMeshAsItWas)
     EXPECT_FALSE(mesh.load(nullptr));
 }
 
-TEST(MeshBuilder, LoadOffsetedMovesOnlyPositions)
-{
+TEST(MeshBuilder, LoadOffsetedMovesOnlyPositions) {
     MeshBuilder quad;
     quad.quad();
     const std::string file = assetfiles::path("offset.mesh");
@@ -117,8 +110,7 @@ TEST(MeshBuilder, LoadOffsetedMovesOnlyPositions)
     EXPECT_EQ(mesh.getTexCoord(3)[0], 1.0f);
 }
 
-TEST(MeshBuilder, AppendShiftsIndicesByVerticesBefore)
-{
+TEST(MeshBuilder, AppendShiftsIndicesByVerticesBefore) {
     MeshBuilder base, other;
     base.quad();
     other.quad();
@@ -140,8 +132,7 @@ TEST(MeshBuilder, AppendShiftsIndicesByVerticesBefore)
     EXPECT_EQ(base.getVertexCount(), 16u);
 }
 
-TEST(MeshBuilder, ResizeFillsWithZerosAndAddPointReturnsSlot)
-{
+TEST(MeshBuilder, ResizeFillsWithZerosAndAddPointReturnsSlot) {
     MeshBuilder mesh;
     mesh.resizeVertexArray(3);
     EXPECT_EQ(mesh.vertices, std::vector<float>(33, 0.0f));
@@ -160,8 +151,7 @@ TEST(MeshBuilder, ResizeFillsWithZerosAndAddPointReturnsSlot)
 }
 
 // Fields a layout lacks, and vertices past the end, are neither written nor handed out.
-TEST(MeshBuilder, FieldAccessStaysInsideVertexAndArray)
-{
+TEST(MeshBuilder, FieldAccessStaysInsideVertexAndArray) {
     MeshBuilder mesh;
     mesh.layout = Mesh::PositionUv;
     mesh.resizeVertexArray(2);
@@ -178,8 +168,7 @@ TEST(MeshBuilder, FieldAccessStaysInsideVertexAndArray)
     EXPECT_EQ(mesh.vertices[9], 0.75f);
 }
 
-TEST(MeshBuilder, SmoothNormalsAverageFacesAndDefaultToUp)
-{
+TEST(MeshBuilder, SmoothNormalsAverageFacesAndDefaultToUp) {
     // Two triangles folded along the x axis: one in the z = 0 plane facing +z, one in the y = 0
     // plane facing -y. Vertex 4 belongs to no triangle.
     MeshBuilder mesh;
@@ -203,8 +192,7 @@ TEST(MeshBuilder, SmoothNormalsAverageFacesAndDefaultToUp)
     expectVec3(mesh.getNormal(2), {0, 0, 1});
 }
 
-TEST(MeshBuilder, NormalsSkipTrianglesNamingMissingVertices)
-{
+TEST(MeshBuilder, NormalsSkipTrianglesNamingMissingVertices) {
     MeshBuilder mesh;
     mesh.quad();
     mesh.addIndice(0, 1, 99);
@@ -216,9 +204,12 @@ TEST(MeshBuilder, NormalsSkipTrianglesNamingMissingVertices)
 
 // Every triangle of the closed shapes must face away from the shape's centre, and the normals the
 // shapes carry must agree with the faces' winding.
-TEST(MeshBuilder, CubeAndCylinderFaceOutwards)
-{
-    struct Case { const char* name; vec3f centre; unsigned vertices, triangles; };
+TEST(MeshBuilder, CubeAndCylinderFaceOutwards) {
+    struct Case {
+        const char* name;
+        vec3f centre;
+        unsigned vertices, triangles;
+    };
     MeshBuilder cube, cylinder;
     cube.cube();
     cylinder.cylinder(2.0f, 12, 3.0f);
@@ -235,7 +226,8 @@ TEST(MeshBuilder, CubeAndCylinderFaceOutwards)
         for (size_t t = 0; t < mesh->indices.size(); t += 3) {
             float centroid[3] = {0, 0, 0};
             for (int k = 0; k < 3; ++k)
-                for (int a = 0; a < 3; ++a) centroid[a] += mesh->getVertex(mesh->indices[t + k])[a] / 3;
+                for (int a = 0; a < 3; ++a)
+                    centroid[a] += mesh->getVertex(mesh->indices[t + k])[a] / 3;
             const float* n = mesh->getNormal(mesh->indices[t]);
             const float outward = (centroid[0] - c.centre.x) * n[0] + (centroid[1] - c.centre.y) * n[1] +
                                   (centroid[2] - c.centre.z) * n[2];
@@ -254,8 +246,7 @@ TEST(MeshBuilder, CubeAndCylinderFaceOutwards)
     EXPECT_EQ(std::vector<float>(bounds, bounds + 6), (std::vector<float>{0, 0, 0, 1, 1, 1}));
 }
 
-TEST(MeshBuilder, CylinderAppendsToExistingMesh)
-{
+TEST(MeshBuilder, CylinderAppendsToExistingMesh) {
     MeshBuilder mesh;
     mesh.quad();
     mesh.cylinder(1.0f, 3, 1.0f);
@@ -266,8 +257,7 @@ TEST(MeshBuilder, CylinderAppendsToExistingMesh)
     EXPECT_EQ(mesh.getVertexCount(), 20u);
 }
 
-TEST(MeshBuilder, RayFindsNearestTriangle)
-{
+TEST(MeshBuilder, RayFindsNearestTriangle) {
     MeshBuilder mesh;
     mesh.cube();
     float distance = -1;

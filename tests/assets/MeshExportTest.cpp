@@ -11,15 +11,13 @@ namespace {
 
 using assetfiles::Bytes;
 
-template <typename T> T at(const Bytes& bytes, size_t offset)
-{
+template <typename T> T at(const Bytes& bytes, size_t offset) {
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
 }
 
-MeshBuilder sampleMesh()
-{
+MeshBuilder sampleMesh() {
     MeshBuilder mesh;
     mesh.quad();
     mesh.scaleModel(4, 2, 1);
@@ -31,8 +29,7 @@ MeshBuilder sampleMesh()
 
 } // namespace
 
-TEST(MeshExport, GlbHoldsTheMesh)
-{
+TEST(MeshExport, GlbHoldsTheMesh) {
     const MeshBuilder mesh = sampleMesh();
     const std::string file = assetfiles::path("quad.glb");
     ASSERT_TRUE(mesh.saveToGLB(file.c_str()));
@@ -77,11 +74,11 @@ TEST(MeshExport, GlbHoldsTheMesh)
     EXPECT_EQ(indexAccessor["componentType"].GetUint(), 5125u);
     EXPECT_EQ(indexAccessor["count"].GetUint(), 6u);
     const size_t indexOffset = binStart + views[indexAccessor["bufferView"].GetUint()]["byteOffset"].GetUint();
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(at<uint32_t>(glb, indexOffset + 4 * i), mesh.indices[i]);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(at<uint32_t>(glb, indexOffset + 4 * i), mesh.indices[i]);
 }
 
-TEST(MeshExport, GlbOfPositionOnlyMeshHasOnlyPositions)
-{
+TEST(MeshExport, GlbOfPositionOnlyMeshHasOnlyPositions) {
     MeshBuilder mesh;
     mesh.layout = Mesh::PositionOnly;
     mesh.cube();
@@ -95,23 +92,22 @@ TEST(MeshExport, GlbOfPositionOnlyMeshHasOnlyPositions)
     EXPECT_EQ(doc["accessors"][1]["count"].GetUint(), 36u);
 }
 
-TEST(MeshExport, Md2HoldsOneFrame)
-{
+TEST(MeshExport, Md2HoldsOneFrame) {
     const MeshBuilder mesh = sampleMesh();
     const std::string file = assetfiles::path("quad.md2");
     ASSERT_TRUE(mesh.saveToMD2(file.c_str()));
     const Bytes md2 = assetfiles::read(file);
     ASSERT_GE(md2.size(), 68u);
     EXPECT_EQ(std::string(md2.begin(), md2.begin() + 4), "IDP2");
-    EXPECT_EQ(at<int32_t>(md2, 4), 8);          // version
-    EXPECT_EQ(at<int32_t>(md2, 24), 4);         // vertices
-    EXPECT_EQ(at<int32_t>(md2, 32), 2);         // triangles
-    EXPECT_EQ(at<int32_t>(md2, 40), 1);         // frames
+    EXPECT_EQ(at<int32_t>(md2, 4), 8);  // version
+    EXPECT_EQ(at<int32_t>(md2, 24), 4); // vertices
+    EXPECT_EQ(at<int32_t>(md2, 32), 2); // triangles
+    EXPECT_EQ(at<int32_t>(md2, 40), 1); // frames
     EXPECT_EQ(at<int32_t>(md2, 64), int32_t(md2.size()));
     const int skinHeight = at<int32_t>(md2, 12);
     const int st = at<int32_t>(md2, 48), triangles = at<int32_t>(md2, 52), frame = at<int32_t>(md2, 56);
     EXPECT_EQ(at<int16_t>(md2, st + 4 * 1 + 2), int16_t(skinHeight / 4)); // v 0.75 counted from the top
-    EXPECT_EQ(at<uint16_t>(md2, triangles + 2), 2);                     // triangle 0 = (0, 2, 1)
+    EXPECT_EQ(at<uint16_t>(md2, triangles + 2), 2);                       // triangle 0 = (0, 2, 1)
     // Positions come back within half a step of the byte packing.
     float scale[3], translate[3];
     std::memcpy(scale, md2.data() + frame, 12);
@@ -123,15 +119,18 @@ TEST(MeshExport, Md2HoldsOneFrame)
         }
 }
 
-TEST(MeshExport, ExportsRefuseMeshesTheyCannotHold)
-{
+TEST(MeshExport, ExportsRefuseMeshesTheyCannotHold) {
     MeshBuilder empty, badIndex, tooBig;
     badIndex.quad();
     badIndex.addIndice(0, 1, 4);
     tooBig.layout = Mesh::PositionOnly;
     tooBig.resizeVertexArray(2049);
     tooBig.addIndice(0, 1, 2);
-    struct Case { const char* name; const MeshBuilder* mesh; bool md2, glb; };
+    struct Case {
+        const char* name;
+        const MeshBuilder* mesh;
+        bool md2, glb;
+    };
     const Case cases[] = {
         {"empty", &empty, false, false},
         {"index beyond vertices", &badIndex, false, false},

@@ -23,32 +23,29 @@ namespace fs = std::filesystem;
 const fs::path seedRoot = fs::path(CENDRAK_BINARY_DIR) / "fuzz" / "seeds";
 const fs::path regressionRoot = fs::path(CENDRAK_SOURCE_DIR) / "fuzz" / "regressions";
 
-std::vector<fs::path> filesIn(const fs::path& folder)
-{
+std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::vector<uint8_t> readBytes(const fs::path& path)
-{
+std::vector<uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ReadOutcome replay(const CorpusReader& reader, const fs::path& path)
-{
+ReadOutcome replay(const CorpusReader& reader, const fs::path& path) {
     const std::vector<uint8_t> bytes = readBytes(path);
     return reader.read(bytes.data(), bytes.size());
 }
 
 class CorpusReplay : public testing::TestWithParam<CorpusReader> {};
 
-TEST_P(CorpusReplay, EverySeedIsAccepted)
-{
+TEST_P(CorpusReplay, EverySeedIsAccepted) {
     const std::vector<fs::path> seeds = filesIn(seedRoot / GetParam().name);
     ASSERT_FALSE(seeds.empty()) << "no seeds in " << (seedRoot / GetParam().name);
     for (const fs::path& seed : seeds) {
@@ -58,8 +55,7 @@ TEST_P(CorpusReplay, EverySeedIsAccepted)
     }
 }
 
-TEST_P(CorpusReplay, NoRegressionBreaksAPromise)
-{
+TEST_P(CorpusReplay, NoRegressionBreaksAPromise) {
     for (const fs::path& file : filesIn(regressionRoot / GetParam().name))
         EXPECT_EQ(replay(GetParam(), file).fault, "") << file;
 }
@@ -68,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, CorpusReplay, testing::ValuesIn(corpusReaders(
                          [](const testing::TestParamInfo<CorpusReader>& info) { return std::string(info.param.name); });
 
 // A folder named after no reader would never be replayed, and a missing root would replay nothing.
-TEST(CorpusFolders, EveryRegressionFolderNamesAReader)
-{
+TEST(CorpusFolders, EveryRegressionFolderNamesAReader) {
     ASSERT_TRUE(fs::is_directory(regressionRoot)) << regressionRoot;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(regressionRoot, error)) {

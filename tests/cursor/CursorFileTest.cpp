@@ -13,8 +13,14 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void put16(Bytes& b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
+void put16(Bytes& b, unsigned v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back((v >> (8 * i)) & 0xFF);
+}
 
 // Entry of a cursor directory: its image bytes and its declared size and hot spot.
 struct Entry {
@@ -62,7 +68,7 @@ Bytes dibBytes(const Dib& d) {
     put16(b, 1);
     put16(b, d.bitCount);
     for (int i = 0; i < 6; ++i)
-        put32(b, i == 4 ? uint32_t(d.palette.size()) : 0);  // clrUsed is the 5th of these
+        put32(b, i == 4 ? uint32_t(d.palette.size()) : 0); // clrUsed is the 5th of these
     for (uint32_t c : d.palette)
         put32(b, c);
     size_t stride = (size_t(d.width) * d.bitCount + 31) / 32 * 4;
@@ -74,8 +80,14 @@ Bytes dibBytes(const Dib& d) {
             case 1: row[x / 8] |= uint8_t(v << (7 - x % 8)); break;
             case 4: row[x / 2] |= uint8_t(x % 2 ? v : v << 4); break;
             case 8: row[x] = uint8_t(v); break;
-            case 24: for (int i = 0; i < 3; ++i) row[3 * x + i] = (v >> (8 * i)) & 0xFF; break;
-            default: for (int i = 0; i < 4; ++i) row[4 * x + i] = (v >> (8 * i)) & 0xFF; break;
+            case 24:
+                for (int i = 0; i < 3; ++i)
+                    row[3 * x + i] = (v >> (8 * i)) & 0xFF;
+                break;
+            default:
+                for (int i = 0; i < 4; ++i)
+                    row[4 * x + i] = (v >> (8 * i)) & 0xFF;
+                break;
             }
         }
         b.insert(b.end(), row.begin(), row.end());
@@ -119,7 +131,7 @@ const std::vector<uint32_t> kArgb = {0xFF112233, 0x80445566, 0x00000000, 0xFFFFF
 
 Bytes validCursor() { return cursorFile({{dibBytes({3, 2, 32, kArgb, {}, {}}), 3, 2, 1, 1}}); }
 
-}  // namespace
+} // namespace
 
 TEST(CursorFile, Reads32BitDibWithAlphaTopDownWithHotSpot) {
     Bytes file = validCursor();
@@ -138,10 +150,12 @@ TEST(CursorFile, ReadsMaskedDibsOfEveryBitDepth) {
     const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
     const std::vector<uint32_t> opaque = {0xFF000000, 0, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0};
     const std::vector<uint32_t> indices = {0, 1, 2, 3, 1, 0};
-    struct Case { int bitCount; std::vector<uint32_t> pixels, palette, expected; };
+    struct Case {
+        int bitCount;
+        std::vector<uint32_t> pixels, palette, expected;
+    };
     const Case cases[] = {
-        {1, {0, 1, 0, 1, 1, 0}, {0x000000, 0xFFFFFF},
-         {0xFF000000, 0, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0}},
+        {1, {0, 1, 0, 1, 1, 0}, {0x000000, 0xFFFFFF}, {0xFF000000, 0, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0}},
         {4, indices, palette, opaque},
         {8, indices, palette, opaque},
         {24, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0}, {}, opaque},
@@ -184,14 +198,17 @@ TEST(CursorFile, PicksTheEntryNearest32Pixels) {
 
 TEST(CursorFile, RejectsMalformedFiles) {
     const Bytes valid = validCursor();
-    const size_t dib = 6 + 16;  // offset of the image in a one-entry file
+    const size_t dib = 6 + 16; // offset of the image in a one-entry file
     auto patched = [&](size_t at, std::vector<unsigned char> bytes) {
         Bytes b = valid;
         for (size_t i = 0; i < bytes.size(); ++i)
             b[at + i] = bytes[i];
         return b;
     };
-    struct Case { const char* what; Bytes file; };
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
     std::vector<Case> cases = {
         {"empty", {}},
         {"icon, not cursor", patched(2, {1, 0})},
@@ -222,7 +239,8 @@ TEST(CursorFile, RejectsMalformedFiles) {
     cases.push_back({"24-bit image without its mask", cursorFile({{dibBytes(noMask), 3, 2, 0, 0}})});
     Bytes png = pngBytes(3, 2, kArgb);
     cases.push_back({"truncated PNG", cursorFile({{Bytes(png.begin(), png.begin() + png.size() / 2), 3, 2, 0, 0}})});
-    cases.push_back({"PNG larger than 256", cursorFile({{pngBytes(300, 1, std::vector<uint32_t>(300, ~0u)), 0, 1, 0, 0}})});
+    cases.push_back(
+        {"PNG larger than 256", cursorFile({{pngBytes(300, 1, std::vector<uint32_t>(300, ~0u)), 0, 1, 0, 0}})});
 
     for (const Case& c : cases) {
         CursorImage image;
@@ -281,7 +299,7 @@ TEST_F(CursorFileLoad, CreatesCursorFromFile) {
 TEST_F(CursorFileLoad, MissingOrMalformedFileGivesNull) {
     EXPECT_EQ(loadCursorFile(nullptr), nullptr);
     EXPECT_EQ(loadCursorFile("no/such/file.cur"), nullptr);
-    EXPECT_EQ(loadCursorFile(CENDRAK_BINARY_DIR), nullptr);  // a directory
+    EXPECT_EQ(loadCursorFile(CENDRAK_BINARY_DIR), nullptr); // a directory
     std::string path = write({0, 0, 2, 0, 1, 0});
     EXPECT_EQ(loadCursorFile(path.c_str()), nullptr);
     std::remove(path.c_str());

@@ -72,8 +72,16 @@ public:
 
     ID3D12Resource* buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state) {
         D3D12_HEAP_PROPERTIES properties = {heap, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                    D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER,
+                                    0,
+                                    bytes,
+                                    1,
+                                    1,
+                                    1,
+                                    DXGI_FORMAT_UNKNOWN,
+                                    {1, 0},
+                                    D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                    D3D12_RESOURCE_FLAG_NONE};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                   IID_PPV_ARGS(&resource)),
@@ -85,8 +93,8 @@ public:
                             D3D12_RESOURCE_STATES state) {
         D3D12_HEAP_PROPERTIES properties = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
                                             D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, mips, format, {1, 0},
-                                    D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, mips, format, {1, 0},
+                                    D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                   IID_PPV_ARGS(&resource)),
@@ -120,13 +128,21 @@ struct TestWindow {
         // at its top left: each process takes one of 22 cells of the strip below y = 740, so that
         // what the screen shows there is this window.
         int cell = int(getpid() % 22);
-        window = SDL_CreateWindow("Cendrak Direct3D 12 test", (cell % 11) * 174, 740 + (cell / 11) * 170, width,
-                                  height, SDL_WINDOW_VULKAN);
+        window = SDL_CreateWindow("Cendrak Direct3D 12 test", (cell % 11) * 174, 740 + (cell / 11) * 170, width, height,
+                                  SDL_WINDOW_VULKAN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         ASSERT_EQ(CreateDXGIFactory1(IID_PPV_ARGS(&factory)), S_OK);
-        DXGI_SWAP_CHAIN_DESC1 desc = {UINT(width), UINT(height), DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
-                                      DXGI_USAGE_RENDER_TARGET_OUTPUT, 2, DXGI_SCALING_STRETCH,
-                                      DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+        DXGI_SWAP_CHAIN_DESC1 desc = {UINT(width),
+                                      UINT(height),
+                                      DXGI_FORMAT_R8G8B8A8_UNORM,
+                                      FALSE,
+                                      {1, 0},
+                                      DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                      2,
+                                      DXGI_SCALING_STRETCH,
+                                      DXGI_SWAP_EFFECT_FLIP_DISCARD,
+                                      DXGI_ALPHA_MODE_UNSPECIFIED,
+                                      0};
         IDXGISwapChain1* first = nullptr;
         ASSERT_EQ(factory->CreateSwapChainForHwnd(queue, window, &desc, nullptr, nullptr, &first), S_OK);
         ASSERT_EQ(first->QueryInterface(IID_PPV_ARGS(&swapChain)), S_OK);

@@ -55,8 +55,8 @@ TEST_F(DeviceLossTest, LostDeviceCompletesFencesAndReportsItsReason) {
         EXPECT_EQ(allocator->Reset(), S_OK);
         EXPECT_EQ(list->Reset(allocator, nullptr), S_OK);
         // A later loss does not change the first reason.
-        loseDevice(device, DeviceLossPoint::Now, reason == DXGI_ERROR_DEVICE_HUNG ? DXGI_ERROR_DEVICE_REMOVED
-                                                                                 : DXGI_ERROR_DEVICE_HUNG);
+        loseDevice(device, DeviceLossPoint::Now,
+                   reason == DXGI_ERROR_DEVICE_HUNG ? DXGI_ERROR_DEVICE_REMOVED : DXGI_ERROR_DEVICE_HUNG);
         EXPECT_EQ(device->GetDeviceRemovedReason(), reason);
     }
 }

@@ -101,8 +101,16 @@ using D3D12Resources = D3D12Test;
 
 TEST_F(D3D12Resources, CopyableFootprintsAlignRowsAndLevels) {
     // 4 by 4 RGBA with three levels: rows padded to 256 bytes, levels placed at 512-byte steps.
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 3, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                0,
+                                4,
+                                4,
+                                1,
+                                3,
+                                DXGI_FORMAT_R8G8B8A8_UNORM,
+                                {1, 0},
+                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                D3D12_RESOURCE_FLAG_NONE};
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layouts[3];
     UINT rows[3];
     UINT64 rowSizes[3], total = 0;
@@ -127,7 +135,8 @@ TEST_F(D3D12Resources, CopyableFootprintsAlignRowsAndLevels) {
 }
 
 TEST_F(D3D12Resources, UnsupportedDescriptionsAreRefused) {
-    D3D12_HEAP_PROPERTIES upload = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_HEAP_PROPERTIES upload = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                    1, 1};
     D3D12_HEAP_PROPERTIES local = upload;
     local.Type = D3D12_HEAP_TYPE_DEFAULT;
     struct Case {
@@ -135,21 +144,78 @@ TEST_F(D3D12Resources, UnsupportedDescriptionsAreRefused) {
         const D3D12_HEAP_PROPERTIES* heap;
         D3D12_RESOURCE_DESC desc;
     } cases[] = {
-        {"empty buffer", &upload, {D3D12_RESOURCE_DIMENSION_BUFFER, 0, 0, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                   D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE}},
-        {"texture on an upload heap", &upload, {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1,
-                                                DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                                D3D12_RESOURCE_FLAG_NONE}},
-        {"too wide", &local, {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 16385, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
-                              {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE}},
-        {"more mips than the chain", &local, {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 4,
-                                              DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                              D3D12_RESOURCE_FLAG_NONE}},
-        {"colour depth buffer", &local, {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1,
-                                         DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                         D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL}},
-        {"multisampled", &local, {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                  {4, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE}},
+        {"empty buffer",
+         &upload,
+         {D3D12_RESOURCE_DIMENSION_BUFFER,
+          0,
+          0,
+          1,
+          1,
+          1,
+          DXGI_FORMAT_UNKNOWN,
+          {1, 0},
+          D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+          D3D12_RESOURCE_FLAG_NONE}},
+        {"texture on an upload heap",
+         &upload,
+         {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+          0,
+          4,
+          4,
+          1,
+          1,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {1, 0},
+          D3D12_TEXTURE_LAYOUT_UNKNOWN,
+          D3D12_RESOURCE_FLAG_NONE}},
+        {"too wide",
+         &local,
+         {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+          0,
+          16385,
+          4,
+          1,
+          1,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {1, 0},
+          D3D12_TEXTURE_LAYOUT_UNKNOWN,
+          D3D12_RESOURCE_FLAG_NONE}},
+        {"more mips than the chain",
+         &local,
+         {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+          0,
+          4,
+          4,
+          1,
+          4,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {1, 0},
+          D3D12_TEXTURE_LAYOUT_UNKNOWN,
+          D3D12_RESOURCE_FLAG_NONE}},
+        {"colour depth buffer",
+         &local,
+         {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+          0,
+          4,
+          4,
+          1,
+          1,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {1, 0},
+          D3D12_TEXTURE_LAYOUT_UNKNOWN,
+          D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL}},
+        {"multisampled",
+         &local,
+         {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+          0,
+          4,
+          4,
+          1,
+          1,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {4, 0},
+          D3D12_TEXTURE_LAYOUT_UNKNOWN,
+          D3D12_RESOURCE_FLAG_NONE}},
     };
     for (const Case& c : cases) {
         ID3D12Resource* resource = reinterpret_cast<ID3D12Resource*>(1);

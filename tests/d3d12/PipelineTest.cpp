@@ -59,8 +59,8 @@ std::string text(ID3DBlob* blob) {
 ID3DBlob* compile(const char* source, const char* entry, const char* target, std::string* messages = nullptr) {
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    HRESULT hr = D3DCompile(source, std::strlen(source), "test shader", nullptr, nullptr, entry, target, 0, 0, &code,
-                            &errors);
+    HRESULT hr =
+        D3DCompile(source, std::strlen(source), "test shader", nullptr, nullptr, entry, target, 0, 0, &code, &errors);
     if (messages)
         *messages = text(errors);
     if (errors)
@@ -74,7 +74,7 @@ ID3DBlob* compile(const char* source, const char* entry, const char* target, std
 D3D12_ROOT_SIGNATURE_DESC rendererRootSignature(D3D12_ROOT_PARAMETER (&parameters)[13],
                                                 D3D12_DESCRIPTOR_RANGE (&ranges)[13]) {
     for (UINT i = 0; i < 13; ++i) {
-        D3D12_DESCRIPTOR_RANGE_TYPE type = i == 0         ? D3D12_DESCRIPTOR_RANGE_TYPE_CBV
+        D3D12_DESCRIPTOR_RANGE_TYPE type = i == 0       ? D3D12_DESCRIPTOR_RANGE_TYPE_CBV
                                            : i % 2 == 1 ? D3D12_DESCRIPTOR_RANGE_TYPE_SRV
                                                         : D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
         UINT reg = i == 0 ? 0 : (i - 1) / 2;
@@ -119,9 +119,9 @@ TEST(D3D12ShaderCompiler, DefinesReachThePreprocessor) {
     D3D_SHADER_MACRO defines[] = {{"COLOR_VALUE", "float4(1, 0, 0, 1)"}, {nullptr, nullptr}};
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    EXPECT_EQ(D3DCompile(source, std::strlen(source), "defines", defines, nullptr, "PSMain", "ps_5_0", 0, 0, &code,
-                         &errors),
-              S_OK)
+    EXPECT_EQ(
+        D3DCompile(source, std::strlen(source), "defines", defines, nullptr, "PSMain", "ps_5_0", 0, 0, &code, &errors),
+        S_OK)
         << text(errors);
     if (code)
         code->Release();
@@ -154,7 +154,8 @@ TEST_F(D3D12RootSignatures, SerialisedSignatureIsReadBackAndBrokenBlobsAreRefuse
     wrongMagic[0] ^= 0xFF;
     for (const std::vector<uint8_t>* broken : {&truncated, &longer, &wrongMagic}) {
         signature = nullptr;
-        EXPECT_EQ(device->CreateRootSignature(0, broken->data(), broken->size(), IID_PPV_ARGS(&signature)), E_INVALIDARG);
+        EXPECT_EQ(device->CreateRootSignature(0, broken->data(), broken->size(), IID_PPV_ARGS(&signature)),
+                  E_INVALIDARG);
         EXPECT_EQ(signature, nullptr);
     }
 }
@@ -185,10 +186,14 @@ TEST(D3D12RootSignatureSerialisation, UnsupportedDescriptionsExplainThemselves) 
 }
 
 static const D3D12_INPUT_ELEMENT_DESC layout0[] = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+     D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
 };
 
 // Draws quads into a 64 by 64 target with a depth buffer, as the renderer does: one texture and
@@ -249,15 +254,38 @@ public:
         desc.VS = {vs->GetBufferPointer(), vs->GetBufferSize()};
         desc.PS = {ps->GetBufferPointer(), ps->GetBufferSize()};
         for (D3D12_RENDER_TARGET_BLEND_DESC& b : desc.BlendState.RenderTarget)
-            b = {TRUE, FALSE, D3D12_BLEND_SRC_ALPHA, D3D12_BLEND_INV_SRC_ALPHA, D3D12_BLEND_OP_ADD, D3D12_BLEND_ONE,
-                 D3D12_BLEND_ZERO, D3D12_BLEND_OP_ADD, D3D12_LOGIC_OP_NOOP, D3D12_COLOR_WRITE_ENABLE_ALL};
+            b = {TRUE,
+                 FALSE,
+                 D3D12_BLEND_SRC_ALPHA,
+                 D3D12_BLEND_INV_SRC_ALPHA,
+                 D3D12_BLEND_OP_ADD,
+                 D3D12_BLEND_ONE,
+                 D3D12_BLEND_ZERO,
+                 D3D12_BLEND_OP_ADD,
+                 D3D12_LOGIC_OP_NOOP,
+                 D3D12_COLOR_WRITE_ENABLE_ALL};
         desc.SampleMask = UINT(-1);
-        desc.RasterizerState = {D3D12_FILL_MODE_SOLID, D3D12_CULL_MODE_BACK, TRUE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, 0,
+        desc.RasterizerState = {D3D12_FILL_MODE_SOLID,
+                                D3D12_CULL_MODE_BACK,
+                                TRUE,
+                                0,
+                                0.0f,
+                                0.0f,
+                                TRUE,
+                                FALSE,
+                                FALSE,
+                                0,
                                 D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
         D3D12_DEPTH_STENCILOP_DESC keep = {D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP, D3D12_STENCIL_OP_KEEP,
                                            D3D12_COMPARISON_FUNC_ALWAYS};
-        desc.DepthStencilState = {depthTest, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS_EQUAL, FALSE,
-                                  D3D12_DEFAULT_STENCIL_READ_MASK, D3D12_DEFAULT_STENCIL_WRITE_MASK, keep, keep};
+        desc.DepthStencilState = {depthTest,
+                                  D3D12_DEPTH_WRITE_MASK_ALL,
+                                  D3D12_COMPARISON_FUNC_LESS_EQUAL,
+                                  FALSE,
+                                  D3D12_DEFAULT_STENCIL_READ_MASK,
+                                  D3D12_DEFAULT_STENCIL_WRITE_MASK,
+                                  keep,
+                                  keep};
         desc.InputLayout = {elements, count};
         desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
         desc.NumRenderTargets = 1;
@@ -292,9 +320,10 @@ public:
     // The target is a texture of our own unless one is given (in the render-target state).
     void prepareScene(const uint8_t* texels, UINT width, UINT height, const float transform[16],
                       const float tints[2][4], ID3D12Resource* givenTarget = nullptr) {
-        target = givenTarget ? givenTarget
-                             : own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
-                                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET));
+        target = givenTarget
+                     ? givenTarget
+                     : own(texture(size, size, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+                                   D3D12_RESOURCE_STATE_RENDER_TARGET));
         ID3D12Resource* depth = own(texture(size, size, 0, DXGI_FORMAT_D32_FLOAT,
                                             D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE));
         rtvHeap = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
@@ -338,9 +367,16 @@ public:
         D3D12_CPU_DESCRIPTOR_HANDLE srvHandle = views->GetCPUDescriptorHandleForHeapStart();
         srvHandle.ptr += 2 * viewSize;
         device->CreateShaderResourceView(picture, &srv, srvHandle);
-        D3D12_SAMPLER_DESC sampler = {D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
-                                      D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, 0.0f, 1,
-                                      D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0.0f, D3D12_FLOAT32_MAX};
+        D3D12_SAMPLER_DESC sampler = {D3D12_FILTER_MIN_MAG_MIP_POINT,
+                                      D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                      D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                      D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                      0.0f,
+                                      1,
+                                      D3D12_COMPARISON_FUNC_NEVER,
+                                      {0, 0, 0, 0},
+                                      0.0f,
+                                      D3D12_FLOAT32_MAX};
         device->CreateSampler(&sampler, samplers->GetCPUDescriptorHandleForHeapStart());
         execute(); // the uploads run first, as the renderer's upload list does
     }
@@ -351,8 +387,8 @@ public:
         const float corners[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
         float vertices[44];
         for (int i = 0; i < 4; ++i) {
-            const float v[11] = {corners[i][0], corners[i][1], z, corners[i][2], corners[i][3], color[0], color[1],
-                                 color[2], 0, 0, 1};
+            const float v[11] = {
+                corners[i][0], corners[i][1], z, corners[i][2], corners[i][3], color[0], color[1], color[2], 0, 0, 1};
             std::memcpy(vertices + 11 * i, v, sizeof v);
         }
         ID3D12Resource* b = own(buffer(D3D12_HEAP_TYPE_UPLOAD, sizeof vertices, D3D12_RESOURCE_STATE_GENERIC_READ));

@@ -43,8 +43,8 @@ Compiled compilePixel(const char* source, const std::string& sourceName, ID3DInc
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
     Compiled c;
-    c.result = D3DCompile(source, std::strlen(source), sourceName.c_str(), nullptr, include, "PSMain", "ps_5_0", 0,
-                          0, &code, &errors);
+    c.result = D3DCompile(source, std::strlen(source), sourceName.c_str(), nullptr, include, "PSMain", "ps_5_0", 0, 0,
+                          &code, &errors);
     if (errors) {
         c.messages = static_cast<const char*>(errors->GetBufferPointer());
         errors->Release();

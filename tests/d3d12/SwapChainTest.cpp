@@ -2,7 +2,6 @@
 // and ResizeBuffers.
 #include "tests/d3d12/D3D12Fixture.h"
 
-
 class D3D12SwapChain : public D3D12Test {
 public:
     TestWindow test;
@@ -58,7 +57,7 @@ TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
         EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), UINT(frame % 2)) << frame;
         std::vector<uint8_t> pixel = clearAndPresent(colors[frame], 10, 10);
         EXPECT_EQ(pixel, (std::vector<uint8_t>{uint8_t(colors[frame][0] * 255), uint8_t(colors[frame][1] * 255),
-                                                uint8_t(colors[frame][2] * 255), uint8_t(colors[frame][3] * 255)}))
+                                               uint8_t(colors[frame][2] * 255), uint8_t(colors[frame][3] * 255)}))
             << frame;
     }
     // The last frame, yellow, is on the screen; the window's alpha is not the back buffer's.

@@ -19,8 +19,8 @@ TEST_F(BufferTest, VertexViewOfFourLayoutZeroVertices) {
 
 TEST_F(BufferTest, StrideFollowsTheLayout) {
     const std::pair<Mesh::VertexInputDesc, unsigned> layouts[] = {
-        {Mesh::PositionUvColorNormal, 44}, {Mesh::PositionUvNormal, 32}, {Mesh::PositionUv, 20},
-        {Mesh::PositionOnly, 12}, {Mesh::PositionUvColorNormalSkin, 76}, {Mesh::PositionUvNormalSkin, 64}};
+        {Mesh::PositionUvColorNormal, 44}, {Mesh::PositionUvNormal, 32},          {Mesh::PositionUv, 20},
+        {Mesh::PositionOnly, 12},          {Mesh::PositionUvColorNormalSkin, 76}, {Mesh::PositionUvNormalSkin, 64}};
     std::vector<float> v(3 * 19, 0.0f);
     for (auto [layout, stride] : layouts) {
         unsigned handle = renderer.createVertexInputBuffer(3, v.data(), layout);

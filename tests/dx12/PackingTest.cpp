@@ -27,10 +27,14 @@ struct PackingCase {
 
 const PackingCase packingCases[] = {
     {"sprite matrices", {{"mvMat", 0, 16}, {"projMat", 0, 16}}, {{0, 16}, {16, 16}}, 256},
-    {"float behind the matrices", {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"alpha", 0, 1}},
-     {{0, 16}, {16, 16}, {32, 1}}, 256},
-    {"colour behind the matrices", {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}},
-     {{0, 16}, {16, 16}, {32, 4}}, 256},
+    {"float behind the matrices",
+     {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"alpha", 0, 1}},
+     {{0, 16}, {16, 16}, {32, 1}},
+     256},
+    {"colour behind the matrices",
+     {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}},
+     {{0, 16}, {16, 16}, {32, 4}},
+     256},
     {"second float3 starts a register", {{"pos", 0, 3}, {"scale", 0, 3}}, {{0, 3}, {4, 3}}, 256},
     {"five words after one", {{"a", 0, 1}, {"b", 0, 5}}, {{0, 1}, {4, 8}}, 256},
     {"small values share a register", {{"a", 0, 1}, {"b", 0, 2}, {"c", 0, 1}}, {{0, 1}, {1, 2}, {3, 1}}, 256},
@@ -100,15 +104,22 @@ struct InputCase {
 TEST(Packing, InputElementsPerLayout) {
     const InputCase cases[] = {
         {Mesh::PositionUvColorNormal,
-         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT}, {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
-          {"COLOR", DXGI_FORMAT_R32G32B32_FLOAT}, {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT}}},
+         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
+          {"COLOR", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT}}},
         {Mesh::PositionUvColorNormalSkin,
-         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT}, {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
-          {"COLOR", DXGI_FORMAT_R32G32B32_FLOAT}, {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT},
-          {"JOINTS", DXGI_FORMAT_R32G32B32A32_UINT}, {"WEIGHTS", DXGI_FORMAT_R32G32B32A32_FLOAT}}},
+         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
+          {"COLOR", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"JOINTS", DXGI_FORMAT_R32G32B32A32_UINT},
+          {"WEIGHTS", DXGI_FORMAT_R32G32B32A32_FLOAT}}},
         {Mesh::PositionUvNormalSkin,
-         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT}, {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
-          {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT}, {"JOINTS", DXGI_FORMAT_R32G32B32A32_UINT},
+         {{"POSITION", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"TEXCOORD", DXGI_FORMAT_R32G32_FLOAT},
+          {"NORMAL", DXGI_FORMAT_R32G32B32_FLOAT},
+          {"JOINTS", DXGI_FORMAT_R32G32B32A32_UINT},
           {"WEIGHTS", DXGI_FORMAT_R32G32B32A32_FLOAT}}},
         {Mesh::PositionUv, {}},
     };
@@ -142,7 +153,7 @@ TEST(Packing, SettersWriteAtTheirOffsets) {
     shader.sendMatrix3x3("m3", m3);
     shader.sendVector3D("v3", {10, 11, 12});
     shader.sendMatrix4x4("m4", m4);
-    shader.sendFloat("F", 99.0f);  // differs only in case: nothing
+    shader.sendFloat("F", 99.0f); // differs only in case: nothing
     shader.sendFloat("nope", 99.0f);
     auto word = [&](int i) {
         float v;

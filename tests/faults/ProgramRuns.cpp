@@ -60,8 +60,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
     return result;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const char* folder, const char* log, int descriptor3 = -1) {
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const char* folder,
+            const char* log, int descriptor3 = -1) {
     std::vector<char*> argv, envp;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));

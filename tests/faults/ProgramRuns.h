@@ -17,10 +17,10 @@ struct ProgramRun {
     bool endsOnItsOwn = false;
 
     // What happened.
-    int exitCode = -1;     // when the program returned
-    int signal = 0;        // when a signal ended it; SIGKILL when it did not close on its own
-    bool closed = false;   // still running after its time, then closed on request
-    std::string output;    // standard output and standard error together
+    int exitCode = -1;   // when the program returned
+    int signal = 0;      // when a signal ended it; SIGKILL when it did not close on its own
+    bool closed = false; // still running after its time, then closed on request
+    std::string output;  // standard output and standard error together
 
     bool crashed() const;
     std::string describe() const; // how it ended, and the end of its output

@@ -31,11 +31,11 @@ struct MissingFile {
     bool fatal;
 };
 const MissingFile missingFiles[] = {
-    {".png", "IMAGE: could not open ", false},     {".bmp", "IMAGE: could not open ", false},
-    {".cur", "CURSOR: cannot open ", false},       {".ogg", "SOUND: cannot open ", false},
-    {".wav", "SOUND: cannot open ", false},        {".ttf", "FONT: cannot open ", false},
-    {".mesh", "MESH: cannot open ", false},        {".vert", "Could not load shader: ", false},
-    {".frag", "Could not load shader: ", false},   {".hlsl", "Could not load shader: ", true},
+    {".png", "IMAGE: could not open ", false},   {".bmp", "IMAGE: could not open ", false},
+    {".cur", "CURSOR: cannot open ", false},     {".ogg", "SOUND: cannot open ", false},
+    {".wav", "SOUND: cannot open ", false},      {".ttf", "FONT: cannot open ", false},
+    {".mesh", "MESH: cannot open ", false},      {".vert", "Could not load shader: ", false},
+    {".frag", "Could not load shader: ", false}, {".hlsl", "Could not load shader: ", true},
 };
 
 const MissingFile* missingFileRule(const std::string& name) {
@@ -79,9 +79,8 @@ std::string vulkan10Manifest() {
             std::ifstream in(entry.path());
             std::stringstream text;
             text << in.rdbuf();
-            const std::string lowered =
-                std::regex_replace(text.str(), std::regex("\"api_version\"\\s*:\\s*\"[0-9.]+\""),
-                                   "\"api_version\": \"1.0.0\"");
+            const std::string lowered = std::regex_replace(
+                text.str(), std::regex("\"api_version\"\\s*:\\s*\"[0-9.]+\""), "\"api_version\": \"1.0.0\"");
             const std::string path = temporaryFolder() + "/lvp_vulkan10.json";
             std::ofstream(path) << lowered;
             return path;
@@ -152,11 +151,11 @@ TEST_F(StartupFaultsTest, NoDataFolder) {
     runAll(runs, runSeconds, parallelRuns);
 
     expectRanOn(runs[0]);
-    for (const char* text : {"IMAGE: could not open data/Cendrak/blackpixel.bmp", "IMAGE: could not open data/Cendrak/grass.png",
-                             "CURSOR: cannot open data/Cendrak/cursorAxe.cur", "MESH: cannot open data/Cendrak/quad.mesh",
-                             "Could not load shader: data/Cendrak/tiles.vert", "Could not load shader: data/Cendrak/text.frag",
-                             "SOUND: cannot open data/Cendrak/fire_loopable.ogg",
-                             "FONT: cannot open data/Cendrak/PatuaOne-Regular.ttf"})
+    for (const char* text :
+         {"IMAGE: could not open data/Cendrak/blackpixel.bmp", "IMAGE: could not open data/Cendrak/grass.png",
+          "CURSOR: cannot open data/Cendrak/cursorAxe.cur", "MESH: cannot open data/Cendrak/quad.mesh",
+          "Could not load shader: data/Cendrak/tiles.vert", "Could not load shader: data/Cendrak/text.frag",
+          "SOUND: cannot open data/Cendrak/fire_loopable.ogg", "FONT: cannot open data/Cendrak/PatuaOne-Regular.ttf"})
         expectSaid(runs[0], text);
 
     expectEnded(runs[1]);

@@ -66,9 +66,7 @@ protected:
     }
 };
 
-TEST_F(ArrivalSequenceTest, FirstArrivalsOfTheFirstGame) {
-    expectFirstArrivals();
-}
+TEST_F(ArrivalSequenceTest, FirstArrivalsOfTheFirstGame) { expectFirstArrivals(); }
 
 TEST_F(ArrivalSequenceTest, FirstArrivalsAfterANewGameMidway) {
     ticks(1000); // arrivals, walking and fire have used the generators

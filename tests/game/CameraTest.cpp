@@ -38,9 +38,9 @@ TEST_F(PlayerTest, CameraStaysPinnedOnTheBuiltInMap) {
         Key key;
         vec2i mouse;
     } const cases[] = {
-        {Key::Right, {640, 300}}, {Key::Left, {640, 300}}, {Key::Up, {640, 300}}, {Key::Down, {640, 300}},
-        {Key::Count, {0, 300}},   {Key::Count, {1279, 300}}, {Key::Count, {640, 0}}, {Key::Count, {640, 719}},
-        {Key::Right, {1279, 719}},
+        {Key::Right, {640, 300}}, {Key::Left, {640, 300}},  {Key::Up, {640, 300}},
+        {Key::Down, {640, 300}},  {Key::Count, {0, 300}},   {Key::Count, {1279, 300}},
+        {Key::Count, {640, 0}},   {Key::Count, {640, 719}}, {Key::Right, {1279, 719}},
     };
     for (const Case& c : cases) {
         if (c.key != Key::Count)
@@ -60,8 +60,8 @@ TEST_F(PlayerTest, PixelsAndCellsConvertBothWays) {
     struct Case {
         vec2i pixel, cell;
     } const cases[] = {
-        {{0, 0}, {0, 0}},     {{60, 60}, {0, 0}},  {{61, 61}, {1, 1}},   {{883, 152}, {14, 2}},
-        {{-60, -60}, {0, 0}}, // up to a tile outside the map still truncates to 0
+        {{0, 0}, {0, 0}},      {{60, 60}, {0, 0}},      {{61, 61}, {1, 1}},
+        {{883, 152}, {14, 2}}, {{-60, -60}, {0, 0}}, // up to a tile outside the map still truncates to 0
         {{-61, 100}, {-1, 1}}, {{1279, 650}, {20, 10}},
     };
     for (const Case& c : cases) {

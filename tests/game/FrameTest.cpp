@@ -10,9 +10,12 @@ TEST_F(GameTest, FramesRunWholeTicksOfFourMilliseconds) {
         float remainder;
         float frameDuration;
     } const cases[] = {
-        {0.002f, 0, 0.002f, 0.002f},        {0.004f, 0, 0.004f, 0.004f},
-        {0.005f, 1, 0.001f, 0.005f},        {1.0f / 70.0f, 3, 1.0f / 70.0f - 0.012f, 1.0f / 70.0f},
-        {1.0f / 90.0f, 2, 1.0f / 90.0f - 0.008f, 1.0f / 90.0f}, {0.033f, 8, 0.001f, 0.033f},
+        {0.002f, 0, 0.002f, 0.002f},
+        {0.004f, 0, 0.004f, 0.004f},
+        {0.005f, 1, 0.001f, 0.005f},
+        {1.0f / 70.0f, 3, 1.0f / 70.0f - 0.012f, 1.0f / 70.0f},
+        {1.0f / 90.0f, 2, 1.0f / 90.0f - 0.008f, 1.0f / 90.0f},
+        {0.033f, 8, 0.001f, 0.033f},
         {0.1f, 8, 0.001f, 0.033f},
     };
     for (const Case& c : cases) {
@@ -91,8 +94,8 @@ TEST_F(GameTest, WholeGameEndsWithTheRocket) {
     // Four seconds of ignition at 1/70 s a frame, then 3.85 s of flight.
     EXPECT_NEAR((first.liftOffFrame - first.launchFrame) / 70.0f, 4.0f, 0.02f);
     EXPECT_NEAR((first.endFrame - first.liftOffFrame) / 70.0f, 3.85f, 0.02f);
-    std::printf("launch after %.1f s of play, %u saved, %u screams, up to %u runners\n",
-                first.launchFrame / 70.0f, first.saved, first.screams, first.maxRunners);
+    std::printf("launch after %.1f s of play, %u saved, %u screams, up to %u runners\n", first.launchFrame / 70.0f,
+                first.saved, first.screams, first.maxRunners);
 
     // The game's own generator makes every game the same; only cosmetic choices differ.
     game->reset();

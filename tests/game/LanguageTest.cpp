@@ -60,17 +60,17 @@ TEST_F(LanguageTest, ChosenFromTheLocaleVariables) {
         {"de:en", nullptr, nullptr, "fr_FR.UTF-8", "de:en"},       // LANGUAGE first
         {nullptr, "en_US.UTF-8", "fr_FR", "de_DE", "en_US.UTF-8"}, // then LC_ALL, LC_MESSAGES, LANG
         {nullptr, nullptr, "fr_FR", "en_GB", "fr_FR"},
-        {nullptr, "", "", "en_GB", "en_GB"}, // empty is unset
+        {nullptr, "", "", "en_GB", "en_GB"},     // empty is unset
         {"en", "C", nullptr, "en_GB.UTF-8", ""}, // an explicit C locale means untranslated
         {"en", nullptr, "POSIX", nullptr, ""},
-        {"en", nullptr, nullptr, "C.UTF-8", "en"}, // C.UTF-8 is a locale like any other
+        {"en", nullptr, nullptr, "C.UTF-8", "en"},  // C.UTF-8 is a locale like any other
         {nullptr, nullptr, nullptr, "C.UTF-8", ""}, // but names no language
     };
     for (const Case& c : cases) {
         auto show = [](const char* s) { return s ? "\"" + std::string(s) + "\"" : std::string("unset"); };
         EXPECT_EQ(Translation::chooseLanguages(c.language, c.lcAll, c.lcMessages, c.lang), c.chosen)
-            << "LANGUAGE " << show(c.language) << ", LC_ALL " << show(c.lcAll) << ", LC_MESSAGES "
-            << show(c.lcMessages) << ", LANG " << show(c.lang);
+            << "LANGUAGE " << show(c.language) << ", LC_ALL " << show(c.lcAll) << ", LC_MESSAGES " << show(c.lcMessages)
+            << ", LANG " << show(c.lang);
     }
 }
 

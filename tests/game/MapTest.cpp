@@ -126,8 +126,8 @@ TEST_F(GameTest, ObstaclesAreTreesAndFire) {
 
 TEST(CendrakTiles, WaterBurnsOnlyGrassAndTrees) {
     const Cendrak::TileType cases[][2] = {
-        {Cendrak::Grass, Cendrak::BurntGrass},   {Cendrak::BurntGrass, Cendrak::BurntGrass},
-        {Cendrak::Tree, Cendrak::BurntTree},     {Cendrak::BurntTree, Cendrak::BurntTree},
+        {Cendrak::Grass, Cendrak::BurntGrass},    {Cendrak::BurntGrass, Cendrak::BurntGrass},
+        {Cendrak::Tree, Cendrak::BurntTree},      {Cendrak::BurntTree, Cendrak::BurntTree},
         {Cendrak::LaunchPad, Cendrak::LaunchPad}, {Cendrak::LaunchPadStriped, Cendrak::LaunchPadStriped},
     };
     for (const auto& c : cases)

@@ -194,11 +194,8 @@ TEST(CendrakRemoval, LastRecordsFillTheHoles) {
         std::vector<unsigned> removed;
         std::vector<int> remaining;
     } const cases[] = {
-        {{}, {0, 1, 2, 3, 4, 5}},
-        {{1}, {0, 5, 2, 3, 4}},
-        {{1, 4, 5}, {0, 3, 2}},
-        {{0, 1, 2, 3, 4, 5}, {}},
-        {{0, 2}, {4, 1, 5, 3}},
+        {{}, {0, 1, 2, 3, 4, 5}}, {{1}, {0, 5, 2, 3, 4}}, {{1, 4, 5}, {0, 3, 2}},
+        {{0, 1, 2, 3, 4, 5}, {}}, {{0, 2}, {4, 1, 5, 3}},
     };
     for (const Case& c : cases) {
         int records[6] = {0, 1, 2, 3, 4, 5};
@@ -215,8 +212,7 @@ protected:
         coolMap();
     }
     // Ticks until the condition holds, or -1 within `limit`.
-    template <class Condition>
-    int ticksUntil(Condition condition, int limit) {
+    template <class Condition> int ticksUntil(Condition condition, int limit) {
         for (int tick = 1; tick <= limit; tick++) {
             game->simulateTick();
             if (condition())

@@ -6,9 +6,9 @@ TEST_F(GameTest, PadFieldCountsStepsAroundTrees) {
         vec2i cell;
         int score;
     } const cases[] = {
-        {{14, 2}, 0},       {{13, 2}, 1},       {{14, 4}, 2},      {{5, 9}, 16}, // down, along row 4, down
-        {{6, 9}, 15},       {{1, 1}, 14},       {{10, 7}, 2000000}, // a tree
-        {{0, 1}, 2000000},  {{20, 4}, 2000000}, // burning border trees
+        {{14, 2}, 0},      {{13, 2}, 1},       {{14, 4}, 2},       {{5, 9}, 16}, // down, along row 4, down
+        {{6, 9}, 15},      {{1, 1}, 14},       {{10, 7}, 2000000},               // a tree
+        {{0, 1}, 2000000}, {{20, 4}, 2000000},                                   // burning border trees
         {{19, 1}, 6},
     };
     for (const Case& c : cases)

@@ -2,7 +2,6 @@
 // voices play or are paused and at what volume, and once what the mix holds.
 #include "tests/game/InputHarness.h"
 
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -15,7 +14,8 @@ SoundSource tone(double seconds, double amplitude, bool looping) {
     s.sampleRate = 44100;
     s.looping = looping;
     for (size_t i = 0; i < size_t(seconds * 44100); i++)
-        s.samples.push_back(int16_t(std::lrint(amplitude * 32767.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100))));
+        s.samples.push_back(
+            int16_t(std::lrint(amplitude * 32767.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100))));
     return s;
 }
 
@@ -28,7 +28,8 @@ void hear(SoundEngine& engine, double seconds, std::vector<float>& frames) {
 
 // Root mean square over [begin, end) seconds of an interleaved capture.
 double rms(const std::vector<float>& frames, int channels, double begin, double end) {
-    const size_t first = size_t(begin * 44100) * channels, last = std::min(frames.size(), size_t(end * 44100) * channels);
+    const size_t first = size_t(begin * 44100) * channels,
+                 last = std::min(frames.size(), size_t(end * 44100) * channels);
     double sum = 0.0;
     for (size_t i = first; i < last; i++)
         sum += double(frames[i]) * frames[i];
@@ -46,8 +47,8 @@ protected:
         soundEngine = &engine;
         PlayerTest::SetUp();
         // The data folder holds no sounds for the tests: give every source a tone, then start again.
-        for (SoundSource* loop : {&game->fireSound, &game->crowdSound, &game->crowdSound2, &game->waterSound,
-                                  &game->planeSound})
+        for (SoundSource* loop :
+             {&game->fireSound, &game->crowdSound, &game->crowdSound2, &game->waterSound, &game->planeSound})
             *loop = tone(0.5, 0.1, true);
         game->rocketSound = tone(3.0, 0.1, false);
         game->axeSound = tone(0.3, 0.1, false);
@@ -90,14 +91,13 @@ TEST_F(SoundCueTest, LoopVolumesFollowWhatIsInView) {
         int burning, people, runners;
         float fire, crowd, screams;
     } const cases[] = {
-        {210, 0, 0, 2.0f * 210.0f / 248.0625f, 0.0f, 0.0f},
-        {0, 205, 0, 0.0f, 1.0f, 0.0f},
-        {0, 204, 0, 0.0f, 1020.0f / 1024.0f, 0.0f},
-        {0, 1, 137, 0.0f, 5.0f / 1024.0f, 2.0f},
+        {210, 0, 0, 2.0f * 210.0f / 248.0625f, 0.0f, 0.0f}, {0, 205, 0, 0.0f, 1.0f, 0.0f},
+        {0, 204, 0, 0.0f, 1020.0f / 1024.0f, 0.0f},         {0, 1, 137, 0.0f, 5.0f / 1024.0f, 2.0f},
         {0, 0, 136, 0.0f, 0.0f, 2040.0f / 1024.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.burning << " burning, " << c.people << " people, " << c.runners << " runners");
+        SCOPED_TRACE(testing::Message() << c.burning << " burning, " << c.people << " people, " << c.runners
+                                        << " runners");
         coolMap();
         for (int i = 0; i < c.burning; i++)
             game->temperatures[i] = 1200;

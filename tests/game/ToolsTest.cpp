@@ -113,9 +113,8 @@ TEST_F(PlayerTest, ClickSendsABomberOverOneCell) {
         int dx, dy;
         vec2i direction, cell;
     } const cases[] = {
-        {0, 0, {0, 1}, {8, -1}},  {20, 5, {1, 0}, {-1, 3}},  {-20, 5, {-1, 0}, {21, 3}},
-        {5, 20, {0, 1}, {8, -1}}, {5, -20, {0, -1}, {8, 10}}, {10, 10, {0, 1}, {8, -1}},
-        {-10, -10, {0, -1}, {8, 10}},
+        {0, 0, {0, 1}, {8, -1}},    {20, 5, {1, 0}, {-1, 3}},  {-20, 5, {-1, 0}, {21, 3}},   {5, 20, {0, 1}, {8, -1}},
+        {5, -20, {0, -1}, {8, 10}}, {10, 10, {0, 1}, {8, -1}}, {-10, -10, {0, -1}, {8, 10}},
     };
     for (const Case& c : cases) {
         game->reset();
@@ -187,8 +186,8 @@ TEST_F(PlayerTest, SprayPaintsTheArrowOfTheDrag) {
         int dx, dy;
         Cendrak::Marker arrow;
     } const cases[] = {
-        {40, 0, Cendrak::ArrowRight}, {-40, 10, Cendrak::ArrowLeft}, {0, 40, Cendrak::ArrowUp},
-        {5, -40, Cendrak::ArrowDown}, {25, 25, Cendrak::ArrowUp},    {0, 0, Cendrak::ArrowUp},
+        {40, 0, Cendrak::ArrowRight},   {-40, 10, Cendrak::ArrowLeft}, {0, 40, Cendrak::ArrowUp},
+        {5, -40, Cendrak::ArrowDown},   {25, 25, Cendrak::ArrowUp},    {0, 0, Cendrak::ArrowUp},
         {-25, -25, Cendrak::ArrowDown},
     };
     chooseTool(1);
@@ -216,7 +215,7 @@ TEST_F(PlayerTest, ReleaseInThePressedCellGoesTheWayThePreviewShows) {
         vec2i press, release; // pixels from the centre of cell (8, 3)
         vec2i way;
     } const cases[] = {
-        {{-20, 0}, {-10, 0}, {-1, 0}},  {{0, 20}, {0, 5}, {0, 1}},      {{15, -20}, {15, -5}, {1, 0}},
+        {{-20, 0}, {-10, 0}, {-1, 0}},    {{0, 20}, {0, 5}, {0, 1}},     {{15, -20}, {15, -5}, {1, 0}},
         {{-5, -20}, {-20, -20}, {0, -1}}, {{20, 20}, {-20, 2}, {-1, 0}}, {{-20, 0}, {90, 0}, {1, 0}},
     };
     const vec2i cell = {8, 3};

@@ -55,12 +55,12 @@ TEST_F(WalkerTest, CornersAreTimedByTheirLengthInTheLane) {
         int ticks;
         vec2i entered; // where the cell after the corner is entered
     } const cases[] = {
-        {0, Cendrak::ArrowRight, 150, 212, {-127, 0}},      // d = 255
-        {50, Cendrak::ArrowRight, 160, 128, {-127, 50}},    // inside corner, d = 255 - 2L = 155
+        {0, Cendrak::ArrowRight, 150, 212, {-127, 0}},       // d = 255
+        {50, Cendrak::ArrowRight, 160, 128, {-127, 50}},     // inside corner, d = 255 - 2L = 155
         {-127, Cendrak::ArrowRight, 120, 360, {-127, -127}}, // outside corner, d = 509: three paces
         {-127, Cendrak::ArrowRight, 199, 398, {-127, -127}}, // d = 509: two paces
-        {50, Cendrak::ArrowLeft, 160, 160, {127, -50}},     // d = 255 + 2L = 355: one pace
-        {127, Cendrak::ArrowRight, 150, 0, {}},             // d = 1
+        {50, Cendrak::ArrowLeft, 160, 160, {127, -50}},      // d = 255 + 2L = 355: one pace
+        {127, Cendrak::ArrowRight, 150, 0, {}},              // d = 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lane " << c.lane << " arrow " << c.arrow << " pace " << c.pace);
@@ -121,9 +121,8 @@ TEST_F(WalkerTest, DisplayPositionOfStraightStandingAndUTurn) {
         int tick;
         vec2f expected;
     } const cases[] = {
-        {down, 0, {sx, sy}},   {down, 50, {sx, sy - 0.5f}}, {down, 100, {sx, sy - 1.0f}},
-        {still, 50, {sx, sy}}, {up, 25, {sx, sy - 0.375f}}, {up, 50, {sx, sy - 0.5f}},
-        {up, 75, {sx, sy - 0.375f}}, {up, 100, {sx, sy}},
+        {down, 0, {sx, sy}},         {down, 50, {sx, sy - 0.5f}}, {down, 100, {sx, sy - 1.0f}}, {still, 50, {sx, sy}},
+        {up, 25, {sx, sy - 0.375f}}, {up, 50, {sx, sy - 0.5f}},   {up, 75, {sx, sy - 0.375f}},  {up, 100, {sx, sy}},
     };
     for (const Case& c : cases) {
         b.direction = c.direction;
@@ -151,10 +150,9 @@ TEST_F(WalkerTest, TargetsAndArrowsDecideWithoutDrawing) {
         int here; // field value of the walker's cell
         vec2i expected;
     } const cases[] = {
-        {Cendrak::NoMarker, 0, still},     {Cendrak::ArrowLeft, 0, still}, // a target wins over an arrow
-        {Cendrak::ArrowLeft, 5, left},     {Cendrak::ArrowRight, 5, right},
-        {Cendrak::ArrowUp, 5, up},         {Cendrak::ArrowDown, 5, down},
-        {Cendrak::Axe, 0, still},
+        {Cendrak::NoMarker, 0, still}, {Cendrak::ArrowLeft, 0, still}, // a target wins over an arrow
+        {Cendrak::ArrowLeft, 5, left}, {Cendrak::ArrowRight, 5, right}, {Cendrak::ArrowUp, 5, up},
+        {Cendrak::ArrowDown, 5, down}, {Cendrak::Axe, 0, still},
     };
     score(4, 5, 1);
     tile(6, 5) = Cendrak::Tree; // an arrow may point at a tree
@@ -183,8 +181,8 @@ TEST_F(WalkerTest, TiesAreBrokenByOneDrawOfTheWalkersGenerator) {
         vec2i expected;
         Cendrak::RandomState after;
     } const cases[] = {
-        {0, right, {17, 512}}, // draw 1, t = 1: s0' = 0 ^ 1 ^ 16
-        {1, left, {64, 0}},    // draw 2, t = 0
+        {0, right, {17, 512}},   // draw 1, t = 1: s0' = 0 ^ 1 ^ 16
+        {1, left, {64, 0}},      // draw 2, t = 0
         {2, right, {179, 1536}}, // draw 3, t = 3: s0' = 128 ^ 3 ^ 48
         {3, left, {226, 1024}},  // draw 4, t = 2: s0' = 192 ^ 2 ^ 32
     };
@@ -210,11 +208,11 @@ TEST_F(WalkerTest, TiesAreBrokenByOneDrawOfTheWalkersGenerator) {
 
 TEST_F(WalkerTest, BlockedNeighboursCountOnlyAsTargets) {
     score(5, 5, 1);
-    score(6, 5, 0);       // a marked tree
-    score(4, 5, 0);       // a target, but on fire and not marked... still a target
+    score(6, 5, 0); // a marked tree
+    score(4, 5, 0); // a target, but on fire and not marked... still a target
     tile(6, 5) = Cendrak::Tree;
     temperature(4, 5) = 1300;
-    score(5, 6, 2);       // a tree that is not a target: no candidate
+    score(5, 6, 2); // a tree that is not a target: no candidate
     tile(5, 6) = Cendrak::Tree;
     score(5, 4, 0);
     temperature(5, 4) = 0; // walkable target
@@ -256,9 +254,9 @@ TEST_F(WalkerTest, WithNothingReachableAnyDirectionOnTheMapWillDo) {
         uint16_t seed;
         vec2i expected;
     } cases[] = {
-        {{5, 5}, 0, right}, {{5, 5}, 1, down}, {{5, 5}, 2, up}, {{5, 5}, 3, left}, // 9..12 modulo 4
-        {{0, 0}, 0, up},    {{0, 0}, 1, right},                                   // of right, up
-        {{20, 9}, 0, down}, {{20, 9}, 1, left},                                   // of left, down
+        {{5, 5}, 0, right}, {{5, 5}, 1, down},  {{5, 5}, 2, up}, {{5, 5}, 3, left}, // 9..12 modulo 4
+        {{0, 0}, 0, up},    {{0, 0}, 1, right},                                     // of right, up
+        {{20, 9}, 0, down}, {{20, 9}, 1, left},                                     // of left, down
     };
     for (const auto& c : cases) {
         Cendrak::Bonhomme b = walker(c.cell, down, 0, 150);
@@ -328,10 +326,10 @@ TEST(CendrakGeometry, RotationsOfTheFourTurnsAndTheirCentres) {
         float z;
         vec3f centre;
     } const cases[] = {
-        {down, right, s, {1, 0, 0}},  {right, up, s, {0, 1, 0}},   {up, left, s, {-1, 0, 0}},
-        {left, down, s, {0, -1, 0}},  {down, left, -s, {-1, 0, 0}}, {left, up, -s, {0, 1, 0}},
-        {up, right, -s, {1, 0, 0}},   {right, down, -s, {0, -1, 0}}, {down, down, -s, {0, 0, 0}},
-        {down, up, -s, {0, 0, 0}},    {down, still, -s, {0, 0, 0}},
+        {down, right, s, {1, 0, 0}}, {right, up, s, {0, 1, 0}},     {up, left, s, {-1, 0, 0}},
+        {left, down, s, {0, -1, 0}}, {down, left, -s, {-1, 0, 0}},  {left, up, -s, {0, 1, 0}},
+        {up, right, -s, {1, 0, 0}},  {right, down, -s, {0, -1, 0}}, {down, down, -s, {0, 0, 0}},
+        {down, up, -s, {0, 0, 0}},   {down, still, -s, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         const Quaternion q = game.computeRotation(c.from, c.to);

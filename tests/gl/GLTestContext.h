@@ -48,9 +48,9 @@ protected:
         Renderer::renderer.frameCallbacks.clear();
         Renderer::renderer.viewPort(0, 0, windowWidth, windowHeight);
         Renderer::renderer.scissor(0, 0, windowWidth, windowHeight);
-        directory = std::filesystem::temp_directory_path() /
-                    ("cendrak-gl-" + std::to_string(getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory =
+            std::filesystem::temp_directory_path() / ("cendrak-gl-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory);
     }
 
@@ -67,8 +67,7 @@ protected:
     }
 
     // A shader loaded from two files written here, with the layout-0 inputs and the given uniforms.
-    std::unique_ptr<Shader> makeShader(const std::string& name, const std::string& vertex,
-                                       const std::string& fragment,
+    std::unique_ptr<Shader> makeShader(const std::string& name, const std::string& vertex, const std::string& fragment,
                                        std::vector<Shader::UniformLayout> uniforms,
                                        Mesh::VertexInputDesc layout = Mesh::PositionUvColorNormal) {
         writeFile(name + ".vert", vertex);
@@ -91,18 +90,16 @@ protected:
 
     // Size in bytes of a GL buffer's storage (GL 1.5 query the renderer itself does not need).
     static GLint bufferSize(GLenum target, GLuint buffer) {
-        auto getParameter = reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(
-            SDL_GL_GetProcAddress("glGetBufferParameteriv"));
+        auto getParameter =
+            reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetBufferParameteriv"));
         GLint size = -1;
         gli::glBindBuffer(target, buffer);
         getParameter(target, GL_BUFFER_SIZE, &size);
         return size;
     }
 
-    template <typename T>
-    static std::vector<T> bufferContents(GLenum target, GLuint buffer, size_t count) {
-        auto getSubData = reinterpret_cast<PFNGLGETBUFFERSUBDATAPROC>(
-            SDL_GL_GetProcAddress("glGetBufferSubData"));
+    template <typename T> static std::vector<T> bufferContents(GLenum target, GLuint buffer, size_t count) {
+        auto getSubData = reinterpret_cast<PFNGLGETBUFFERSUBDATAPROC>(SDL_GL_GetProcAddress("glGetBufferSubData"));
         std::vector<T> out(count);
         gli::glBindBuffer(target, buffer);
         getSubData(target, 0, (GLsizeiptr)(count * sizeof(T)), out.data());
@@ -138,8 +135,8 @@ void main() { gl_FragColor = vec4(color, 1.0); }
 
 // Layout-0 vertices of an axis-aligned rectangle (x0, y0)..(x1, y1) at z 0 in one colour, uv 0..1,
 // appended with its two counter-clockwise triangles.
-inline void addRectangle(std::vector<float>& vertices, std::vector<unsigned>& indices, float x0,
-                         float y0, float x1, float y1, float r, float g, float b) {
+inline void addRectangle(std::vector<float>& vertices, std::vector<unsigned>& indices, float x0, float y0, float x1,
+                         float y1, float r, float g, float b) {
     unsigned first = (unsigned)(vertices.size() / 11);
     const float corners[4][4] = {{x0, y0, 0, 0}, {x0, y1, 0, 1}, {x1, y0, 1, 0}, {x1, y1, 1, 1}};
     for (const auto& c : corners) {

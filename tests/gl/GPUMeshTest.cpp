@@ -136,10 +136,8 @@ TEST_F(GPUMeshTest, RenderSendsModelItsInverseAndTheFullProduct) {
         std::vector<float> inverse;
     };
     const Case cases[] = {
-        {"scaled and moved", {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 7, 8, 9, 1},
-         {0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2}},
-        {"singular: sent as it is", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-         {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"scaled and moved", {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 7, 8, 9, 1}, {0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2}},
+        {"singular: sent as it is", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
     };
     float mvp[16];
     pixelProjection(mvp, windowWidth, windowHeight);

@@ -9,10 +9,8 @@
 #include <vector>
 
 // rows top-down, channels 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA), 8 bits each.
-inline bool writePNG(const std::string& path, int width, int height, int channels,
-                     const std::vector<uint8_t>& rows) {
-    const png_uint_32 formats[5] = {0, PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB,
-                                    PNG_FORMAT_RGBA};
+inline bool writePNG(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& rows) {
+    const png_uint_32 formats[5] = {0, PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = (png_uint_32)width;
@@ -22,8 +20,7 @@ inline bool writePNG(const std::string& path, int width, int height, int channel
 }
 
 // pixels as (b, g, r) triples, rows bottom-up as BMP stores them; rows padded to 4 bytes here.
-inline void writeBMP24(const std::string& path, int width, int height,
-                       const std::vector<uint8_t>& bgr) {
+inline void writeBMP24(const std::string& path, int width, int height, const std::vector<uint8_t>& bgr) {
     int rowBytes = (width * 3 + 3) / 4 * 4;
     uint32_t imageSize = (uint32_t)(rowBytes * height);
     std::vector<uint8_t> file(54 + imageSize, 0);
@@ -45,6 +42,6 @@ inline void writeBMP24(const std::string& path, int width, int height,
         for (int x = 0; x < width * 3; x++)
             file[54 + y * rowBytes + x] = bgr[(y * width) * 3 + x];
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                               (std::streamsize)file.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), (std::streamsize)file.size());
 }

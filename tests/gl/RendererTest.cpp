@@ -103,8 +103,7 @@ TEST_F(BufferTest, IndexUpdateSetsTheCountOnlyWhenItFits) {
     EXPECT_EQ(r.updateIndexBuffer(handle, 9, nine), handle);
     EXPECT_EQ(r.indexBuffers[handle].count, 9u);
     EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffers[handle].buffer), 36);
-    EXPECT_EQ(bufferContents<unsigned>(GL_ELEMENT_ARRAY_BUFFER, name, 9),
-              std::vector<unsigned>(nine, nine + 9));
+    EXPECT_EQ(bufferContents<unsigned>(GL_ELEMENT_ARRAY_BUFFER, name, 9), std::vector<unsigned>(nine, nine + 9));
 }
 
 TEST_F(BufferTest, AnEarlierGLErrorIsNotTakenForAnOverflowingUpdate) {
@@ -179,8 +178,7 @@ TEST_F(BufferTest, DrawAfterASmallerIndexUpdateUsesTheNewCount) {
     std::vector<unsigned> indices;
     addRectangle(vertices, indices, 10, 10, 40, 40, 1, 0, 0);
     addRectangle(vertices, indices, 60, 10, 90, 40, 0, 0, 1);
-    unsigned vertexInput =
-        r.createVertexInputBuffer(8, vertices.data(), Mesh::PositionUvColorNormal);
+    unsigned vertexInput = r.createVertexInputBuffer(8, vertices.data(), Mesh::PositionUvColorNormal);
     unsigned indexBuffer = r.createIndexBuffer(12, indices.data());
     float projection[16];
     pixelProjection(projection, windowWidth, windowHeight);

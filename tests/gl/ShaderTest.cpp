@@ -74,9 +74,12 @@ TEST_F(ShaderTest, SetInputInstallsTheTableOfTheLayout) {
     skin.push_back({"inJoints", 4, 1, 44});
     skin.push_back({"inWeights", 4, 0, 60});
     const std::pair<Mesh::VertexInputDesc, std::vector<Input>> cases[] = {
-        {Mesh::PositionUvColorNormal, base}, {Mesh::PositionUvColorNormalSkin, skin},
-        {Mesh::PositionUvNormal, {}},        {Mesh::PositionUv, {}},
-        {Mesh::PositionOnly, {}},            {Mesh::PositionUvNormalSkin, {}},
+        {Mesh::PositionUvColorNormal, base},
+        {Mesh::PositionUvColorNormalSkin, skin},
+        {Mesh::PositionUvNormal, {}},
+        {Mesh::PositionUv, {}},
+        {Mesh::PositionOnly, {}},
+        {Mesh::PositionUvNormalSkin, {}},
     };
     for (const auto& [layout, expected] : cases) {
         Shader shader;
@@ -111,8 +114,7 @@ TEST_F(ShaderTest, UnknownNamesHaveDifferentDefaultLocations) {
     EXPECT_EQ(shader->findInputLocation("inNothing"), 0);
     EXPECT_EQ(shader->findUniformLocation("nothing"), -1);
     EXPECT_GE(shader->findUniformLocation("mvMat"), 0);
-    EXPECT_EQ(shader->findInputLocation("inVertex"),
-              gli::glGetAttribLocation(shader->programId(), "inVertex"));
+    EXPECT_EQ(shader->findInputLocation("inVertex"), gli::glGetAttribLocation(shader->programId(), "inVertex"));
     EXPECT_EQ(Shader::bound, shader.get());
 }
 
@@ -161,8 +163,7 @@ TEST_F(ShaderTest, BindingAnotherShaderDisablesTheFirstOnesArrays) {
     auto b = makeShader("b", positionOnly, white, {});
     auto enabled = [](int location) {
         GLint on = 0;
-        auto getAttrib = reinterpret_cast<PFNGLGETVERTEXATTRIBIVPROC>(
-            SDL_GL_GetProcAddress("glGetVertexAttribiv"));
+        auto getAttrib = reinterpret_cast<PFNGLGETVERTEXATTRIBIVPROC>(SDL_GL_GetProcAddress("glGetVertexAttribiv"));
         getAttrib((GLuint)location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
         return on != 0;
     };
@@ -217,9 +218,9 @@ void main() {
     gl_Position = vec4(inVertex, 1.0) + 0.0001 * sum;
 }
 )";
-    auto shader = makeShader("many", many, "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n",
-                             {{"m4", -1, 16}, {"m3", -1, 9}, {"bones", -1, 32}, {"f", -1, 1},
-                              {"v2", -1, 2}, {"v3", -1, 3}, {"v4", -1, 4}});
+    auto shader = makeShader(
+        "many", many, "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n",
+        {{"m4", -1, 16}, {"m3", -1, 9}, {"bones", -1, 32}, {"f", -1, 1}, {"v2", -1, 2}, {"v3", -1, 3}, {"v4", -1, 4}});
     shader->bind();
     float values[32];
     for (int i = 0; i < 32; i++)
@@ -298,8 +299,7 @@ in vec3 color;
 out vec4 fragment;
 void main() { fragment = vec4(color, 1.0); }
 )";
-    auto shader = makeShader("skin", skinVertex, skinFragment, {{"mvMat", -1, 16}},
-                             Mesh::PositionUvColorNormalSkin);
+    auto shader = makeShader("skin", skinVertex, skinFragment, {{"mvMat", -1, 16}}, Mesh::PositionUvColorNormalSkin);
     std::vector<float> vertices;
     std::vector<unsigned> indices;
     std::vector<float> plain;
@@ -316,8 +316,7 @@ void main() { fragment = vec4(color, 1.0); }
             vertices.push_back(weight);
     }
     Renderer& r = Renderer::renderer;
-    unsigned vertexInput =
-        r.createVertexInputBuffer(4, vertices.data(), Mesh::PositionUvColorNormalSkin);
+    unsigned vertexInput = r.createVertexInputBuffer(4, vertices.data(), Mesh::PositionUvColorNormalSkin);
     unsigned indexBuffer = r.createIndexBuffer(6, indices.data());
     float projection[16];
     pixelProjection(projection, windowWidth, windowHeight);

@@ -46,8 +46,7 @@ TEST(SpriteBatch, StyleSetsLayerNarrowImageScaleAndColour) {
     const Case cases[] = {
         {"mesh colour, opaque", {0, 1, true, {1, 1, 1, 1}}, 1, 0, {0.5f, 0.25f, 1, 1}},
         {"mesh colour, faded", {3, 1, true, {1, 1, 1, 0.25f}}, 1, 3, {0.5f, 0.25f, 1, 0.25f}},
-        {"narrow image in a double-width layer", {1, 0.5f, true, {1, 1, 1, 1}}, 0.5f, 1,
-         {0.5f, 0.25f, 1, 1}},
+        {"narrow image in a double-width layer", {1, 0.5f, true, {1, 1, 1, 1}}, 0.5f, 1, {0.5f, 0.25f, 1, 1}},
         {"flat colour", {0, 1, false, {1, 0, 0, 0.75f}}, 1, 0, {1, 0, 0, 0.75f}},
     };
     for (const Case& c : cases) {

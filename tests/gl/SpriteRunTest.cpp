@@ -69,8 +69,7 @@ protected:
                 makeShader("colour" + suffix, colourVertex, colourFragment, withExtra("color"))};
     }
 
-    void loadTexture(Texture& texture, const char* name, int width, int height, int channels,
-                     unsigned seed) {
+    void loadTexture(Texture& texture, const char* name, int width, int height, int channels, unsigned seed) {
         const std::string path = (directory / name).string();
         ASSERT_TRUE(writePNG(path, width, height, channels, noise(width, height, channels, seed)));
         texture.load(path.c_str());
@@ -115,8 +114,7 @@ protected:
         mulMatSafe(model, scale, model);
     }
 
-    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h,
-                    float angle) {
+    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h, float angle) {
         shader.bind();
         shader.sendMatrix4x4("projMat", projection);
         if (texture)
@@ -215,8 +213,7 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
             first = std::min(first, i);
         }
     }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", "
-                             << first / 4 / windowWidth;
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
 }
 
 TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
@@ -230,12 +227,21 @@ TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
     const std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
     const Case cases[] = {
         {"textured sprite", spriteVertex, texturedFragment, sprite, Shader::TexturedSprite},
-        {"fading sprite", spriteVertex, fadingFragment,
-         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}}, Shader::FadingSprite},
-        {"colour sprite", colourVertex, colourFragment,
-         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}}, Shader::ColourSprite},
-        {"another uniform", spriteVertex, texturedFragment,
-         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"tint", -1, 4}}, Shader::NotBatched},
+        {"fading sprite",
+         spriteVertex,
+         fadingFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}},
+         Shader::FadingSprite},
+        {"colour sprite",
+         colourVertex,
+         colourFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}},
+         Shader::ColourSprite},
+        {"another uniform",
+         spriteVertex,
+         texturedFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"tint", -1, 4}},
+         Shader::NotBatched},
         {"another vertex shader", colorVertexShader, texturedFragment, sprite, Shader::NotBatched},
         {"another fragment shader", spriteVertex, halfTexturedFragment(), sprite, Shader::NotBatched},
     };

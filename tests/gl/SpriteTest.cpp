@@ -35,8 +35,7 @@ protected:
         quad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
         // Top row red, green; bottom row blue, yellow.
         std::string path = (directory / "quadrants.png").string();
-        ASSERT_TRUE(writePNG(path, 2, 2, 4,
-                             {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255}));
+        ASSERT_TRUE(writePNG(path, 2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255}));
         quadrants.load(path.c_str());
         quadrants.smooth(false);
         std::string redPath = (directory / "red.png").string();
@@ -184,8 +183,7 @@ static constexpr float quarterTurn = 3.14159265f / 2; // radians
 // The matrix helpers multiply the given matrix from the right.
 TEST(ModelMatrixFunctions, MultiplyFromTheRight) {
     auto apply = [](const float* m, vec3f p) {
-        return vec3f{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                     m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+        return vec3f{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                      m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
     };
     struct Case {
@@ -194,13 +192,17 @@ TEST(ModelMatrixFunctions, MultiplyFromTheRight) {
         vec3f point, expected;
     };
     const Case cases[] = {
-        {"translateMat", [](float* m) { GPUModel::translateMat({1, 2, 3}, m); }, {0, 0, 0}, {6, 2, 3}},
+        {"translateMat",
+         [](float* m) {
+             GPUModel::translateMat({1, 2, 3}, m);
+         },
+         {0, 0, 0},
+         {6, 2, 3}},
         {"rotX", [](float* m) { GPUModel::rotX(quarterTurn, m); }, {0, 1, 0}, {5, 0, 1}},
         {"rotY", [](float* m) { GPUModel::rotY(quarterTurn, m); }, {0, 0, 1}, {6, 0, 0}},
         {"rotZ", [](float* m) { GPUModel::rotZ(quarterTurn, m); }, {1, 0, 0}, {5, 1, 0}},
         {"rotation", [](float* m) { GPUModel::rotation(quarterTurn, 0, 0, 1, m); }, {1, 0, 0}, {5, 1, 0}},
-        {"rotationDegres", [](float* m) { GPUModel::rotationDegres(90, 0, 0, 1, m); }, {1, 0, 0},
-         {5, 1, 0}},
+        {"rotationDegres", [](float* m) { GPUModel::rotationDegres(90, 0, 0, 1, m); }, {1, 0, 0}, {5, 1, 0}},
     };
     for (const Case& c : cases) {
         float m[16];

@@ -30,8 +30,8 @@ static void scaleTo(float pixels, float* mvp) {
 TEST(SpriteTrim, OutcomeByImageSupportSizeAndUv) {
     struct Case {
         const char* name;
-        float pixels;              // drawn size of the 128 x 128 image
-        int x0, y0, x1, y1;        // texels with alpha
+        float pixels;       // drawn size of the 128 x 128 image
+        int x0, y0, x1, y1; // texels with alpha
         std::vector<float> vertices;
         SpriteTrim expected;
     };

@@ -28,8 +28,7 @@ static GLint levelWidth(const Texture& texture, int level) {
 }
 
 // A 2 x 2 picture: top row red, green; bottom row blue, yellow.
-static const std::vector<uint8_t> quadrantsRGBA = {255, 0, 0, 255, 0, 255, 0, 255,
-                                                   0, 0, 255, 255, 255, 255, 0, 255};
+static const std::vector<uint8_t> quadrantsRGBA = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
 // The same as BMP (b, g, r), bottom row first.
 static const std::vector<uint8_t> quadrantsBGR = {255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0};
 
@@ -63,8 +62,7 @@ TEST_F(TextureTest, LoadChoosesTheDecoderByTheLastFourCharacters) {
         EXPECT_EQ(texture.format, c.format) << c.name;
         std::vector<uint8_t> got = texels(texture);
         EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), c.firstTexel) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(got.begin() + 4, got.begin() + 7),
-                  (std::vector<uint8_t>{255, 255, 0}))
+        EXPECT_EQ(std::vector<uint8_t>(got.begin() + 4, got.begin() + 7), (std::vector<uint8_t>{255, 255, 0}))
             << c.name << ": the picture's lower right is yellow";
         EXPECT_EQ(got[13], 255) << c.name << ": its upper right green";
     }
@@ -318,10 +316,22 @@ TEST_F(TextureTest, OneColourTexturesSampleNearestWithTheirOwnParametersKept) {
         {"last alpha differs", 4, 4, GL_RGBA, 1, lastDiffers, Texture::Repeat, false},
         {"border wrap", 4, 4, GL_RGBA, 1, grey, Texture::ClampToBorder, false},
         // BMP rows: 3 x 2 BGR padded to 12 bytes; the padding is no texel.
-        {"padded rows", 3, 2, GL_BGR, 4, {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 9, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3, 7, 7, 7},
-         Texture::MirroredRepeat, true},
-        {"second row differs", 3, 2, GL_BGR, 4, {1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 0, 0, 1, 2, 3, 1, 2, 4, 1, 2, 3, 0, 0, 0},
-         Texture::MirroredRepeat, false},
+        {"padded rows",
+         3,
+         2,
+         GL_BGR,
+         4,
+         {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 9, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3, 7, 7, 7},
+         Texture::MirroredRepeat,
+         true},
+        {"second row differs",
+         3,
+         2,
+         GL_BGR,
+         4,
+         {1, 2, 3, 1, 2, 3, 1, 2, 3, 0, 0, 0, 1, 2, 3, 1, 2, 4, 1, 2, 3, 0, 0, 0},
+         Texture::MirroredRepeat,
+         false},
     };
     Texture manyColours;
     manyColours.width = manyColours.height = 2;

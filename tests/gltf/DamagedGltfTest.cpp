@@ -22,8 +22,7 @@ namespace {
 struct Valid {
     Document d;
     std::string rest;
-    Valid()
-    {
+    Valid() {
         d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3");
         d.add<uint16_t>({0, 1, 2, 0}, USHORT, "SCALAR", 0, 3);
         d.add<float>({0, 0, 1, 0, 0, 1, 0, 0, 1}, FLOAT, "VEC3");
@@ -45,22 +44,20 @@ struct Valid {
     std::string glb() const { return glbBytes(json(), d.bin); }
 };
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
-    if (at == std::string::npos) throw std::runtime_error("fixture text not found: " + from);
+    if (at == std::string::npos)
+        throw std::runtime_error("fixture text not found: " + from);
     return text.replace(at, from.size(), to);
 }
 
 // The GLB of the valid document with one piece of its JSON replaced.
-std::string glbWith(const std::string& from, const std::string& to)
-{
+std::string glbWith(const std::string& from, const std::string& to) {
     const Valid v;
     return glbBytes(replaced(v.json(), from, to), v.d.bin);
 }
 
-std::string glbWithBytes(size_t offset, uint32_t value)
-{
+std::string glbWithBytes(size_t offset, uint32_t value) {
     std::string bytes = Valid().glb();
     std::memcpy(bytes.data() + offset, &value, 4);
     return bytes;
@@ -74,8 +71,7 @@ struct Outputs {
     std::vector<std::vector<Transform>> keys;
     float frameRate = 42.0f;
 
-    Outputs()
-    {
+    Outputs() {
         mesh.layout = Mesh::PositionUvColorNormalSkin;
         mesh.quad();
         skeleton.parents = {7};
@@ -86,10 +82,11 @@ struct Outputs {
         keys.assign(1, std::vector<Transform>(4, Transform{{7, 7, 7}, {1, 1, 1}, {0, 0, 0, 1}}));
     }
 
-    bool loadGlb(const std::string& file) { return mesh.loadGLB(file.c_str(), &skeleton, &animation, &keys, &frameRate); }
+    bool loadGlb(const std::string& file) {
+        return mesh.loadGLB(file.c_str(), &skeleton, &animation, &keys, &frameRate);
+    }
 
-    void expectUntouched(const std::string& name) const
-    {
+    void expectUntouched(const std::string& name) const {
         const Outputs fresh;
         EXPECT_EQ(mesh.vertices, fresh.mesh.vertices) << name;
         EXPECT_EQ(mesh.indices, fresh.mesh.indices) << name;
@@ -105,20 +102,20 @@ struct Outputs {
     }
 
     // A successful load must have produced something consistent.
-    void expectConsistent(const std::string& name) const
-    {
-        for (uint32_t index : mesh.indices) ASSERT_LT(index, mesh.getVertexCount()) << name;
+    void expectConsistent(const std::string& name) const {
+        for (uint32_t index : mesh.indices)
+            ASSERT_LT(index, mesh.getVertexCount()) << name;
         EXPECT_EQ(mesh.vertices.size() % Mesh::vertexLayoutSizes[mesh.layout], 0u) << name;
         EXPECT_EQ(skeleton.parents.size(), size_t(skeleton.jointCount)) << name;
         EXPECT_EQ(skeleton.inverseBindMatrices.size(), 16 * size_t(skeleton.jointCount)) << name;
-        for (int32_t parent : skeleton.parents) EXPECT_LT(parent, skeleton.jointCount) << name;
+        for (int32_t parent : skeleton.parents)
+            EXPECT_LT(parent, skeleton.jointCount) << name;
     }
 };
 
 } // namespace
 
-TEST(DamagedGltf, ValidFixtureLoads)
-{
+TEST(DamagedGltf, ValidFixtureLoads) {
     // The damage below is measured against this file, which must load.
     Outputs out;
     const std::string file = path("valid.glb");
@@ -131,8 +128,7 @@ TEST(DamagedGltf, ValidFixtureLoads)
     EXPECT_FLOAT_EQ(out.frameRate, 2.0f);
 }
 
-TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
-{
+TEST(DamagedGltf, DamagedGlbFilesFailCleanly) {
     const std::string positionView = R"({"buffer": 0, "byteOffset": 0, "byteLength": 36})";
     const std::string positionAccessor = R"({"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"})";
     const std::string indexAccessor = R"({"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"})";
@@ -145,44 +141,81 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
         std::function<std::string()> bytes;
     } cases[] = {
         // Reads outside the binary data.
-        {"binary chunk cut short", [] { Valid v; v.d.bin.resize(v.d.bin.size() / 2); return v.glb(); }},
-        {"no binary chunk", [] { Valid v; const std::string g = v.glb(); return g.substr(0, 20 + (v.json().size() + 3) / 4 * 4); }},
-        {"accessor offset past its view", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "\"count\"", "\"byteOffset\": 4, \"count\"")); }},
+        {"binary chunk cut short",
+         [] {
+             Valid v;
+             v.d.bin.resize(v.d.bin.size() / 2);
+             return v.glb();
+         }},
+        {"no binary chunk",
+         [] {
+             Valid v;
+             const std::string g = v.glb();
+             return g.substr(0, 20 + (v.json().size() + 3) / 4 * 4);
+         }},
+        {"accessor offset past its view",
+         [&] {
+             return glbWith(positionAccessor, replaced(positionAccessor, "\"count\"", "\"byteOffset\": 4, \"count\""));
+         }},
         {"view longer than the buffer", [&] { return glbWith(positionView, replaced(positionView, "36", "100000")); }},
-        {"view offset far past the buffer", [&] { return glbWith(positionView, replaced(positionView, "\"byteOffset\": 0", "\"byteOffset\": 2147483000")); }},
-        {"more positions than the view holds", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "3", "4")); }},
-        {"largest possible count", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "\"count\": 3", "\"count\": 2147483647")); }},
-        {"stride overflow", [&] { return glbWith(positionView, replaced(positionView, "}", ", \"byteStride\": 2147483647}")); }},
-        {"stride shorter than an element", [&] { return glbWith(positionView, replaced(positionView, "}", ", \"byteStride\": 4}")); }},
+        {"view offset far past the buffer",
+         [&] {
+             return glbWith(positionView, replaced(positionView, "\"byteOffset\": 0", "\"byteOffset\": 2147483000"));
+         }},
+        {"more positions than the view holds",
+         [&] { return glbWith(positionAccessor, replaced(positionAccessor, "3", "4")); }},
+        {"largest possible count",
+         [&] {
+             return glbWith(positionAccessor, replaced(positionAccessor, "\"count\": 3", "\"count\": 2147483647"));
+         }},
+        {"stride overflow",
+         [&] { return glbWith(positionView, replaced(positionView, "}", ", \"byteStride\": 2147483647}")); }},
+        {"stride shorter than an element",
+         [&] { return glbWith(positionView, replaced(positionView, "}", ", \"byteStride\": 4}")); }},
         {"more indices than the view holds", [&] { return glbWith(indexAccessor, replaced(indexAccessor, "3", "5")); }},
         {"fewer normals than positions", [&] { return glbWith(normalAccessor, replaced(normalAccessor, "3", "2")); }},
-        {"positions without a buffer view", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "\"bufferView\": 0, ", "")); }},
-        {"sparse positions", [&] { return glbWith(positionAccessor, replaced(positionAccessor, "}", ", \"sparse\": {}}")); }},
+        {"positions without a buffer view",
+         [&] { return glbWith(positionAccessor, replaced(positionAccessor, "\"bufferView\": 0, ", "")); }},
+        {"sparse positions",
+         [&] { return glbWith(positionAccessor, replaced(positionAccessor, "}", ", \"sparse\": {}}")); }},
         // Indices.
-        {"index beyond the vertices", [] { Valid v; v.d.bin[36 + 2] = 3; return v.glb(); }},
+        {"index beyond the vertices",
+         [] {
+             Valid v;
+             v.d.bin[36 + 2] = 3;
+             return v.glb();
+         }},
         {"index of a float type", [&] { return glbWith(indexAccessor, replaced(indexAccessor, "5123", "5126")); }},
         {"signed indices", [&] { return glbWith(indexAccessor, replaced(indexAccessor, "5123", "5122")); }},
         // References and structure.
-        {"node cycle", [] { return glbWith(R"({"children": [2]}, {"translation")", R"({"children": [2]}, {"children": [1], "translation")"); }},
-        {"node its own child", [] { return glbWith(R"({"mesh": 0, "skin": 0})", R"({"mesh": 0, "skin": 0, "children": [0]})"); }},
+        {"node cycle",
+         [] {
+             return glbWith(R"({"children": [2]}, {"translation")",
+                            R"({"children": [2]}, {"children": [1], "translation")");
+         }},
+        {"node its own child",
+         [] { return glbWith(R"({"mesh": 0, "skin": 0})", R"({"mesh": 0, "skin": 0, "children": [0]})"); }},
         {"child beyond the nodes", [] { return glbWith(R"("children": [2])", R"("children": [3])"); }},
         {"mesh beyond the meshes", [] { return glbWith(R"("mesh": 0)", R"("mesh": 1)"); }},
         {"attribute beyond the accessors", [] { return glbWith(R"("POSITION": 0)", R"("POSITION": 99)"); }},
         {"joint beyond the nodes", [] { return glbWith(R"("joints": [1, 2])", R"("joints": [1, 3])"); }},
-        {"view on a second buffer", [&] { return glbWith(positionView, replaced(positionView, "\"buffer\": 0", "\"buffer\": 1")); }},
+        {"view on a second buffer",
+         [&] { return glbWith(positionView, replaced(positionView, "\"buffer\": 0", "\"buffer\": 1")); }},
         // Missing keys and things to import.
         {"no indices", [] { return glbWith(R"(, "indices": 1)", ""); }},
         {"no positions", [] { return glbWith(R"("POSITION": 0, )", ""); }},
         {"no node with a mesh", [] { return glbWith(R"("mesh": 0, )", ""); }},
         {"mesh without primitives", [] { return glbWith(R"("primitives": [{)", R"("primitives": [], "x": [{)"); }},
-        {"accessor without count", [&] { return glbWith(positionAccessor, replaced(positionAccessor, ", \"count\": 3", "")); }},
+        {"accessor without count",
+         [&] { return glbWith(positionAccessor, replaced(positionAccessor, ", \"count\": 3", "")); }},
         {"skin without joints", [] { return glbWith(R"("joints": [1, 2], )", ""); }},
         {"no asset", [] { return glbWith(R"("asset": {"version": "2.0"}, )", ""); }},
         {"asset version 3", [] { return glbWith(R"("version": "2.0")", R"("version": "3.0")"); }},
         {"JSON chunk not JSON", [] { return glbBytes("this is not JSON", Valid().d.bin); }},
         {"JSON chunk empty", [] { return glbBytes("", Valid().d.bin); }},
         // Skin and animation.
-        {"fewer matrices than joints", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "\"count\": 2", "\"count\": 1")); }},
+        {"fewer matrices than joints",
+         [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "\"count\": 2", "\"count\": 1")); }},
         {"matrices not floats", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "5126", "5125")); }},
         {"matrices not MAT4", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "MAT4", "MAT3")); }},
         // The container.
@@ -212,8 +245,7 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly)
     out.expectUntouched("a folder");
 }
 
-TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported)
-{
+TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported) {
     const std::string timeAccessor = R"({"bufferView": 7, "componentType": 5126, "count": 2, "type": "SCALAR"})";
     const std::string keyAccessor = R"({"bufferView": 8, "componentType": 5126, "count": 2, "type": "VEC3"})";
     const std::string samplers = R"("samplers": [{"input": 7, "output": 8}])";
@@ -223,14 +255,17 @@ TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported)
         std::string from, to;
     } cases[] = {
         // Found by the importer.
-        {"key times past their view", timeAccessor, replaced(timeAccessor, "\"count\"", "\"byteOffset\": 8, \"count\"")},
+        {"key times past their view", timeAccessor,
+         replaced(timeAccessor, "\"count\"", "\"byteOffset\": 8, \"count\"")},
         {"key times not floats", timeAccessor, replaced(timeAccessor, "5126", "5125")},
         {"fewer key values than key times", keyAccessor, replaced(keyAccessor, "\"count\": 2", "\"count\": 1")},
         {"translations as normalised bytes", keyAccessor, replaced(keyAccessor, "5126", "5121")},
         {"translations as integers", keyAccessor, replaced(keyAccessor, "5126", "5125")},
         {"translations of four components", keyAccessor, replaced(keyAccessor, "VEC3", "VEC4")},
-        {"a cubic spline without its tangents", samplers, replaced(samplers, "}]", ", \"interpolation\": \"CUBICSPLINE\"}]")},
-        {"animation without samplers", samplers + ",\n                                  \"channels\": [" + channel + "]",
+        {"a cubic spline without its tangents", samplers,
+         replaced(samplers, "}]", ", \"interpolation\": \"CUBICSPLINE\"}]")},
+        {"animation without samplers",
+         samplers + ",\n                                  \"channels\": [" + channel + "]",
          R"("samplers": [], "channels": [])"},
         // Found by the parser: the animation is emptied, the document kept.
         {"sampler without input", R"("input": 7, )", ""},
@@ -265,8 +300,7 @@ TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported)
     }
 }
 
-TEST(DamagedGltf, DamagedTextFormsFailCleanly)
-{
+TEST(DamagedGltf, DamagedTextFormsFailCleanly) {
     const struct {
         const char* name;
         std::function<void(std::string& json, std::string& bin)> damage;
@@ -276,19 +310,30 @@ TEST(DamagedGltf, DamagedTextFormsFailCleanly)
         {"binary file cut short", [](std::string&, std::string& bin) { bin.resize(bin.size() / 2); }},
         {"binary file empty", [](std::string&, std::string& bin) { bin.clear(); }},
         {"no uri", [](std::string& json, std::string&) { json = replaced(json, R"(, "uri": "text.bin")", ""); }},
-        {"embedded data", [](std::string& json, std::string&) { json = replaced(json, R"("uri": "text.bin")", R"("uri": "data:application/octet-stream;base64,AAAA")"); }},
-        {"uri naming a folder", [](std::string& json, std::string&) { json = replaced(json, R"("uri": "text.bin")", R"("uri": ".")"); }},
-        {"two buffers", [](std::string& json, std::string&) { json = replaced(json, R"("buffers": [)", R"("buffers": [{"byteLength": 4, "uri": "text.bin"}, )"); }},
+        {"embedded data",
+         [](std::string& json, std::string&) {
+             json = replaced(json, R"("uri": "text.bin")", R"("uri": "data:application/octet-stream;base64,AAAA")");
+         }},
+        {"uri naming a folder",
+         [](std::string& json, std::string&) { json = replaced(json, R"("uri": "text.bin")", R"("uri": ".")"); }},
+        {"two buffers",
+         [](std::string& json, std::string&) {
+             json = replaced(json, R"("buffers": [)", R"("buffers": [{"byteLength": 4, "uri": "text.bin"}, )");
+         }},
         {"not JSON", [](std::string& json, std::string&) { json = "<gltf/>"; }},
         {"cut in the middle", [](std::string& json, std::string&) { json.resize(json.size() / 2); }},
-        {"node cycle", [](std::string& json, std::string&) { json = replaced(json, R"({"translation": [0, 1, 0]})", R"({"translation": [0, 1, 0], "children": [1]})"); }},
+        {"node cycle",
+         [](std::string& json, std::string&) {
+             json = replaced(json, R"({"translation": [0, 1, 0]})", R"({"translation": [0, 1, 0], "children": [1]})");
+         }},
     };
     for (const auto& c : cases) {
         Valid v;
         std::string json = v.d.json(v.rest, "text.bin"), bin = v.d.bin;
         c.damage(json, bin);
         std::filesystem::remove(path("text.bin"));
-        if (c.writeBin) write(path("text.bin"), bin);
+        if (c.writeBin)
+            write(path("text.bin"), bin);
         write(path("text.gltf"), json);
         Outputs out;
         EXPECT_FALSE(out.mesh.loadGLTF(path("text.gltf").c_str())) << c.name;
@@ -300,8 +345,7 @@ TEST(DamagedGltf, DamagedTextFormsFailCleanly)
     out.expectUntouched("missing document");
 }
 
-TEST(DamagedGltf, EveryTruncationFails)
-{
+TEST(DamagedGltf, EveryTruncationFails) {
     const std::string whole = Valid().glb();
     const std::string file = path("truncated.glb");
     for (size_t length = 0; length < whole.size(); ++length) {
@@ -312,8 +356,7 @@ TEST(DamagedGltf, EveryTruncationFails)
     }
 }
 
-TEST(DamagedGltf, EveryByteChangedLoadsOrFailsCleanly)
-{
+TEST(DamagedGltf, EveryByteChangedLoadsOrFailsCleanly) {
     // Each byte in turn set to values that break lengths, numbers, strings and structure. A load
     // may succeed (a changed float is still a mesh), but never reads outside the data, and what
     // it gives is consistent; a failure changes nothing.
@@ -323,7 +366,8 @@ TEST(DamagedGltf, EveryByteChangedLoadsOrFailsCleanly)
     int loaded = 0, failed = 0;
     for (size_t at = 0; at < whole.size(); ++at)
         for (char value : values) {
-            if (whole[at] == value) continue;
+            if (whole[at] == value)
+                continue;
             std::string bytes = whole;
             bytes[at] = value;
             write(file, bytes);
@@ -336,7 +380,8 @@ TEST(DamagedGltf, EveryByteChangedLoadsOrFailsCleanly)
                 ++failed;
                 out.expectUntouched(name);
             }
-            if (HasFailure()) return;
+            if (HasFailure())
+                return;
         }
     // Both outcomes occur: changed vertex data still loads, changed structure does not.
     EXPECT_GT(loaded, 0);

@@ -19,8 +19,7 @@ constexpr int firstJoint = 50000; // the skin covers the lower half of the chain
 
 // Node k is (0, 1, 0) from node k - 1 and lists node k + 1 as its child; the last node carries a
 // triangle. Every joint has a channel moving it by (0, 1, 0) at both key times.
-std::string chainGlb()
-{
+std::string chainGlb() {
     Document d;
     const int position = d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3");
     const int indices = d.add<uint16_t>({0, 1, 2, 0}, USHORT, "SCALAR", 0, 3);
@@ -31,23 +30,23 @@ std::string chainGlb()
         nodes += k ? ", " : "";
         nodes += k + 1 < chainLength ? R"({"translation": [0, 1, 0], "children": [)" + std::to_string(k + 1) + "]}"
                                      : R"({"translation": [0, 1, 0], "mesh": 0})";
-        if (k < firstJoint) continue;
+        if (k < firstJoint)
+            continue;
         joints += (k > firstJoint ? ", " : "") + std::to_string(k);
         channels += (k > firstJoint ? ", " : "") + std::string(R"({"sampler": 0, "target": {"node": )") +
                     std::to_string(k) + R"(, "path": "translation"}})";
     }
     const std::string rest = R"("meshes": [{"primitives": [{"attributes": {"POSITION": )" + std::to_string(position) +
                              R"(}, "indices": )" + std::to_string(indices) + R"(}]}], "nodes": [)" + nodes +
-                             R"(], "skins": [{"joints": [)" + joints + R"(]}], "animations": [{"samplers": [{"input": )" +
-                             std::to_string(times) + R"(, "output": )" + std::to_string(moves) +
-                             R"(}], "channels": [)" + channels + "]}]";
+                             R"(], "skins": [{"joints": [)" + joints +
+                             R"(]}], "animations": [{"samplers": [{"input": )" + std::to_string(times) +
+                             R"(, "output": )" + std::to_string(moves) + R"(}], "channels": [)" + channels + "]}]";
     return d.writeGlb("chain", rest);
 }
 
 } // namespace
 
-TEST(GltfChain, AHundredThousandNodeChainLoads)
-{
+TEST(GltfChain, AHundredThousandNodeChainLoads) {
     MeshBuilder mesh;
     mesh.layout = Mesh::PositionUvColorNormalSkin;
     Skeleton skeleton;

@@ -32,13 +32,11 @@ struct Document {
     // Values of type T grouped by the components of `type`, as a view and an accessor of their own;
     // count, when not -1, is the accessor's count instead of the number of groups (padding values).
     template <typename T>
-    int add(std::initializer_list<T> values, int componentType, const char* type, int stride = 0, int count = -1)
-    {
+    int add(std::initializer_list<T> values, int componentType, const char* type, int stride = 0, int count = -1) {
         return add(std::vector<T>(values), componentType, type, stride, count);
     }
     template <typename T>
-    int add(const std::vector<T>& values, int componentType, const char* type, int stride = 0, int count = -1)
-    {
+    int add(const std::vector<T>& values, int componentType, const char* type, int stride = 0, int count = -1) {
         const int components = componentCount(type);
         std::string bytes(values.size() * sizeof(T), '\0');
         std::memcpy(bytes.data(), values.data(), bytes.size());

@@ -17,28 +17,26 @@ namespace {
 struct Triangle {
     Document d;
     int position, indices;
-    Triangle()
-    {
+    Triangle() {
         position = d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3");
         indices = d.add<uint8_t>({0, 1, 2, 0}, UBYTE, "SCALAR", 0, 3); // 4th byte: padding
     }
-    std::string mesh(const std::string& extraAttributes = "") const
-    {
+    std::string mesh(const std::string& extraAttributes = "") const {
         return singleMesh("\"POSITION\": " + std::to_string(position) + extraAttributes, indices);
     }
 };
 
-std::string attribute(const char* name, int accessor) { return std::string(", \"") + name + "\": " + std::to_string(accessor); }
+std::string attribute(const char* name, int accessor) {
+    return std::string(", \"") + name + "\": " + std::to_string(accessor);
+}
 
-const float* slot(MeshBuilder& m, unsigned vertex, int fieldFirstSlot)
-{
+const float* slot(MeshBuilder& m, unsigned vertex, int fieldFirstSlot) {
     return m.vertices.data() + vertex * Mesh::vertexLayoutSizes[m.layout] + fieldFirstSlot;
 }
 
 } // namespace
 
-TEST(GltfMesh, EveryAttributeComponentType)
-{
+TEST(GltfMesh, EveryAttributeComponentType) {
     // Each case adds one attribute (three equal elements) to the triangle; vertex 2 is checked.
     using Add = std::function<std::string(Document&)>;
     const struct {
@@ -48,39 +46,112 @@ TEST(GltfMesh, EveryAttributeComponentType)
         std::vector<float> expected;
         bool integers = false; // joint slots hold 32-bit integers
     } cases[] = {
-        {"uv float", [](Document& d) { return attribute("TEXCOORD_0", d.add<float>({0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}, FLOAT, "VEC2")); },
-         Mesh::uvPositionInLayout, {0.25f, 0.25f}},
-        {"uv unsigned byte", [](Document& d) { return attribute("TEXCOORD_0", d.add<uint8_t>({255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}, UBYTE, "VEC2", 4)); },
-         Mesh::uvPositionInLayout, {1, 1}},
-        {"uv unsigned short", [](Document& d) { return attribute("TEXCOORD_0", d.add<uint16_t>({0, 65535, 0, 65535, 0, 65535}, USHORT, "VEC2")); },
-         Mesh::uvPositionInLayout, {0, 0}},
-        {"uv signed byte", [](Document& d) { return attribute("TEXCOORD_0", d.add<int8_t>({1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, BYTE, "VEC2", 4)); },
-         Mesh::uvPositionInLayout, {0, 1}},
+        {"uv float",
+         [](Document& d) {
+             return attribute("TEXCOORD_0", d.add<float>({0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}, FLOAT, "VEC2"));
+         },
+         Mesh::uvPositionInLayout,
+         {0.25f, 0.25f}},
+        {"uv unsigned byte",
+         [](Document& d) {
+             return attribute("TEXCOORD_0",
+                              d.add<uint8_t>({255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}, UBYTE, "VEC2", 4));
+         },
+         Mesh::uvPositionInLayout,
+         {1, 1}},
+        {"uv unsigned short",
+         [](Document& d) {
+             return attribute("TEXCOORD_0", d.add<uint16_t>({0, 65535, 0, 65535, 0, 65535}, USHORT, "VEC2"));
+         },
+         Mesh::uvPositionInLayout,
+         {0, 0}},
+        {"uv signed byte",
+         [](Document& d) {
+             return attribute("TEXCOORD_0", d.add<int8_t>({1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, BYTE, "VEC2", 4));
+         },
+         Mesh::uvPositionInLayout,
+         {0, 1}},
         {"uv missing", [](Document&) { return std::string(); }, Mesh::uvPositionInLayout, {0, 0}},
-        {"colour float", [](Document& d) { return attribute("COLOR_0", d.add<float>({0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 0.5f, 0.25f, 1}, FLOAT, "VEC3")); },
-         Mesh::colorPositionInLayout, {0.5f, 0.25f, 1}},
-        {"colour float with alpha", [](Document& d) { return attribute("COLOR_0", d.add<float>({0.5f, 0.25f, 1, 0, 0.5f, 0.25f, 1, 0, 0.5f, 0.25f, 1, 0}, FLOAT, "VEC4")); },
-         Mesh::colorPositionInLayout, {0.5f, 0.25f, 1}},
-        {"colour unsigned byte", [](Document& d) { return attribute("COLOR_0", d.add<uint8_t>({255, 51, 0, 255, 51, 0, 255, 51, 0}, UBYTE, "VEC3", 4)); },
-         Mesh::colorPositionInLayout, {1, 0.2f, 0}},
-        {"colour unsigned short", [](Document& d) { return attribute("COLOR_0", d.add<uint16_t>({0, 65535, 13107, 1, 0, 65535, 13107, 1, 0, 65535, 13107, 1}, USHORT, "VEC4")); },
-         Mesh::colorPositionInLayout, {0, 1, 0.2f}},
+        {"colour float",
+         [](Document& d) {
+             return attribute("COLOR_0", d.add<float>({0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 0.5f, 0.25f, 1}, FLOAT, "VEC3"));
+         },
+         Mesh::colorPositionInLayout,
+         {0.5f, 0.25f, 1}},
+        {"colour float with alpha",
+         [](Document& d) {
+             return attribute("COLOR_0",
+                              d.add<float>({0.5f, 0.25f, 1, 0, 0.5f, 0.25f, 1, 0, 0.5f, 0.25f, 1, 0}, FLOAT, "VEC4"));
+         },
+         Mesh::colorPositionInLayout,
+         {0.5f, 0.25f, 1}},
+        {"colour unsigned byte",
+         [](Document& d) {
+             return attribute("COLOR_0", d.add<uint8_t>({255, 51, 0, 255, 51, 0, 255, 51, 0}, UBYTE, "VEC3", 4));
+         },
+         Mesh::colorPositionInLayout,
+         {1, 0.2f, 0}},
+        {"colour unsigned short",
+         [](Document& d) {
+             return attribute("COLOR_0", d.add<uint16_t>({0, 65535, 13107, 1, 0, 65535, 13107, 1, 0, 65535, 13107, 1},
+                                                         USHORT, "VEC4"));
+         },
+         Mesh::colorPositionInLayout,
+         {0, 1, 0.2f}},
         {"colour missing", [](Document&) { return std::string(); }, Mesh::colorPositionInLayout, {1, 1, 1}},
-        {"joints unsigned byte", [](Document& d) { return attribute("JOINTS_0", d.add<uint8_t>({1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255}, UBYTE, "VEC4")); },
-         Mesh::jointPositionInLayout, {1, 2, 3, 255}, true},
-        {"joints unsigned short", [](Document& d) { return attribute("JOINTS_0", d.add<uint16_t>({300, 0, 7, 65535, 300, 0, 7, 65535, 300, 0, 7, 65535}, USHORT, "VEC4")); },
-         Mesh::jointPositionInLayout, {300, 0, 7, 65535}, true},
-        {"joints float", [](Document& d) { return attribute("JOINTS_0", d.add<float>({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, FLOAT, "VEC4")); },
-         Mesh::jointPositionInLayout, {-1, -1, -1, -1}, true},
-        {"joints missing", [](Document&) { return std::string(); }, Mesh::jointPositionInLayout, {-1, -1, -1, -1}, true},
-        {"weights float", [](Document& d) { return attribute("WEIGHTS_0", d.add<float>({1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, FLOAT, "VEC4")); },
-         Mesh::weightPositionInLayout, {0.5f, 0.5f, 0, 0}},
-        {"weights unsigned byte", [](Document& d) { return attribute("WEIGHTS_0", d.add<uint8_t>({255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}, UBYTE, "VEC4")); },
-         Mesh::weightPositionInLayout, {0.25f, 0.25f, 0.25f, 0.25f}},
-        {"weights unsigned short", [](Document& d) { return attribute("WEIGHTS_0", d.add<uint16_t>({0, 65535, 0, 0, 0, 65535, 0, 0, 0, 65535, 0, 0}, USHORT, "VEC4")); },
-         Mesh::weightPositionInLayout, {0, 1, 0, 0}},
-        {"weights all zero", [](Document& d) { return attribute("WEIGHTS_0", d.add<float>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FLOAT, "VEC4")); },
-         Mesh::weightPositionInLayout, {0, 0, 0, 0}},
+        {"joints unsigned byte",
+         [](Document& d) {
+             return attribute("JOINTS_0", d.add<uint8_t>({1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255}, UBYTE, "VEC4"));
+         },
+         Mesh::jointPositionInLayout,
+         {1, 2, 3, 255},
+         true},
+        {"joints unsigned short",
+         [](Document& d) {
+             return attribute("JOINTS_0",
+                              d.add<uint16_t>({300, 0, 7, 65535, 300, 0, 7, 65535, 300, 0, 7, 65535}, USHORT, "VEC4"));
+         },
+         Mesh::jointPositionInLayout,
+         {300, 0, 7, 65535},
+         true},
+        {"joints float",
+         [](Document& d) {
+             return attribute("JOINTS_0", d.add<float>({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, FLOAT, "VEC4"));
+         },
+         Mesh::jointPositionInLayout,
+         {-1, -1, -1, -1},
+         true},
+        {"joints missing",
+         [](Document&) { return std::string(); },
+         Mesh::jointPositionInLayout,
+         {-1, -1, -1, -1},
+         true},
+        {"weights float",
+         [](Document& d) {
+             return attribute("WEIGHTS_0", d.add<float>({1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0}, FLOAT, "VEC4"));
+         },
+         Mesh::weightPositionInLayout,
+         {0.5f, 0.5f, 0, 0}},
+        {"weights unsigned byte",
+         [](Document& d) {
+             return attribute("WEIGHTS_0", d.add<uint8_t>({255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+                                                          UBYTE, "VEC4"));
+         },
+         Mesh::weightPositionInLayout,
+         {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"weights unsigned short",
+         [](Document& d) {
+             return attribute("WEIGHTS_0",
+                              d.add<uint16_t>({0, 65535, 0, 0, 0, 65535, 0, 0, 0, 65535, 0, 0}, USHORT, "VEC4"));
+         },
+         Mesh::weightPositionInLayout,
+         {0, 1, 0, 0}},
+        {"weights all zero",
+         [](Document& d) {
+             return attribute("WEIGHTS_0", d.add<float>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FLOAT, "VEC4"));
+         },
+         Mesh::weightPositionInLayout,
+         {0, 0, 0, 0}},
         {"weights missing", [](Document&) { return std::string(); }, Mesh::weightPositionInLayout, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -104,29 +175,37 @@ TEST(GltfMesh, EveryAttributeComponentType)
     }
 }
 
-TEST(GltfMesh, EveryIndexType)
-{
+TEST(GltfMesh, EveryIndexType) {
     const struct {
         const char* name;
         std::function<int(Document&)> add;
     } cases[] = {
-        {"unsigned byte", [](Document& d) { return d.add<uint8_t>({0, 1, 2, 2, 1, 0, 0, 0}, UBYTE, "SCALAR", 0, 6); }},
-        {"unsigned short", [](Document& d) { return d.add<uint16_t>({0, 1, 2, 2, 1, 0, 0, 0}, USHORT, "SCALAR", 0, 6); }},
-        {"unsigned int", [](Document& d) { return d.add<uint32_t>({0, 1, 2, 2, 1, 0}, UINT, "SCALAR"); }},
+        {"unsigned byte",
+         [](Document& d) {
+             return d.add<uint8_t>({0, 1, 2, 2, 1, 0, 0, 0}, UBYTE, "SCALAR", 0, 6);
+         }},
+        {"unsigned short",
+         [](Document& d) {
+             return d.add<uint16_t>({0, 1, 2, 2, 1, 0, 0, 0}, USHORT, "SCALAR", 0, 6);
+         }},
+        {"unsigned int",
+         [](Document& d) {
+             return d.add<uint32_t>({0, 1, 2, 2, 1, 0}, UINT, "SCALAR");
+         }},
     };
     for (const auto& c : cases) {
         Document d;
         const int position = d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3");
         const int indices = c.add(d);
         MeshBuilder m;
-        ASSERT_TRUE(m.loadGLB(d.writeGlb("indices", singleMesh("\"POSITION\": " + std::to_string(position), indices)).c_str()))
+        ASSERT_TRUE(
+            m.loadGLB(d.writeGlb("indices", singleMesh("\"POSITION\": " + std::to_string(position), indices)).c_str()))
             << c.name;
         EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 0})) << c.name;
     }
 }
 
-TEST(GltfMesh, PositionsFollowTheNodeTransformNormalsDoNot)
-{
+TEST(GltfMesh, PositionsFollowTheNodeTransformNormalsDoNot) {
     Triangle t;
     const int normal = t.d.add<float>({1, 0, 0, 1, 0, 0, 1, 0, 0}, FLOAT, "VEC3");
     const float h = std::sqrt(0.5f);
@@ -145,16 +224,15 @@ TEST(GltfMesh, PositionsFollowTheNodeTransformNormalsDoNot)
     EXPECT_EQ(m.getNormal(1)[1], 0.0f);
 }
 
-TEST(GltfMesh, MissingNormalsAreComputedFromTheFaces)
-{
+TEST(GltfMesh, MissingNormalsAreComputedFromTheFaces) {
     Triangle t;
     MeshBuilder m;
     ASSERT_TRUE(m.loadGLB(t.d.writeGlb("nonormals", t.mesh()).c_str()));
-    for (unsigned v = 0; v < 3; ++v) EXPECT_FLOAT_EQ(m.getNormal(v)[2], 1.0f);
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_FLOAT_EQ(m.getNormal(v)[2], 1.0f);
 }
 
-TEST(GltfMesh, ChildMeshIsPlacedByItsAncestors)
-{
+TEST(GltfMesh, ChildMeshIsPlacedByItsAncestors) {
     Triangle t;
     std::string rest = t.mesh();
     rest.replace(rest.find("[{\"mesh\": 0}]"), 13,
@@ -166,11 +244,11 @@ TEST(GltfMesh, ChildMeshIsPlacedByItsAncestors)
     // World = T(10,0,0) S(2) x T(0,5,0) x T(0,0,1): (x, y, z) -> (10 + 2x, 10 + 2y, 2 + 2z).
     const float expected[3][3] = {{10, 10, 2}, {12, 10, 2}, {10, 12, 2}};
     for (unsigned v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.getVertex(v)[c], expected[v][c], 1e-5f) << v << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.getVertex(v)[c], expected[v][c], 1e-5f) << v << "," << c;
 }
 
-TEST(GltfMesh, TextFormWithItsBinaryMatchesTheBinaryForm)
-{
+TEST(GltfMesh, TextFormWithItsBinaryMatchesTheBinaryForm) {
     Triangle t;
     const int uv = t.d.add<float>({0, 0, 1, 0, 0, 1}, FLOAT, "VEC2");
     const std::string rest = t.mesh(attribute("TEXCOORD_0", uv));
@@ -186,8 +264,7 @@ TEST(GltfMesh, TextFormWithItsBinaryMatchesTheBinaryForm)
     EXPECT_EQ(byName.vertices, fromText.vertices);
 }
 
-TEST(GltfMesh, LayoutsWithoutAFieldSkipIt)
-{
+TEST(GltfMesh, LayoutsWithoutAFieldSkipIt) {
     // A fully attributed, skinned triangle read into each layout: positions everywhere, and only
     // the fields of that layout written.
     Triangle t;
@@ -221,8 +298,7 @@ TEST(GltfMesh, LayoutsWithoutAFieldSkipIt)
     EXPECT_EQ(vertex1, (std::vector<float>{1, 0, 0, 0.5f, 0.5f, 1, 0, 0, 0, 0, 1}));
 }
 
-TEST(GltfMesh, InterleavedAttributesAreReadWithTheirStride)
-{
+TEST(GltfMesh, InterleavedAttributesAreReadWithTheirStride) {
     // Positions and uvs of the three vertices in one view, 20 bytes per vertex.
     Document d;
     const std::vector<float> interleaved = {0, 0, 0, 0.1f, 0.2f, 1, 0, 0, 0.3f, 0.4f, 0, 1, 0, 0.5f, 0.6f};
@@ -233,16 +309,17 @@ TEST(GltfMesh, InterleavedAttributesAreReadWithTheirStride)
     const int uv = d.addAccessor(view, FLOAT, 3, "VEC2", ", \"byteOffset\": 12");
     const int indices = d.add<uint16_t>({0, 1, 2, 0}, USHORT, "SCALAR", 0, 3);
     MeshBuilder m;
-    ASSERT_TRUE(m.loadGLB(d.writeGlb("interleaved", singleMesh("\"POSITION\": " + std::to_string(position) +
-                                                                   attribute("TEXCOORD_0", uv), indices)).c_str()));
+    ASSERT_TRUE(m.loadGLB(
+        d.writeGlb("interleaved",
+                   singleMesh("\"POSITION\": " + std::to_string(position) + attribute("TEXCOORD_0", uv), indices))
+            .c_str()));
     EXPECT_EQ(m.getVertex(2)[1], 1.0f);
     EXPECT_FLOAT_EQ(m.getTexCoord(1)[0], 0.3f);
     EXPECT_FLOAT_EQ(m.getTexCoord(1)[1], 1 - 0.4f);
     EXPECT_FLOAT_EQ(m.getTexCoord(2)[1], 1 - 0.6f);
 }
 
-TEST(GltfMesh, ReadsWhatTheGlbWriterWrites)
-{
+TEST(GltfMesh, ReadsWhatTheGlbWriterWrites) {
     MeshBuilder saved;
     saved.cube();
     const std::string file = path("cube.glb");
@@ -251,11 +328,11 @@ TEST(GltfMesh, ReadsWhatTheGlbWriterWrites)
     ASSERT_TRUE(loaded.loadGLB(file.c_str()));
     EXPECT_EQ(loaded.indices, saved.indices);
     ASSERT_EQ(loaded.vertices.size(), saved.vertices.size());
-    for (size_t i = 0; i < saved.vertices.size(); ++i) EXPECT_NEAR(loaded.vertices[i], saved.vertices[i], 1e-6f) << i;
+    for (size_t i = 0; i < saved.vertices.size(); ++i)
+        EXPECT_NEAR(loaded.vertices[i], saved.vertices[i], 1e-6f) << i;
 }
 
-TEST(GltfMesh, FillMeshNeedsAPrimitive)
-{
+TEST(GltfMesh, FillMeshNeedsAPrimitive) {
     gltf_asset asset;
     asset.meshes.resize(1);
     MeshBuilder m;

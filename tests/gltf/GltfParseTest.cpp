@@ -9,30 +9,27 @@
 
 namespace {
 
-std::string doc(const std::string& rest)
-{
+std::string doc(const std::string& rest) {
     return R"({"asset": {"version": "2.0"})" + (rest.empty() ? "" : ", " + rest) + "}";
 }
 
-gltf_asset parsed(const std::string& rest)
-{
+gltf_asset parsed(const std::string& rest) {
     gltf_asset asset;
     EXPECT_TRUE(parsegltfJSON(doc(rest).c_str(), nullptr, nullptr, &asset)) << rest;
     return asset;
 }
 
-void expectVec3(vec3f actual, vec3f expected, float tolerance = 1e-5f)
-{
+void expectVec3(vec3f actual, vec3f expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-void expectQuaternion(Quaternion actual, Quaternion expected, float tolerance = 1e-5f)
-{
+void expectQuaternion(Quaternion actual, Quaternion expected, float tolerance = 1e-5f) {
     // q and -q are the same rotation.
-    const float sign = actual.x * expected.x + actual.y * expected.y + actual.z * expected.z +
-                                   actual.w * expected.w < 0 ? -1.0f : 1.0f;
+    const float sign = actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w < 0
+                           ? -1.0f
+                           : 1.0f;
     EXPECT_NEAR(sign * actual.x, expected.x, tolerance);
     EXPECT_NEAR(sign * actual.y, expected.y, tolerance);
     EXPECT_NEAR(sign * actual.z, expected.z, tolerance);
@@ -41,8 +38,7 @@ void expectQuaternion(Quaternion actual, Quaternion expected, float tolerance = 
 
 } // namespace
 
-TEST(GltfParse, MatrixNodeDecomposesIntoTranslationScaleAndRotation)
-{
+TEST(GltfParse, MatrixNodeDecomposesIntoTranslationScaleAndRotation) {
     const gltf_asset a = parsed(R"("nodes": [{"matrix": [2,0,0,0, 0,2,0,0, 0,0,2,0, 5,6,7,1]},
                                              {"matrix": [0,1,0,0, -1,0,0,0, 0,0,1,0, 0,0,0,1]}])");
     ASSERT_EQ(a.nodes.size(), 2u);
@@ -55,8 +51,7 @@ TEST(GltfParse, MatrixNodeDecomposesIntoTranslationScaleAndRotation)
     expectVec3(a.nodes[1].scale, {1, 1, 1});
 }
 
-TEST(GltfParse, MissingKeysTakeTheirDefaults)
-{
+TEST(GltfParse, MissingKeysTakeTheirDefaults) {
     const gltf_asset a = parsed(R"(
         "buffers": [{"byteLength": 64}],
         "bufferViews": [{"buffer": 0, "byteLength": 64}],
@@ -127,8 +122,7 @@ TEST(GltfParse, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(a.cameras[0].type, gltf_perspective);
 }
 
-TEST(GltfParse, EveryRecordReadsItsValues)
-{
+TEST(GltfParse, EveryRecordReadsItsValues) {
     const gltf_asset a = parsed(R"(
         "buffers": [{"byteLength": 256}],
         "bufferViews": [{"buffer": 0, "byteLength": 200, "byteOffset": 8, "byteStride": 16, "target": 34962}],
@@ -225,14 +219,13 @@ TEST(GltfParse, EveryRecordReadsItsValues)
     EXPECT_FLOAT_EQ(a.cameras[1].zfar, 50.0f);
 }
 
-TEST(GltfParse, ElementSizeFollowsComponentTypeAndType)
-{
+TEST(GltfParse, ElementSizeFollowsComponentTypeAndType) {
     const struct {
         int componentType;
         const char* type;
         int elementSize;
     } cases[] = {
-        {5120, "SCALAR", 1}, {5121, "VEC2", 2}, {5122, "VEC3", 6},  {5123, "VEC4", 8}, {5125, "MAT2", 16},
+        {5120, "SCALAR", 1}, {5121, "VEC2", 2},  {5122, "VEC3", 6}, {5123, "VEC4", 8}, {5125, "MAT2", 16},
         {5126, "MAT3", 36},  {5126, "MAT4", 64}, {5124, "VEC3", 0}, {5126, "vec3", 0}, {5126, "VEC5", 0},
     };
     for (const auto& c : cases) {
@@ -244,8 +237,7 @@ TEST(GltfParse, ElementSizeFollowsComponentTypeAndType)
     }
 }
 
-TEST(GltfParse, MinMaxStoredInTheComponentType)
-{
+TEST(GltfParse, MinMaxStoredInTheComponentType) {
     rapidjson::Document accessor;
     accessor.Parse(R"({"min": [-300, 0.5, -1], "max": [300, 70000, 1e40]})");
     const struct {
@@ -253,18 +245,15 @@ TEST(GltfParse, MinMaxStoredInTheComponentType)
         unsigned component;
         uint32_t min, max; // raw 32-bit slot contents
     } cases[] = {
-        {gltf_byte, 0, uint8_t(-128), 127},
-        {gltf_unsignedByte, 0, 0, 255},
-        {gltf_short, 0, uint16_t(-300), 300},
-        {gltf_unsignedShort, 1, 0, 65535},
-        {gltf_unsignedInt, 1, 0, 70000},
-        {gltf_unsignedInt, 2, 0, 4294967295u},
+        {gltf_byte, 0, uint8_t(-128), 127}, {gltf_unsignedByte, 0, 0, 255},  {gltf_short, 0, uint16_t(-300), 300},
+        {gltf_unsignedShort, 1, 0, 65535},  {gltf_unsignedInt, 1, 0, 70000}, {gltf_unsignedInt, 2, 0, 4294967295u},
     };
     for (const auto& c : cases) {
         gltf_minMaxPair pair;
         pair.min.u32 = pair.max.u32 = 0xDEADBEEF;
         assignMinMax(pair, c.type, c.component, accessor);
-        const uint32_t width = gltf_componentSize(c.type) == 4 ? 0xFFFFFFFFu : (1u << (8 * gltf_componentSize(c.type))) - 1;
+        const uint32_t width =
+            gltf_componentSize(c.type) == 4 ? 0xFFFFFFFFu : (1u << (8 * gltf_componentSize(c.type))) - 1;
         EXPECT_EQ(pair.min.u32 & width, c.min) << c.type;
         EXPECT_EQ(pair.max.u32 & width, c.max) << c.type;
     }
@@ -288,8 +277,7 @@ TEST(GltfParse, MinMaxStoredInTheComponentType)
     }
 }
 
-TEST(GltfParse, OnlyASingleBufferNamesItsFile)
-{
+TEST(GltfParse, OnlyASingleBufferNamesItsFile) {
     std::string uri = "unchanged";
     int length = -1;
     gltf_asset a;
@@ -302,22 +290,21 @@ TEST(GltfParse, OnlyASingleBufferNamesItsFile)
     EXPECT_EQ(uri, "");
     uri = "unchanged";
     length = -1;
-    ASSERT_TRUE(parsegltfJSON(doc(R"("buffers": [{"byteLength": 1, "uri": "a"}, {"byteLength": 2, "uri": "b"}])").c_str(),
-                              &uri, &length, &a));
+    ASSERT_TRUE(
+        parsegltfJSON(doc(R"("buffers": [{"byteLength": 1, "uri": "a"}, {"byteLength": 2, "uri": "b"}])").c_str(), &uri,
+                      &length, &a));
     EXPECT_EQ(uri, "");
     EXPECT_EQ(length, 0);
 }
 
-TEST(GltfParse, ParsingStopsAfterTheFirstValue)
-{
+TEST(GltfParse, ParsingStopsAfterTheFirstValue) {
     gltf_asset a;
     EXPECT_TRUE(parsegltfJSON((doc(R"("nodes": [{}])") + "   trailing bytes {").c_str(), nullptr, nullptr, &a));
     EXPECT_EQ(a.nodes.size(), 1u);
     EXPECT_TRUE(parsegltfJSON(R"({"asset": {"version": "1.0"}})", nullptr, nullptr, &a));
 }
 
-TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone)
-{
+TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone) {
     const std::string accessor = R"("accessors": [{"componentType": 5126, "count": 1, "type": "VEC3"}])";
     const struct {
         const char* name;
@@ -344,26 +331,34 @@ TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone)
         {"matrix of 15 numbers", doc(R"("nodes": [{"matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0]}])")},
         {"name not text", doc(R"("nodes": [{"name": 5}])")},
         {"view without buffer", doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"byteLength": 4}])")},
-        {"view on a missing buffer", doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"buffer": 1, "byteLength": 4}])")},
+        {"view on a missing buffer",
+         doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"buffer": 1, "byteLength": 4}])")},
         {"view without byteLength", doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"buffer": 0}])")},
-        {"negative view offset", doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"buffer": 0, "byteLength": 4, "byteOffset": -4}])")},
+        {"negative view offset",
+         doc(R"("buffers": [{"byteLength": 4}], "bufferViews": [{"buffer": 0, "byteLength": 4, "byteOffset": -4}])")},
         {"buffer without byteLength", doc(R"("buffers": [{"uri": "a.bin"}])")},
         {"accessor without count", doc(R"("accessors": [{"componentType": 5126, "type": "VEC3"}])")},
-        {"accessor with a count beyond 32 bits", doc(R"("accessors": [{"componentType": 5126, "count": 4294967296, "type": "VEC3"}])")},
+        {"accessor with a count beyond 32 bits",
+         doc(R"("accessors": [{"componentType": 5126, "count": 4294967296, "type": "VEC3"}])")},
         {"accessor without componentType", doc(R"("accessors": [{"count": 1, "type": "VEC3"}])")},
         {"accessor without type", doc(R"("accessors": [{"componentType": 5126, "count": 1}])")},
-        {"accessor on a missing view", doc(R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3"}])")},
-        {"min not a list", doc(R"("accessors": [{"componentType": 5126, "count": 1, "type": "SCALAR", "min": 0, "max": [1]}])")},
+        {"accessor on a missing view",
+         doc(R"("accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3"}])")},
+        {"min not a list",
+         doc(R"("accessors": [{"componentType": 5126, "count": 1, "type": "SCALAR", "min": 0, "max": [1]}])")},
         {"mesh without primitives' attributes", doc(R"("meshes": [{"primitives": [{}]}])")},
-        {"attribute beyond the accessors", doc(accessor + R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 1}}]}])")},
-        {"indices beyond the accessors", doc(accessor + R"(, "meshes": [{"primitives": [{"attributes": {}, "indices": 1}]}])")},
+        {"attribute beyond the accessors",
+         doc(accessor + R"(, "meshes": [{"primitives": [{"attributes": {"POSITION": 1}}]}])")},
+        {"indices beyond the accessors",
+         doc(accessor + R"(, "meshes": [{"primitives": [{"attributes": {}, "indices": 1}]}])")},
         {"material beyond the materials", doc(R"("meshes": [{"primitives": [{"attributes": {}, "material": 0}]}])")},
         {"target not an object", doc(R"("meshes": [{"primitives": [{"attributes": {}, "targets": [3]}]}])")},
         {"skin without joints", doc(R"("nodes": [{}], "skins": [{}])")},
         {"skin with no joint", doc(R"("nodes": [{}], "skins": [{"joints": []}])")},
         {"joint beyond the nodes", doc(R"("nodes": [{}], "skins": [{"joints": [1]}])")},
         {"skeleton beyond the nodes", doc(R"("nodes": [{}], "skins": [{"joints": [0], "skeleton": 1}])")},
-        {"matrices beyond the accessors", doc(R"("nodes": [{}], "skins": [{"joints": [0], "inverseBindMatrices": 0}])")},
+        {"matrices beyond the accessors",
+         doc(R"("nodes": [{}], "skins": [{"joints": [0], "inverseBindMatrices": 0}])")},
         {"texture source beyond the images", doc(R"("textures": [{"source": 0}])")},
         {"material texture beyond the textures", doc(R"("materials": [{"normalTexture": {"index": 0}}])")},
         {"unknown alpha mode", doc(R"("materials": [{"alphaMode": "CLIP"}])")},
@@ -388,11 +383,11 @@ TEST(GltfParse, BadDocumentsAreRejectedAndLeaveTheAssetAlone)
     EXPECT_FALSE(parsegltfJSON("{}", nullptr, nullptr, nullptr));
 }
 
-TEST(GltfParse, AFaultyAnimationIsEmptiedAndTheRestKept)
-{
+TEST(GltfParse, AFaultyAnimationIsEmptiedAndTheRestKept) {
     // Animation 1 is sound; animation 0 carries the fault, the rest of the document is sound.
     const std::string accessor = R"("accessors": [{"componentType": 5126, "count": 1, "type": "VEC3"}])";
-    const std::string sound = R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]})";
+    const std::string sound =
+        R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]})";
     const struct {
         const char* name;
         std::string animation;
@@ -403,18 +398,24 @@ TEST(GltfParse, AFaultyAnimationIsEmptiedAndTheRestKept)
         {"sampler input beyond the accessors", R"({"samplers": [{"input": 1, "output": 0}]})"},
         {"unknown interpolation", R"({"samplers": [{"input": 0, "output": 0, "interpolation": "SMOOTH"}]})"},
         {"channel without sampler", R"({"samplers": [], "channels": [{"target": {"node": 0, "path": "scale"}}]})"},
-        {"channel sampler beyond the samplers", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 1, "target": {"node": 0, "path": "scale"}}]})"},
-        {"channel node beyond the nodes", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 1, "path": "scale"}}]})"},
+        {"channel sampler beyond the samplers",
+         R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 1, "target": {"node": 0, "path": "scale"}}]})"},
+        {"channel node beyond the nodes",
+         R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 1, "path": "scale"}}]})"},
         {"channel without target", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0}]})"},
-        {"channel without path", R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0}}]})"},
+        {"channel without path",
+         R"({"samplers": [{"input": 0, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0}}]})"},
         {"samplers not a list", R"({"samplers": {}, "channels": []})"},
         {"not an object", "[]"},
     };
     for (const auto& c : cases) {
         gltf_asset a;
         ::testing::internal::CaptureStderr();
-        const bool ok = parsegltfJSON(doc(accessor + R"(, "meshes": [{}], "nodes": [{"mesh": 0, "name": "kept"}], "animations": [)" +
-                                          c.animation + ", " + sound + "]").c_str(), nullptr, nullptr, &a);
+        const bool ok = parsegltfJSON(
+            doc(accessor + R"(, "meshes": [{}], "nodes": [{"mesh": 0, "name": "kept"}], "animations": [)" +
+                c.animation + ", " + sound + "]")
+                .c_str(),
+            nullptr, nullptr, &a);
         const std::string said = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << c.name;
         EXPECT_NE(said.find("animation 0"), std::string::npos) << c.name << ": " << said;
@@ -436,8 +437,7 @@ TEST(GltfParse, AFaultyAnimationIsEmptiedAndTheRestKept)
 namespace {
 
 // 0 -> {1, 2}, 1 -> {3}, 2 -> {3} (3 has two parents; the first one counts), 4 alone.
-std::vector<gltf_node> smallTree()
-{
+std::vector<gltf_node> smallTree() {
     std::vector<gltf_node> nodes(5);
     nodes[0].children = {1, 2};
     nodes[1].children = {3};
@@ -447,8 +447,7 @@ std::vector<gltf_node> smallTree()
 
 } // namespace
 
-TEST(GltfNodes, ParentsAndDescendants)
-{
+TEST(GltfNodes, ParentsAndDescendants) {
     const std::vector<gltf_node> nodes = smallTree();
     unsigned parent = 99;
     EXPECT_TRUE(gltf_nodeIsChildOfAnyone(3, nodes, &parent));
@@ -465,12 +464,12 @@ TEST(GltfNodes, ParentsAndDescendants)
         bool expected;
     } cases[] = {{0, 3, true}, {0, 1, true}, {2, 3, true}, {3, 0, false}, {0, 0, false}, {1, 2, false}, {4, 3, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(isParentOf(&nodes[c.ancestor], &nodes[c.descendant], nodes), c.expected) << c.ancestor << "-" << c.descendant;
+        EXPECT_EQ(isParentOf(&nodes[c.ancestor], &nodes[c.descendant], nodes), c.expected)
+            << c.ancestor << "-" << c.descendant;
     EXPECT_FALSE(isParentOf(nullptr, &nodes[0], nodes));
 }
 
-TEST(GltfNodes, ClosestCommonParent)
-{
+TEST(GltfNodes, ClosestCommonParent) {
     const std::vector<gltf_node> nodes = smallTree();
     const struct {
         unsigned a, b;
@@ -491,8 +490,7 @@ TEST(GltfNodes, ClosestCommonParent)
     EXPECT_EQ(findClosestParent(nullptr, &nodes[0], nodes), nullptr);
 }
 
-TEST(GltfNodes, HelpersEndOnCyclesTheyAreHanded)
-{
+TEST(GltfNodes, HelpersEndOnCyclesTheyAreHanded) {
     // The parser rejects such trees; the helpers must still come back when given one directly.
     std::vector<gltf_node> nodes(3);
     nodes[0].children = {1};
@@ -506,16 +504,15 @@ TEST(GltfNodes, HelpersEndOnCyclesTheyAreHanded)
     EXPECT_EQ(findClosestParent(&other[1], &other[0], other), nullptr);
 }
 
-TEST(GltfNodes, MeshNodePlacedByItsAncestors)
-{
+TEST(GltfNodes, MeshNodePlacedByItsAncestors) {
     // Root: at (10, 0, 0), a quarter turn about z, scale 2; child: (1, 0, 0); mesh node: (0, 1, 0), scale 3.
     const float h = std::sqrt(0.5f);
     const gltf_asset a = parsed(R"("meshes": [{"primitives": []}], "nodes": [
         {"children": [2], "translation": [1, 0, 0]},
         {"translation": [0, 1, 0], "scale": [3, 3, 3], "mesh": 0},
         {"children": [1]},
-        {"children": [0], "translation": [10, 0, 0], "rotation": [0, 0, )" + std::to_string(h) + ", " +
-                                std::to_string(h) + R"(], "scale": [2, 2, 2]}])");
+        {"children": [0], "translation": [10, 0, 0], "rotation": [0, 0, )" +
+                                std::to_string(h) + ", " + std::to_string(h) + R"(], "scale": [2, 2, 2]}])");
     Transform out{{9, 9, 9}, {9, 9, 9}, {0, 0, 0, 1}};
     const gltf_node* node = nullptr;
     const gltf_mesh* mesh = findFirstNodeWithMesh(&a, &out, &node);

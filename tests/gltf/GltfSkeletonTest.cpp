@@ -17,7 +17,7 @@ namespace {
 const float h = std::sqrt(0.5f); // quarter turn about z: (0, 0, h, h)
 
 struct SkinnedOptions {
-    bool armature = false;              // joints and mesh hang below a node at (10, 0, 0) turned a quarter about z
+    bool armature = false; // joints and mesh hang below a node at (10, 0, 0) turned a quarter about z
     std::vector<float> times = {0, 0.04f, 0.08f};
     bool inverseBindMatrices = true;
     bool animation = true;
@@ -31,8 +31,7 @@ struct SkinnedOptions {
 // A triangle skinned to three joints: hip (node 1) -> knee (node 2) -> toe (node 5). The animation
 // moves the hip, turns the knee, and has channels on node 3 (no joint) and on the mesh's morph
 // weights; the toe has no channel.
-std::string skinnedGlb(const std::string& name, const SkinnedOptions& o)
-{
+std::string skinnedGlb(const std::string& name, const SkinnedOptions& o) {
     Document d;
     const int position = d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3");
     const int indices = d.add<uint16_t>({0, 1, 2, 0}, USHORT, "SCALAR", 0, 3);
@@ -40,7 +39,8 @@ std::string skinnedGlb(const std::string& name, const SkinnedOptions& o)
     const int weights = d.add<float>({1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}, FLOAT, "VEC4");
     // Inverse bind matrices: translations by minus each joint's bind position.
     std::vector<float> matrices;
-    for (float y : {-1.0f, -3.0f, -3.5f}) matrices.insert(matrices.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1});
+    for (float y : {-1.0f, -3.0f, -3.5f})
+        matrices.insert(matrices.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1});
     const int ibm = d.add(matrices, FLOAT, "MAT4");
     std::vector<float> hip, knee, elsewhere;
     for (size_t i = 0; i < o.times.size(); ++i) {
@@ -55,38 +55,42 @@ std::string skinnedGlb(const std::string& name, const SkinnedOptions& o)
     const int weightKeys = d.add(std::vector<uint8_t>(o.times.size(), 255), UBYTE, "SCALAR");
 
     const std::string n = std::to_string(h);
-    std::string rest =
-        R"("meshes": [{"primitives": [{"attributes": {"POSITION": )" + std::to_string(position) +
-        R"(, "JOINTS_0": )" + std::to_string(joints) + R"(, "WEIGHTS_0": )" + std::to_string(weights) +
-        R"(}, "indices": )" + std::to_string(indices) + R"(}]}],
+    std::string rest = R"("meshes": [{"primitives": [{"attributes": {"POSITION": )" + std::to_string(position) +
+                       R"(, "JOINTS_0": )" + std::to_string(joints) + R"(, "WEIGHTS_0": )" + std::to_string(weights) +
+                       R"(}, "indices": )" + std::to_string(indices) + R"(}]}],
         "nodes": [{"mesh": 0, "skin": 0},
                   {"translation": [0, 1, 0], "children": [2]},
-                  {"translation": [0, 2, 0], "rotation": [0, 0, )" + n + ", " + n + R"(], "children": [5]},
+                  {"translation": [0, 2, 0], "rotation": [0, 0, )" +
+                       n + ", " + n + R"(], "children": [5]},
                   {"translation": [3, 3, 3]},
-                  {"translation": [10, 0, 0], "rotation": [0, 0, )" + n + ", " + n + R"(], "children": )" +
-        (o.armature ? "[0, 1]" : "[]") + R"(},
+                  {"translation": [10, 0, 0], "rotation": [0, 0, )" +
+                       n + ", " + n + R"(], "children": )" + (o.armature ? "[0, 1]" : "[]") + R"(},
                   {"translation": [0, 0.5, 0]}],
         "skins": [{"joints": [1, 2, 5], "skeleton": 1)" +
-        (o.inverseBindMatrices ? ", \"inverseBindMatrices\": " + std::to_string(ibm) : "") + "}]";
+                       (o.inverseBindMatrices ? ", \"inverseBindMatrices\": " + std::to_string(ibm) : "") + "}]";
     if (o.animation) {
         const std::string t = std::to_string(times);
         rest += R"(, "animations": [{"samplers": [{"input": )" + t + R"(, "output": )" + std::to_string(hipKeys) +
-                R"(}, {"input": )" + t + R"(, "output": )" + std::to_string(kneeKeys) + R"(, "interpolation": ")" + o.kneeInterpolation + R"("},
-                {"input": )" + t + R"(, "output": )" + std::to_string(elsewhereKeys) + R"(},
-                {"input": )" + t + R"(, "output": )" + std::to_string(weightKeys) + R"(}],
+                R"(}, {"input": )" + t + R"(, "output": )" + std::to_string(kneeKeys) + R"(, "interpolation": ")" +
+                o.kneeInterpolation + R"("},
+                {"input": )" +
+                t + R"(, "output": )" + std::to_string(elsewhereKeys) + R"(},
+                {"input": )" +
+                t + R"(, "output": )" + std::to_string(weightKeys) + R"(}],
             "channels": [{"sampler": 0, "target": {"node": 1, "path": "translation"}},
                          {"sampler": 1, "target": {"node": 2, "path": "rotation"}},
                          {"sampler": 2, "target": {"node": 3, "path": "translation"}},
-                         {"sampler": )" + (o.byteWeightKeys ? "3" : "2") + R"(, "target": {"node": 0, "path": "weights"}}]}])";
+                         {"sampler": )" +
+                (o.byteWeightKeys ? "3" : "2") + R"(, "target": {"node": 0, "path": "weights"}}]}])";
     }
     return d.writeGlb(name, rest);
 }
 
 // values repeated n times, one group per key.
-template <typename T> std::vector<T> repeated(std::initializer_list<T> values, size_t n)
-{
+template <typename T> std::vector<T> repeated(std::initializer_list<T> values, size_t n) {
     std::vector<T> out;
-    for (size_t i = 0; i < n; ++i) out.insert(out.end(), values);
+    for (size_t i = 0; i < n; ++i)
+        out.insert(out.end(), values);
     return out;
 }
 
@@ -99,8 +103,7 @@ struct Imported {
     bool ok = false;
 
     explicit Imported(const std::string& file, std::vector<std::vector<Transform>> startKeys = {})
-        : keys(std::move(startKeys))
-    {
+        : keys(std::move(startKeys)) {
         mesh.layout = Mesh::PositionUvColorNormalSkin;
         animation.speed = 0;
         animation.loop = 0;
@@ -108,15 +111,13 @@ struct Imported {
     }
 };
 
-void expectVec3(vec3f actual, vec3f expected, const char* what)
-{
+void expectVec3(vec3f actual, vec3f expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
     EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
 }
 
-void expectRotation(Quaternion actual, Quaternion expected, const char* what)
-{
+void expectRotation(Quaternion actual, Quaternion expected, const char* what) {
     const float sign = actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w < 0
                            ? -1.0f
                            : 1.0f;
@@ -128,8 +129,7 @@ void expectRotation(Quaternion actual, Quaternion expected, const char* what)
 
 } // namespace
 
-TEST(GltfSkeleton, JointsParentsMatricesAndRestPose)
-{
+TEST(GltfSkeleton, JointsParentsMatricesAndRestPose) {
     const Imported in(skinnedGlb("skinned", {}));
     ASSERT_TRUE(in.ok);
     EXPECT_EQ(in.skeleton.jointCount, 3);
@@ -156,13 +156,13 @@ TEST(GltfSkeleton, JointsParentsMatricesAndRestPose)
     EXPECT_FLOAT_EQ(in.mesh.vertices[19 + 15], 0.5f);
 }
 
-TEST(GltfSkeleton, KeysFollowTheChannelsOfTheFirstAnimation)
-{
+TEST(GltfSkeleton, KeysFollowTheChannelsOfTheFirstAnimation) {
     const Imported in(skinnedGlb("animated", {}));
     ASSERT_TRUE(in.ok);
     EXPECT_NEAR(in.frameRate, 25.0f, 1e-3f);
     ASSERT_EQ(in.keys.size(), 3u);
-    for (const auto& joint : in.keys) ASSERT_EQ(joint.size(), 3u);
+    for (const auto& joint : in.keys)
+        ASSERT_EQ(joint.size(), 3u);
     // Hip: translations as stored (no parent node, so nothing is multiplied in); rotation untouched.
     for (int i = 0; i < 3; ++i) {
         expectVec3(in.keys[0][i].position, {0, 1.0f + 0.5f * i, 0}, "hip key");
@@ -171,7 +171,8 @@ TEST(GltfSkeleton, KeysFollowTheChannelsOfTheFirstAnimation)
     // Knee: rotations; its translation keeps the identity of a new key, whatever node 3's channel says.
     expectRotation(in.keys[1][1].rotation, {0, 0, h, h}, "knee key 1");
     expectRotation(in.keys[1][2].rotation, {0, 0, 0, 1}, "knee key 2");
-    for (const auto& key : in.keys[1]) expectVec3(key.position, {0, 0, 0}, "knee key");
+    for (const auto& key : in.keys[1])
+        expectVec3(key.position, {0, 0, 0}, "knee key");
     // Toe: no channel, identity keys.
     for (const auto& key : in.keys[2]) {
         expectVec3(key.position, {0, 0, 0}, "toe key");
@@ -180,8 +181,7 @@ TEST(GltfSkeleton, KeysFollowTheChannelsOfTheFirstAnimation)
     }
 }
 
-TEST(GltfSkeleton, KeyArraysAreSizedToTheKeyTimes)
-{
+TEST(GltfSkeleton, KeyArraysAreSizedToTheKeyTimes) {
     // The caller's arrays: the hip has five keys (two too many), the knee one key of its own.
     std::vector<std::vector<Transform>> start(3);
     start[0].assign(5, Transform{{4, 4, 4}, {1, 1, 1}, {0, 0, 0, 1}});
@@ -195,16 +195,15 @@ TEST(GltfSkeleton, KeyArraysAreSizedToTheKeyTimes)
     expectRotation(in.keys[1][1].rotation, {0, 0, h, h}, "added key");
 }
 
-TEST(GltfSkeleton, FrameRateNeedsTwoIncreasingKeyTimes)
-{
+TEST(GltfSkeleton, FrameRateNeedsTwoIncreasingKeyTimes) {
     const struct {
         std::vector<float> times;
         float frameRate;
     } cases[] = {
         {{0, 0.04f, 0.08f}, 25.0f},
         {{1, 1.5f}, 2.0f},
-        {{0.5f}, 60.0f},  // one key: left as it was
-        {{1, 1}, 60.0f},  // no time between keys: left as it was
+        {{0.5f}, 60.0f}, // one key: left as it was
+        {{1, 1}, 60.0f}, // no time between keys: left as it was
     };
     for (const auto& c : cases) {
         SkinnedOptions o;
@@ -216,8 +215,7 @@ TEST(GltfSkeleton, FrameRateNeedsTwoIncreasingKeyTimes)
     }
 }
 
-TEST(GltfSkeleton, RootJointBelowAnArmatureTakesItsTransform)
-{
+TEST(GltfSkeleton, RootJointBelowAnArmatureTakesItsTransform) {
     SkinnedOptions o;
     o.armature = true;
     Imported in(skinnedGlb("armature", o));
@@ -246,12 +244,12 @@ TEST(GltfSkeleton, RootJointBelowAnArmatureTakesItsTransform)
     EXPECT_NEAR(in.mesh.getVertex(1)[1], 1.0f, 1e-5f);
 }
 
-TEST(GltfSkeleton, DefaultsWithoutMatricesOrAnimation)
-{
+TEST(GltfSkeleton, DefaultsWithoutMatricesOrAnimation) {
     SkinnedOptions o;
     o.inverseBindMatrices = false;
     o.animation = false;
-    std::vector<std::vector<Transform>> start(1, std::vector<Transform>(2, Transform{{5, 5, 5}, {1, 1, 1}, {0, 0, 0, 1}}));
+    std::vector<std::vector<Transform>> start(1,
+                                              std::vector<Transform>(2, Transform{{5, 5, 5}, {1, 1, 1}, {0, 0, 0, 1}}));
     const Imported in(skinnedGlb("bare", o), start);
     ASSERT_TRUE(in.ok);
     EXPECT_EQ(in.skeleton.jointCount, 3);
@@ -265,8 +263,7 @@ TEST(GltfSkeleton, DefaultsWithoutMatricesOrAnimation)
     EXPECT_EQ(in.frameRate, 60.0f);
 }
 
-TEST(GltfSkeleton, WithoutASkeletonOnlyTheMeshIsRead)
-{
+TEST(GltfSkeleton, WithoutASkeletonOnlyTheMeshIsRead) {
     const std::string file = skinnedGlb("meshonly", {});
     MeshBuilder m;
     m.layout = Mesh::PositionUvColorNormalSkin;
@@ -280,8 +277,7 @@ TEST(GltfSkeleton, WithoutASkeletonOnlyTheMeshIsRead)
     EXPECT_TRUE(byName.load(file.c_str()));
 }
 
-TEST(GltfSkeleton, RotationKeysOfEveryComponentTypeGltfAllows)
-{
+TEST(GltfSkeleton, RotationKeysOfEveryComponentTypeGltfAllows) {
     // Normalised integers decode as glTF defines them: unsigned c / max; signed max(c / max, -1), so
     // the most negative value, one step beyond -1, is -1 too.
     const struct {
@@ -289,15 +285,30 @@ TEST(GltfSkeleton, RotationKeysOfEveryComponentTypeGltfAllows)
         std::function<int(Document&, size_t)> add;
         Quaternion expected;
     } cases[] = {
-        {"float", [](Document& d, size_t n) { return d.add(repeated<float>({0.1f, -0.2f, 0.3f, 0.9f}, n), FLOAT, "VEC4"); },
+        {"float",
+         [](Document& d, size_t n) {
+             return d.add(repeated<float>({0.1f, -0.2f, 0.3f, 0.9f}, n), FLOAT, "VEC4");
+         },
          {0.1f, -0.2f, 0.3f, 0.9f}},
-        {"signed byte", [](Document& d, size_t n) { return d.add(repeated<int8_t>({-128, -127, 64, 127}, n), BYTE, "VEC4"); },
+        {"signed byte",
+         [](Document& d, size_t n) {
+             return d.add(repeated<int8_t>({-128, -127, 64, 127}, n), BYTE, "VEC4");
+         },
          {-1.0f, -1.0f, 64 / 127.0f, 1.0f}},
-        {"unsigned byte", [](Document& d, size_t n) { return d.add(repeated<uint8_t>({0, 51, 128, 255}, n), UBYTE, "VEC4"); },
+        {"unsigned byte",
+         [](Document& d, size_t n) {
+             return d.add(repeated<uint8_t>({0, 51, 128, 255}, n), UBYTE, "VEC4");
+         },
          {0.0f, 0.2f, 128 / 255.0f, 1.0f}},
-        {"signed short", [](Document& d, size_t n) { return d.add(repeated<int16_t>({-32768, -32767, 16384, 32767}, n), SHORT, "VEC4"); },
+        {"signed short",
+         [](Document& d, size_t n) {
+             return d.add(repeated<int16_t>({-32768, -32767, 16384, 32767}, n), SHORT, "VEC4");
+         },
          {-1.0f, -1.0f, 16384 / 32767.0f, 1.0f}},
-        {"unsigned short", [](Document& d, size_t n) { return d.add(repeated<uint16_t>({0, 13107, 32768, 65535}, n), USHORT, "VEC4"); },
+        {"unsigned short",
+         [](Document& d, size_t n) {
+             return d.add(repeated<uint16_t>({0, 13107, 32768, 65535}, n), USHORT, "VEC4");
+         },
          {0.0f, 0.2f, 32768 / 65535.0f, 1.0f}},
     };
     for (const auto& c : cases) {
@@ -317,8 +328,7 @@ TEST(GltfSkeleton, RotationKeysOfEveryComponentTypeGltfAllows)
     }
 }
 
-TEST(GltfSkeleton, CubicSplineKeysAreTheValuesBetweenTheirTangents)
-{
+TEST(GltfSkeleton, CubicSplineKeysAreTheValuesBetweenTheirTangents) {
     // Per key: in-tangent, value, out-tangent. Tangents are (9, 9, 9, 9), which no key may show.
     SkinnedOptions o;
     o.kneeInterpolation = "CUBICSPLINE";
@@ -335,8 +345,7 @@ TEST(GltfSkeleton, CubicSplineKeysAreTheValuesBetweenTheirTangents)
     expectRotation(in.keys[1][2].rotation, {0, 0, 0, 1}, "knee key 2");
 }
 
-TEST(GltfSkeleton, MorphWeightKeysOfNormalisedTypesDoNotStopTheImport)
-{
+TEST(GltfSkeleton, MorphWeightKeysOfNormalisedTypesDoNotStopTheImport) {
     // glTF allows normalised integers for morph weights too; they are not imported, and the skin's
     // keys still are.
     SkinnedOptions o;

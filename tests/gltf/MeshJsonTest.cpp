@@ -14,8 +14,7 @@ using gltffixture::read;
 using gltffixture::write;
 
 // A layout-0 mesh whose values need every digit: thirds, tenths, tiny, huge and subnormal floats.
-MeshBuilder awkwardMesh()
-{
+MeshBuilder awkwardMesh() {
     MeshBuilder m;
     m.quad();
     m.setPoint(0, 0.1f, 1.0f / 3.0f, -2.5e-8f);
@@ -27,17 +26,15 @@ MeshBuilder awkwardMesh()
     return m;
 }
 
-std::string triangleJson(const std::string& uvs, const std::string& colors, const std::string& normals = "")
-{
+std::string triangleJson(const std::string& uvs, const std::string& colors, const std::string& normals = "") {
     return R"({"model": {"vertices": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
-               "uvs": )" + uvs + R"(, "colors": )" + colors + R"(, "indices": [{"a": 0, "b": 1, "c": 2}])" +
-           normals + "}}";
+               "uvs": )" +
+           uvs + R"(, "colors": )" + colors + R"(, "indices": [{"a": 0, "b": 1, "c": 2}])" + normals + "}}";
 }
 
 } // namespace
 
-TEST(MeshJson, SavedMeshReadsBackBitForBit)
-{
+TEST(MeshJson, SavedMeshReadsBackBitForBit) {
     for (Mesh::VertexInputDesc layout : {Mesh::PositionUvColorNormal, Mesh::PositionUvColorNormalSkin}) {
         MeshBuilder saved = awkwardMesh();
         if (layout != saved.layout) {
@@ -67,8 +64,7 @@ TEST(MeshJson, SavedMeshReadsBackBitForBit)
     }
 }
 
-TEST(MeshJson, WriterUsesKeyOrderTabsAndShortestExactNumbers)
-{
+TEST(MeshJson, WriterUsesKeyOrderTabsAndShortestExactNumbers) {
     MeshBuilder m;
     m.addPoint(0.1f, 2.0f, -0.5f);
     m.addPoint(1, 0, 0);
@@ -96,8 +92,7 @@ TEST(MeshJson, WriterUsesKeyOrderTabsAndShortestExactNumbers)
     EXPECT_EQ(text.find("  "), std::string::npos); // indented with tabs only
 }
 
-TEST(MeshJson, ShortUvListAndComputedNormals)
-{
+TEST(MeshJson, ShortUvListAndComputedNormals) {
     const std::string file = path("oneuv.json");
     write(file, triangleJson(R"([{"u": 0.5, "v": 0.25}])", "[]"));
     MeshBuilder m;
@@ -118,8 +113,7 @@ TEST(MeshJson, ShortUvListAndComputedNormals)
     EXPECT_FLOAT_EQ(m.getVertex(1)[0], 1.0f);
 }
 
-TEST(MeshJson, GivenNormalsAreTakenAndExistingSlotsKept)
-{
+TEST(MeshJson, GivenNormalsAreTakenAndExistingSlotsKept) {
     // A builder that already holds three red vertices keeps their colour where the file has none.
     MeshBuilder m;
     for (int v = 0; v < 3; ++v) {
@@ -137,8 +131,7 @@ TEST(MeshJson, GivenNormalsAreTakenAndExistingSlotsKept)
     EXPECT_FLOAT_EQ(m.getVertex(2)[1], 1.0f);
 }
 
-TEST(MeshJson, ParsingStopsAfterTheFirstValue)
-{
+TEST(MeshJson, ParsingStopsAfterTheFirstValue) {
     const std::string file = path("trailing.json");
     write(file, triangleJson("[]", "[]") + "\n# not JSON at all {[");
     MeshBuilder m;
@@ -146,8 +139,7 @@ TEST(MeshJson, ParsingStopsAfterTheFirstValue)
     EXPECT_EQ(m.getVertexCount(), 3u);
 }
 
-TEST(MeshJson, LoadChoosesTheJsonReaderByName)
-{
+TEST(MeshJson, LoadChoosesTheJsonReaderByName) {
     MeshBuilder saved = awkwardMesh();
     const std::string file = path("quad.mesh.json");
     ASSERT_TRUE(saved.saveToJSON(file.c_str()));
@@ -155,16 +147,14 @@ TEST(MeshJson, LoadChoosesTheJsonReaderByName)
     EXPECT_EQ(loaded.vertices, saved.vertices);
 }
 
-TEST(MeshJson, SavingNonFiniteValuesFails)
-{
+TEST(MeshJson, SavingNonFiniteValuesFails) {
     MeshBuilder m = awkwardMesh();
     m.setPoint(2, std::numeric_limits<float>::quiet_NaN(), 0, 0);
     EXPECT_FALSE(m.saveToJSON(path("nan.json").c_str()));
     EXPECT_FALSE(awkwardMesh().saveToJSON(path("no/such/folder/x.json").c_str()));
 }
 
-TEST(MeshJson, DamagedFilesFailAndLeaveTheBuilderAsItWas)
-{
+TEST(MeshJson, DamagedFilesFailAndLeaveTheBuilderAsItWas) {
     const std::string vertex = R"({"x": 0, "y": 0, "z": 0})";
     const std::string threeVertices = "[" + vertex + "," + vertex + "," + vertex + "]";
     const struct {
@@ -182,7 +172,8 @@ TEST(MeshJson, DamagedFilesFailAndLeaveTheBuilderAsItWas)
         {"no colors", R"({"model": {"vertices": [], "uvs": [], "indices": []}})"},
         {"no indices", R"({"model": {"vertices": [], "uvs": [], "colors": []}})"},
         {"vertex without z", R"({"model": {"vertices": [{"x": 0, "y": 0}], "uvs": [], "colors": [], "indices": []}})"},
-        {"coordinate as text", R"({"model": {"vertices": [{"x": "0", "y": 0, "z": 0}], "uvs": [], "colors": [], "indices": []}})"},
+        {"coordinate as text",
+         R"({"model": {"vertices": [{"x": "0", "y": 0, "z": 0}], "uvs": [], "colors": [], "indices": []}})"},
         {"vertex not an object", R"({"model": {"vertices": [0], "uvs": [], "colors": [], "indices": []}})"},
         {"index beyond the vertices", R"({"model": {"vertices": )" + threeVertices +
                                           R"(, "uvs": [], "colors": [], "indices": [{"a": 0, "b": 1, "c": 3}]}})"},
@@ -191,7 +182,8 @@ TEST(MeshJson, DamagedFilesFailAndLeaveTheBuilderAsItWas)
         {"fractional index", R"({"model": {"vertices": )" + threeVertices +
                                  R"(, "uvs": [], "colors": [], "indices": [{"a": 0.5, "b": 1, "c": 2}]}})"},
         {"more uvs than vertices", triangleJson(R"([{"u":0,"v":0},{"u":0,"v":0},{"u":0,"v":0},{"u":0,"v":0}])", "[]")},
-        {"more colours than vertices", triangleJson("[]", R"([{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0}])")},
+        {"more colours than vertices",
+         triangleJson("[]", R"([{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0},{"r":0,"g":0,"b":0}])")},
         {"normal without y", triangleJson("[]", "[]", R"(, "normals": [{"x": 0, "z": 1}])")},
         {"normals not a list", triangleJson("[]", "[]", R"(, "normals": 3)")},
         {"nested a million deep", std::string(1000000, '[')},

@@ -13,9 +13,9 @@ const float kAB[16] = {4, 1, 8, 0, 6, 6, 1, 0, 1, 3, 5, 0, 3, 9, 2, 1}; // worke
 
 // No zero element, not symmetric, determinant 10: a wrong sign or index in any cofactor term shows.
 const float kM[16] = {2, 1, 3, 1, 1, 3, 1, 2, 3, 1, 4, 1, 1, 2, 2, 5};
-const float kMInverse[16] = {-39 / 10.f, 3 / 10.f,  14 / 5.f, 1 / 10.f,  4 / 5.f,   2 / 5.f,
+const float kMInverse[16] = {-39 / 10.f, 3 / 10.f,  14 / 5.f,  1 / 10.f,  4 / 5.f,  2 / 5.f,
                              -3 / 5.f,   -1 / 5.f,  29 / 10.f, -3 / 10.f, -9 / 5.f, -1 / 10.f,
-                             -7 / 10.f,  -1 / 10.f, 2 / 5.f,  3 / 10.f}; // worked out exactly
+                             -7 / 10.f,  -1 / 10.f, 2 / 5.f,   3 / 10.f}; // worked out exactly
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kHalf = std::numbers::sqrt2_v<float> / 2; // cos and sin of 45 degrees
@@ -171,12 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
     AllBranches, Matrix3x3ToQuaternion,
     testing::Values(QuaternionCase{"identity", {0, 0, 0, 1}},
                     QuaternionCase{"generic", {0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f}},
-                    QuaternionCase{"halfTurnX", {1, 0, 0, 0}},
-                    QuaternionCase{"halfTurnY", {0, 1, 0, 0}},
-                    QuaternionCase{"halfTurnZ", {0, 0, 1, 0}},
-                    QuaternionCase{"turn120X", {kSin60, 0, 0, 0.5f}},
-                    QuaternionCase{"turn120Y", {0, kSin60, 0, 0.5f}},
-                    QuaternionCase{"turn120Z", {0, 0, kSin60, 0.5f}},
+                    QuaternionCase{"halfTurnX", {1, 0, 0, 0}}, QuaternionCase{"halfTurnY", {0, 1, 0, 0}},
+                    QuaternionCase{"halfTurnZ", {0, 0, 1, 0}}, QuaternionCase{"turn120X", {kSin60, 0, 0, 0.5f}},
+                    QuaternionCase{"turn120Y", {0, kSin60, 0, 0.5f}}, QuaternionCase{"turn120Z", {0, 0, kSin60, 0.5f}},
                     QuaternionCase{"halfTurnDiagonal", {kHalf, kHalf, 0, 0}}),
     [](const testing::TestParamInfo<QuaternionCase>& info) { return info.param.name; });
 

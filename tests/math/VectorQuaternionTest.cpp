@@ -34,9 +34,9 @@ struct ClampCase {
 
 TEST(Clamp, KeepsValuesInsideAndLowWinsWhenTheBoundsCross) {
     const ClampCase cases[] = {
-        {5, 0, 3, 3}, {-1, 0, 3, 0}, {2, 0, 3, 2}, {0, 0, 3, 0}, {3, 0, 3, 3},
-        {-1, 5, 3, 5}, // low above high: a value below low gives low
-        {9, 5, 3, 3},  // ... and one above both gives high
+        {5, 0, 3, 3}, {-1, 0, 3, 0}, {2, 0, 3, 2},
+        {0, 0, 3, 0}, {3, 0, 3, 3},  {-1, 5, 3, 5}, // low above high: a value below low gives low
+        {9, 5, 3, 3},                               // ... and one above both gives high
     };
     for (const ClampCase& c : cases)
         EXPECT_EQ(clamp(c.value, c.low, c.high), c.expected)
@@ -78,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, FromToTurns,
                                          DirectionPair{{0, 1, 0}, {-0.8f, -0.6f, 0}},
                                          DirectionPair{{0, 1, 0}, {1, 0, 0}},
                                          DirectionPair{{0, 0, 1}, {kHalf, 0, kHalf}},
-                                         DirectionPair{{0, 1, 0}, {0, -1, 0}},
-                                         DirectionPair{{1, 0, 0}, {-1, 0, 0}},
+                                         DirectionPair{{0, 1, 0}, {0, -1, 0}}, DirectionPair{{1, 0, 0}, {-1, 0, 0}},
                                          DirectionPair{{0, 0, -1}, {0, 0, 1}}));
 
 TEST(AddYawAndPitch, ComposeInTheLocalFrame) {
@@ -135,8 +134,8 @@ TEST(Transform, FromMatrixOfAFlattenedMatrixStaysFinite) {
     Transform t;
     t.fromMatrix(m);
     EXPECT_EQ(t.scale.y, 0);
-    EXPECT_TRUE(std::isfinite(t.rotation.x) && std::isfinite(t.rotation.y) &&
-                std::isfinite(t.rotation.z) && std::isfinite(t.rotation.w));
+    EXPECT_TRUE(std::isfinite(t.rotation.x) && std::isfinite(t.rotation.y) && std::isfinite(t.rotation.z) &&
+                std::isfinite(t.rotation.w));
 }
 
 TEST(ApplyRotation, UndoneByTheConjugate) {

@@ -155,23 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
         ModelViewStep{"rotX", [](World& w) { w.rotX(kPi / 2); }, {0, 1, 0}, {0, 0, 1}},
         ModelViewStep{"rotY", [](World& w) { w.rotY(kPi / 2); }, {0, 0, 1}, {1, 0, 0}},
         ModelViewStep{"rotZ", [](World& w) { w.rotZ(kPi / 2); }, {1, 0, 0}, {0, 1, 0}},
-        ModelViewStep{"rotationAboutZ", [](World& w) { w.rotation(kPi / 2, 0, 0, 1); }, {1, 0, 0},
-                      {0, 1, 0}},
-        ModelViewStep{"rotationDegreesAboutX", [](World& w) { w.rotationDegrees(90, 1, 0, 0); },
-                      {0, 1, 0}, {0, 0, 1}},
+        ModelViewStep{"rotationAboutZ", [](World& w) { w.rotation(kPi / 2, 0, 0, 1); }, {1, 0, 0}, {0, 1, 0}},
+        ModelViewStep{"rotationDegreesAboutX", [](World& w) { w.rotationDegrees(90, 1, 0, 0); }, {0, 1, 0}, {0, 0, 1}},
         // modelView x T x R: the point is turned first, then moved.
         ModelViewStep{"translateThenRotZ",
                       [](World& w) {
                           w.translate(1, 0, 0);
                           w.rotZ(kPi / 2);
                       },
-                      {1, 0, 0}, {1, 1, 0}},
+                      {1, 0, 0},
+                      {1, 1, 0}},
         ModelViewStep{"rotZThenTranslate",
                       [](World& w) {
                           w.rotZ(kPi / 2);
                           w.translate(1, 0, 0);
                       },
-                      {0, 0, 0}, {0, 1, 0}}),
+                      {0, 0, 0},
+                      {0, 1, 0}}),
     [](const testing::TestParamInfo<ModelViewStep>& info) { return info.param.name; });
 
 // A box view: x and y from 0 to 10, depth band as the interface's (view z -5 to 7).
@@ -187,12 +187,12 @@ World boxWorld() {
 TEST(UpdateFrustum, GivesUnitPlanesInTheirOrder) {
     const World world = boxWorld();
     const float expected[6][4] = {
-        {1, 0, 0, 0},  // left: x >= 0
+        {1, 0, 0, 0},   // left: x >= 0
         {-1, 0, 0, 10}, // right: x <= 10
         {0, -1, 0, 10}, // top: y <= 10
-        {0, 1, 0, 0},  // bottom: y >= 0
-        {0, 0, 1, 5},  // far: z >= -5
-        {0, 0, -1, 7}, // near: z <= 7
+        {0, 1, 0, 0},   // bottom: y >= 0
+        {0, 0, 1, 5},   // far: z >= -5
+        {0, 0, -1, 7},  // near: z <= 7
     };
     for (int p = 0; p < 6; ++p)
         expectMatrixNear(expected[p], world.frustumPlanes[p], 4);
@@ -207,9 +207,9 @@ TEST(PointInFrustum, AcceptsPointsOnOrInsideEveryPlane) {
     // The side planes come out exact, so points on them count; depth planes only up to rounding.
     const World world = boxWorld();
     const FrustumCase cases[] = {
-        {{5, 5, 0}, true},   {{0, 0, 0}, true},  {{10, 10, 0}, true}, {{5, 5, -4.9f}, true}, {{5, 5, 6.9f}, true}, {{-0.1f, 5, 0}, false},
-        {{10.1f, 5, 0}, false}, {{5, -0.1f, 0}, false}, {{5, 10.1f, 0}, false}, {{5, 5, -5.1f}, false},
-        {{5, 5, 7.1f}, false},
+        {{5, 5, 0}, true},      {{0, 0, 0}, true},      {{10, 10, 0}, true},    {{5, 5, -4.9f}, true},
+        {{5, 5, 6.9f}, true},   {{-0.1f, 5, 0}, false}, {{10.1f, 5, 0}, false}, {{5, -0.1f, 0}, false},
+        {{5, 10.1f, 0}, false}, {{5, 5, -5.1f}, false}, {{5, 5, 7.1f}, false},
     };
     for (const FrustumCase& c : cases)
         EXPECT_EQ(world.PointInFrustum(c.point.x, c.point.y, c.point.z), c.inside)
@@ -233,7 +233,7 @@ TEST(UpdateFrustum, FollowsTheCamera) {
     world.updateFrustum();
     EXPECT_TRUE(world.PointInFrustum(10, 0, 0));
     EXPECT_FALSE(world.PointInFrustum(-10, 0, 0));
-    EXPECT_FALSE(world.PointInFrustum(60, 0, 0)); // beyond far
+    EXPECT_FALSE(world.PointInFrustum(60, 0, 0));  // beyond far
     EXPECT_FALSE(world.PointInFrustum(10, 0, 10)); // outside the 60 degree cone
     for (const float* p : world.frustumPlanes)
         EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1, kTolerance);

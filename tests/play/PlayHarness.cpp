@@ -129,8 +129,8 @@ bool PlayHarness::launchServer(std::string& reason) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-    serverPid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, nullptr,
-                      &actions);
+    serverPid =
+        spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, nullptr, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     std::string number;
@@ -243,8 +243,8 @@ std::string PlayHarness::shotFolder() {
 Screen PlayHarness::screenshot(const std::string& savedAs) {
     Screen screen;
     // Test processes run side by side: a picture that is not kept gets a name of this process's own.
-    const std::string path = savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png"
-                                             : shotFolder() + "/" + savedAs;
+    const std::string path =
+        savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png" : shotFolder() + "/" + savedAs;
     // A busy X server can drop xwd's connection halfway, leaving convert a partial picture: the
     // pipeline's status covers both programs, and a picture that does not decode is taken again.
     const std::string command =

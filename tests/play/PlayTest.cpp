@@ -114,8 +114,7 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     const Color wet = s.at(PlayHarness::cellX(0) + 20, PlayHarness::cellY(5) - 20);
     EXPECT_GT(wet.b, wet.g) << wet;
 
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(110, gaugeRow(0)), gaugeWaiting); },
-                                     60, s))
+    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(110, gaugeRow(0)), gaugeWaiting); }, 60, s))
         << "back home, light again";
     EXPECT_LT(gaugeLength(s, 0, gaugeWaiting), 150) << "three of four units used, refilling";
     EXPECT_NEAR(gaugeLength(s, 1, gaugeWaiting), 200, 2) << "the others stayed home";
@@ -145,8 +144,8 @@ TEST_F(PlayTest, SprayArrowAxeMarkAndRetry) {
 
     PlayHarness::key("space");
     Screen s;
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return marksIn(s, 3, 2) == 0 && marksIn(s, 9, 6) == 0; },
-                                     60, s))
+    EXPECT_TRUE(
+        PlayHarness::waitFor([](const Screen& s) { return marksIn(s, 3, 2) == 0 && marksIn(s, 9, 6) == 0; }, 60, s))
         << "a new game has no marks";
     PlayHarness::screenshot(shotName("retried"));
 }

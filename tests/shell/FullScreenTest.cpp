@@ -56,8 +56,7 @@ protected:
     }
 
     // Pumps the window's events until the condition holds, for up to ten seconds.
-    template <class Condition>
-    bool waitFor(Condition condition) {
+    template <class Condition> bool waitFor(Condition condition) {
         for (int i = 0; i < 200; i++) {
             window.processEvents();
             if (condition())
@@ -74,9 +73,7 @@ protected:
         return g;
     }
 
-    void type(const char* keys) {
-        ASSERT_TRUE(runs(std::string("xdotool key --clearmodifiers ") + keys));
-    }
+    void type(const char* keys) { ASSERT_TRUE(runs(std::string("xdotool key --clearmodifiers ") + keys)); }
 };
 
 TEST_F(FullScreenTest, KeysToggleABorderlessScreenAndBack) {

@@ -119,7 +119,8 @@ TEST_F(WindowEventsTest, ResizeMinimiseAndRestoreReachTheGame) {
     SDL_MinimizeWindow(window.windowHandle);
     ASSERT_TRUE(pumpUntil([this] {
         return gameSizeIs(0, 0) && !(SDL_GetWindowFlags(window.windowHandle) & SDL_WINDOW_INPUT_FOCUS);
-    })) << "minimise: the game has " << game->windowWidth << " x " << game->windowHeight;
+    })) << "minimise: the game has "
+        << game->windowWidth << " x " << game->windowHeight;
     EXPECT_TRUE(SDL_GetWindowFlags(window.windowHandle) & SDL_WINDOW_MINIMIZED);
     expectView(600 * 16 / 9.0f, 600, "minimise");
 

@@ -57,8 +57,8 @@ std::string brokenCells(const Cendrak& game) {
         const vec2i cell = {(int)(i % game.mapWidth), (int)(i / game.mapWidth)};
         std::ostringstream out;
         if (game.bonshommesPerCell[i] != standing[i])
-            out << "cell (" << cell.x << ", " << cell.y << ") counts " << game.bonshommesPerCell[i]
-                << " inhabitants, " << standing[i] << " stand there";
+            out << "cell (" << cell.x << ", " << cell.y << ") counts " << game.bonshommesPerCell[i] << " inhabitants, "
+                << standing[i] << " stand there";
         else if (game.temperatures[i] < Cendrak::wetTemperature || game.temperatures[i] > hottestTemperature)
             out << "cell (" << cell.x << ", " << cell.y << ") at temperature " << game.temperatures[i];
         if (!out.str().empty())

@@ -43,8 +43,7 @@ TEST_F(GameInvariantsTest, EachKindOfDamageIsReported) {
         std::function<void(Cendrak&, unsigned cell)> damage; // cell: where inhabitant 0 stands
         const char* reported;
     } const cases[] = {
-        {"a cell counting one too many", [](Cendrak& g, unsigned cell) { g.bonshommesPerCell[cell]++; },
-         "counts"},
+        {"a cell counting one too many", [](Cendrak& g, unsigned cell) { g.bonshommesPerCell[cell]++; }, "counts"},
         {"a count moved to the next cell",
          [](Cendrak& g, unsigned cell) {
              g.bonshommesPerCell[cell]--;
@@ -55,7 +54,11 @@ TEST_F(GameInvariantsTest, EachKindOfDamageIsReported) {
          "at temperature -2401"},
         {"hotter than one tick can heat", [](Cendrak& g, unsigned) { g.temperatures[30] = hottestTemperature + 1; },
          "at temperature 1205"},
-        {"an inhabitant off the map", [](Cendrak& g, unsigned) { g.bonshommes[0].cell = {-1, 5}; }, "off the map"},
+        {"an inhabitant off the map",
+         [](Cendrak& g, unsigned) {
+             g.bonshommes[0].cell = {-1, 5};
+         },
+         "off the map"},
         {"an inhabitant in a tree",
          [](Cendrak& g, unsigned cell) {
              g.bonshommesPerCell[cell]--;
@@ -73,7 +76,10 @@ TEST_F(GameInvariantsTest, EachKindOfDamageIsReported) {
          "lumberjacks out of a crew"},
         {"too many inhabitants", [](Cendrak& g, unsigned) { g.nbBonshommes = Cendrak::maxBonshommes + 1; },
          "1025 inhabitants"},
-        {"a runner a cell off the map", [](Cendrak& g, unsigned) { g.burningBonshommes[0].position = {21.0f, 3.0f}; },
+        {"a runner a cell off the map",
+         [](Cendrak& g, unsigned) {
+             g.burningBonshommes[0].position = {21.0f, 3.0f};
+         },
          "burning runner 0"},
         {"a water bomber with more cells than water",
          [](Cendrak& g, unsigned) {

@@ -65,9 +65,7 @@ void RandomPlayer::start(const Cendrak& game, int width, int height, FrameReques
     from = to = inputManager.incoming.mousePosition;
 
     switch (gesture) {
-    case Idle:
-        framesTotal = uniform(1, 30);
-        break;
+    case Idle: framesTotal = uniform(1, 30); break;
     case Move:
         framesTotal = uniform(1, 40);
         to = anywhere(game, width, height);
@@ -126,20 +124,15 @@ void RandomPlayer::start(const Cendrak& game, int width, int height, FrameReques
         request.height = size.height;
         break;
     }
-    case GestureCount:
-        break;
+    case GestureCount: break;
     }
     framesLeft = framesTotal;
 }
 
 void RandomPlayer::finish(FrameRequest& request) {
     switch (gesture) {
-    case LeftDrag:
-        inputManager.incoming.mouseLeft = false;
-        break;
-    case RightHold:
-        inputManager.incoming.mouseRight = false;
-        break;
+    case LeftDrag: inputManager.incoming.mouseLeft = false; break;
+    case RightHold: inputManager.incoming.mouseRight = false; break;
     case ArrowHold:
         for (Key arrow : arrows)
             setKeyDown(arrow, false);
@@ -149,8 +142,7 @@ void RandomPlayer::finish(FrameRequest& request) {
         request.width = savedWidth;
         request.height = savedHeight;
         break;
-    default:
-        break;
+    default: break;
     }
     gesture = Idle;
 }
@@ -168,8 +160,10 @@ vec2f RandomPlayer::anywhere(const Cendrak& game, int width, int height) {
     if (kind < 60)
         return cellPixel(game, {uniform(-1, (int)game.mapWidth), uniform(-1, (int)game.mapHeight)});
     if (kind < 75) {
-        const vec2f edges[4] = {{0.0f, uniform(0.0f, h)}, {w - 1.0f, uniform(0.0f, h)},
-                                {uniform(0.0f, w), 0.0f}, {uniform(0.0f, w), h - 1.0f}};
+        const vec2f edges[4] = {{0.0f, uniform(0.0f, h)},
+                                {w - 1.0f, uniform(0.0f, h)},
+                                {uniform(0.0f, w), 0.0f},
+                                {uniform(0.0f, w), h - 1.0f}};
         return edges[uniform(0, 3)];
     }
     if (kind < 85)

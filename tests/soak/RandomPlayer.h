@@ -12,9 +12,9 @@
 #include <random>
 
 struct FrameRequest {
-    float seconds;               // handed to prepare
-    bool resize = false;         // the window changes size before this frame
-    int width = 0, height = 0;   // the new client size; 0 x 0 is a minimised window
+    float seconds;             // handed to prepare
+    bool resize = false;       // the window changes size before this frame
+    int width = 0, height = 0; // the new client size; 0 x 0 is a minimised window
 };
 
 class RandomPlayer {
@@ -37,7 +37,7 @@ private:
     Gesture gesture = Idle;
     int framesLeft = 0;
     int framesTotal = 0;
-    vec2f from = {}, to = {};  // mouse path of the gesture, client pixels
+    vec2f from = {}, to = {};            // mouse path of the gesture, client pixels
     int savedWidth = 0, savedHeight = 0; // size to restore after a minimised stretch
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }

@@ -225,7 +225,7 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
     std::mt19937 roundRandom(seed ^ 0x5eed);
     const auto started = std::chrono::steady_clock::now();
     std::vector<long long> memoryReadings; // from the start of the second round on, then at the end
-    std::vector<bool> roundRaisedPeak;      // whether each round from the second on drew a new most
+    std::vector<bool> roundRaisedPeak;     // whether each round from the second on drew a new most
     unsigned peakWalkers = 0;
     unsigned long long framesAtSecondRound = 0;
     float gameSeconds = 0;
@@ -244,8 +244,7 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
         const float start = game->gameTime;
         // Every third round from the second on is given up after 5 to 20 s of play; the others are
         // played on for 0.2 to 2 s once the end text shows.
-        const float giveUp =
-            round % 3 == 1 ? std::uniform_real_distribution<float>(5.0f, 20.0f)(roundRandom) : 1e9f;
+        const float giveUp = round % 3 == 1 ? std::uniform_real_distribution<float>(5.0f, 20.0f)(roundRandom) : 1e9f;
         const float linger = std::uniform_real_distribution<float>(0.2f, 2.0f)(roundRandom);
         float endShown = -1.0f;
         for (;;) {
@@ -257,8 +256,8 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
             figures.maxInhabitants = std::max(figures.maxInhabitants, game->nbBonshommes);
             figures.maxRunners = std::max(figures.maxRunners, game->nbBurningBonshommes);
             figures.maxLumberjacks = std::max(figures.maxLumberjacks, game->nbBucherons);
-            figures.maxWalkers = std::max(figures.maxWalkers,
-                                          game->nbBonshommes + game->nbBurningBonshommes + game->nbBucherons);
+            figures.maxWalkers =
+                std::max(figures.maxWalkers, game->nbBonshommes + game->nbBurningBonshommes + game->nbBucherons);
             figures.saved = game->nbSaved;
             figures.launched = game->rocketLaunched;
             if (endShown < 0.0f && game->rocketFlying && game->rocketSprite.position.y > 20.0f)
@@ -275,8 +274,8 @@ TEST_F(SoakTest, RandomPlayKeepsInvariantsAndMemoryFlat) {
         std::printf("round %u: %llu frames, %.1f s of game time, %s, %u saved, up to %u inhabitants, %u burning "
                     "runners, %u lumberjacks, %u walkers at once%s\n",
                     round + 1, figures.frames, figures.gameSeconds, figures.launched ? "rocket launched" : "given up",
-                    figures.saved, figures.maxInhabitants, figures.maxRunners, figures.maxLumberjacks, figures.maxWalkers,
-                    round >= 1 && roundRaisedPeak.back() ? " (the most yet)" : "");
+                    figures.saved, figures.maxInhabitants, figures.maxRunners, figures.maxLumberjacks,
+                    figures.maxWalkers, round >= 1 && roundRaisedPeak.back() ? " (the most yet)" : "");
         std::fflush(stdout);
 
         // Space held for one to three frames starts exactly one new game.

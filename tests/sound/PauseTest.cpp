@@ -106,8 +106,8 @@ TEST(PauseTest, EscapeHoldsEveryVoiceAndResumesWhereItStopped) {
     GLWindow window;
     SoundingGame game;
     NullRenderer renderer;
-    const int result = runProgram(window, &game, renderer, ProgramTiming{SoundingGame::framesPerSecond},
-                                  SoundEngine::LOOPBACK);
+    const int result =
+        runProgram(window, &game, renderer, ProgramTiming{SoundingGame::framesPerSecond}, SoundEngine::LOOPBACK);
     if (game.whilePaused.joinable())
         game.whilePaused.join();
     ASSERT_EQ(result, 0);
@@ -120,7 +120,8 @@ TEST(PauseTest, EscapeHoldsEveryVoiceAndResumesWhereItStopped) {
     EXPECT_NEAR(pauseLength, 1.0, 0.25);
     EXPECT_LT(c.rms(pauseStart, pauseStart + pauseLength), 1e-4);
     // The same two loops before and after: the held voice would make it louder.
-    const double loud = c.rms(0.05, pauseStart - 0.02), resumed = c.rms(pauseStart + pauseLength + 0.02, c.seconds() - 0.05);
+    const double loud = c.rms(0.05, pauseStart - 0.02),
+                 resumed = c.rms(pauseStart + pauseLength + 0.02, c.seconds() - 0.05);
     EXPECT_GT(loud, 0.05);
     EXPECT_NEAR(resumed, loud, 0.1 * loud);
     // Each loop goes on from where it stopped: across the pause it played only the frames around it.

@@ -54,8 +54,8 @@ double Captured::rms(double begin, double end) const {
 
 double Captured::soundingSeconds() const {
     std::vector<double> levels = windowLevels(*this);
-    return windowSeconds * double(std::count_if(levels.begin(), levels.end(),
-                                                [](double l) { return l > silenceLevel; }));
+    return windowSeconds *
+           double(std::count_if(levels.begin(), levels.end(), [](double l) { return l > silenceLevel; }));
 }
 
 double Captured::soundingLevel() const {
@@ -152,4 +152,3 @@ bool writeSound(const std::string& path, const SoundSource& source, int format) 
     bool ok = sf_writef_float(out, samples.data(), frames) == frames;
     return sf_close(out) == 0 && ok;
 }
-

@@ -40,8 +40,7 @@ void record(SoundEngine& engine, int frames, Captured& into);
 constexpr int captureRate = 44100;
 
 // A sine tone of `amplitude` (full scale 1) with `channels` identical channels.
-SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleRate = 44100,
-                 double frequency = 440.0);
+SoundSource tone(double seconds, double amplitude, int channels = 1, int sampleRate = 44100, double frequency = 440.0);
 
 // Writes `source` to `path` in the libsndfile `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...).
 bool writeSound(const std::string& path, const SoundSource& source, int format);

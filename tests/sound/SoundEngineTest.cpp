@@ -120,8 +120,8 @@ TEST(SoundEngine, OneShotVoiceEndsAndItsHandleGoesStale) {
 struct VolumeCase {
     const char* name;
     float sourceVolume;
-    float playVolume;     // negative: the source's own
-    float volumeAfter;    // set once playing; negative: not set
+    float playVolume;  // negative: the source's own
+    float volumeAfter; // set once playing; negative: not set
     double expectedGain;
 };
 
@@ -196,8 +196,7 @@ TEST_P(SoundEngineSeek, SkipsTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, SoundEngineSeek,
-                         testing::Values(SeekCase{"none", 0.0, false, 1.0},
-                                         SeekCase{"half", 0.5, false, 0.5},
+                         testing::Values(SeekCase{"none", 0.0, false, 1.0}, SeekCase{"half", 0.5, false, 0.5},
                                          SeekCase{"whilePaused", 0.7, true, 0.3},
                                          SeekCase{"pastTheEnd", 2.0, false, 0.0},
                                          SeekCase{"negativeIgnored", -1.0, false, 1.0}),

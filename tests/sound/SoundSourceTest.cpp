@@ -11,13 +11,9 @@
 
 namespace {
 
-std::string testPath(const std::string& name) {
-    return soundTestDir() + "/" + name;
-}
+std::string testPath(const std::string& name) { return soundTestDir() + "/" + name; }
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -22,8 +22,8 @@ const std::filesystem::path work =
 
 // Exit status of fontkern.py on input, writing output.
 int fontkern(const std::string& input, const std::string& output) {
-    const std::string command = "/usr/bin/python3 '" + source + "/scripts/fontkern.py' '" + input + "' '" +
-                                output + "' >/dev/null 2>&1";
+    const std::string command =
+        "/usr/bin/python3 '" + source + "/scripts/fontkern.py' '" + input + "' '" + output + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -49,10 +49,10 @@ TEST_F(FontKernTest, SinglePairsWinOverClassPairsAndBothReachFreeType) {
         const char* pair;
         long units;
     } const cases[] = {
-        {"Te", -30}, {"AV", 10},  // single pairs
+        {"Te", -30}, {"AV", 10},               // single pairs
         {"Ae", -50}, {"Ao", -50}, {"Ve", -50}, // class pairs
-        {"Vo", -20},                         // a single pair before the class pair decides it
-        {"To", 0},  {"eA", 0},  {"oo", 0},    // no pair
+        {"Vo", -20},                           // a single pair before the class pair decides it
+        {"To", 0},   {"eA", 0},   {"oo", 0},   // no pair
     };
     for (const Case& c : cases) {
         FT_Vector kerning = {0, 0};

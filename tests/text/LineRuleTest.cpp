@@ -34,7 +34,8 @@ std::vector<int> xs(const Line& line, unsigned count) {
 TEST(CharacterClassTest, FrenchLowercaseConsonantsAndVowels) {
     for (char32_t c : std::u32string(U"bcdfghjklmnpqrstvwxz\u00e7"))
         EXPECT_TRUE(TextBuilder_isLowercaseConsonant(c)) << (unsigned)c;
-    for (char32_t c : std::u32string(U"aeiouy\u00e0\u00e2\u00e8\u00e9\u00ea\u00eb\u00ee\u00ef\u00f4\u00f9\u00fb\u00fc\u00ff\u00e6\u0153"))
+    for (char32_t c : std::u32string(
+             U"aeiouy\u00e0\u00e2\u00e8\u00e9\u00ea\u00eb\u00ee\u00ef\u00f4\u00f9\u00fb\u00fc\u00ff\u00e6\u0153"))
         EXPECT_TRUE(TextBuilder_isLowercaseVowel(c)) << (unsigned)c;
     for (char32_t c : std::u32string(U"AEBZ -'\u00c9\u00e1\u00e3\u00f6")) {
         EXPECT_FALSE(TextBuilder_isLowercaseConsonant(c)) << (unsigned)c;
@@ -53,12 +54,12 @@ TEST_F(LeftAlignRuleTest, BreaksAfterTheLastSpaceOrHyphenatesTheWord) {
     FontInfo font;
     prepare(font, 30, U"-abcdefghijklmnopqrstuvwxyz \u00e7\u00e8");
     struct Case {
-        std::u32string text; // the n characters before the one that overflowed
-        unsigned count;      // line length after the rule
-        int step;            // where the next line starts, from the overflowing character
+        std::u32string text;  // the n characters before the one that overflowed
+        unsigned count;       // line length after the rule
+        int step;             // where the next line starts, from the overflowing character
         std::u32string shown; // the line's first count characters afterwards
     } cases[] = {
-        {U"aaaa bbb", 4, -3, U"aaaa"},       // the next line starts after the space
+        {U"aaaa bbb", 4, -3, U"aaaa"},        // the next line starts after the space
         {U"a b c d", 5, -1, U"a b c"},        // the last space wins
         {U" abc", 3, -2, U" a-"},             // a space at index 0 is not a break: hyphenate
         {U"personne", 7, -2, U"person-"},     // double consonant: the second n starts the next line
@@ -74,8 +75,7 @@ TEST_F(LeftAlignRuleTest, BreaksAfterTheLastSpaceOrHyphenatesTheWord) {
         Line line = makeLine(c.text);
         unsigned count = (unsigned)line.codes.size();
         int step = 0;
-        TextBuilder::justifyLineRuleLeftAlign(line.codes.data(), line.chars.data(), count, font.face, font, step,
-                                              1000);
+        TextBuilder::justifyLineRuleLeftAlign(line.codes.data(), line.chars.data(), count, font.face, font, step, 1000);
         EXPECT_EQ(count, c.count) << narrow(c.text);
         EXPECT_EQ(step, c.step) << narrow(c.text);
         EXPECT_EQ(std::u32string(line.codes.begin(), line.codes.begin() + count), c.shown) << narrow(c.text);
@@ -132,8 +132,8 @@ TEST_F(LeftAlignRuleTest, TheDashRuleEndsTheLineWithADash) {
         Line line = makeLine(c.text);
         unsigned count = (unsigned)line.codes.size();
         int step = 0;
-        TextBuilder::justifyLineRuleConsoleDash(line.codes.data(), line.chars.data(), count, font.face, font,
-                                                step, 1000);
+        TextBuilder::justifyLineRuleConsoleDash(line.codes.data(), line.chars.data(), count, font.face, font, step,
+                                                1000);
         EXPECT_EQ(count, c.text.size()) << narrow(c.text);
         EXPECT_EQ(step, c.step) << narrow(c.text);
         EXPECT_EQ(std::u32string(line.codes.begin(), line.codes.end()), c.shown) << narrow(c.text);

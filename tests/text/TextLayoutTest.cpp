@@ -124,10 +124,8 @@ TEST_F(TextLayoutTest, WordWrapBreaksAfterTheSpaceOrHyphenates) {
         int rule;
         std::vector<std::u32string> lines;
     } cases[] = {
-        {U"aaaa bbbb", 6, 2, {U"aaaa", U"bbbb"}},
-        {U"personnes", 8, 2, {U"person-", U"nes"}},
-        {U"personnes", 8, 5, {U"person-", U"nes"}},
-        {U"abcdef", 4, 1, {U"abc-", U"def"}},
+        {U"aaaa bbbb", 6, 2, {U"aaaa", U"bbbb"}},   {U"personnes", 8, 2, {U"person-", U"nes"}},
+        {U"personnes", 8, 5, {U"person-", U"nes"}}, {U"abcdef", 4, 1, {U"abc-", U"def"}},
         {U"abcdef", 4, 0, {U"abcd", U"ef"}},
     };
     for (const Case& c : cases) {
@@ -164,12 +162,10 @@ TEST_F(TextLayoutTest, LineFeedsStartLinesAndCarriageReturnsVanish) {
         std::vector<std::u32string> lines;
         int lineSteps; // baseline distance from first to last line, in line heights
     } cases[] = {
-        {U"ab\ncd", {U"ab", U"cd"}, 1},
-        {U"a\n\nb", {U"a", U"b"}, 2}, // the empty line keeps its place
-        {U"ab\n", {U"ab"}, 0},
-        {U"\nab", {U"ab"}, 0},
+        {U"ab\ncd", {U"ab", U"cd"}, 1}, {U"a\n\nb", {U"a", U"b"}, 2}, // the empty line keeps its place
+        {U"ab\n", {U"ab"}, 0},          {U"\nab", {U"ab"}, 0},
         {U"ab\r\ncd", {U"abcd"}, 0}, // CR LF is dropped as a pair
-        {U"a\rb", {U"ab"}, 0},        // a lone CR drops nothing else
+        {U"a\rb", {U"ab"}, 0},       // a lone CR drops nothing else
         {U"ab\r", {U"ab"}, 0},
     };
     int lineHeight = (int)(font.face->size->metrics.height >> 6);
@@ -241,7 +237,9 @@ TEST_F(TextLayoutTest, LinesLongerThanTheLineBuffersBreakThere) {
                  s += U"aaaa ";
              return s;
          }(),
-         2, {124, 124, 50}, 298},
+         2,
+         {124, 124, 50},
+         298},
     };
     for (const Case& c : cases) {
         std::vector<std::u32string> lines = laidOutLines(layOut(font, c.text, 1000000, c.rule), font);

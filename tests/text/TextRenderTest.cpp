@@ -67,8 +67,8 @@ protected:
     void TearDown() override {
         if (framebuffer) {
             gli::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(
-                SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+            auto deleteFramebuffers =
+                reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
             if (deleteFramebuffers)
                 deleteFramebuffers(1, &framebuffer);
             glDeleteTextures(1, &colour);

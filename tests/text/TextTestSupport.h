@@ -115,8 +115,8 @@ protected:
     }
 };
 
-#define REQUIRE_FACE()                                                                                       \
-    do {                                                                                                     \
-        if (!faceIsPresent())                                                                                \
-            GTEST_SKIP() << FontInfo::facePath << " is absent: run scripts/font before building";            \
+#define REQUIRE_FACE()                                                                                                 \
+    do {                                                                                                               \
+        if (!faceIsPresent())                                                                                          \
+            GTEST_SKIP() << FontInfo::facePath << " is absent: run scripts/font before building";                      \
     } while (0)

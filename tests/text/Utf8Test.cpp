@@ -25,7 +25,10 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachBadByte) {
         {"overlong three bytes", "\xE0\x80\xAF", {bad, bad, bad}},
         {"surrogate", "\xED\xA0\x80", {bad, bad, bad}},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", {bad, bad, bad, bad}},
-        {"invalid lead", "\xFF" "a", {bad, 'a'}},
+        {"invalid lead",
+         "\xFF"
+         "a",
+         {bad, 'a'}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
@@ -37,7 +40,10 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachBadByte) {
 
 TEST(Utf8Test, StopsAtTheCapacity) {
     unsigned codes[3] = {};
-    EXPECT_EQ(utf8ToCodes("r\xC3\xA9" "essayer", codes, 2), 2u);
+    EXPECT_EQ(utf8ToCodes("r\xC3\xA9"
+                          "essayer",
+                          codes, 2),
+              2u);
     EXPECT_EQ(codes[1], 0xE9u);
     EXPECT_EQ(codes[2], 0u) << "nothing written past the capacity";
     EXPECT_EQ(utf8ToCodes("abc", codes, 0), 0u);

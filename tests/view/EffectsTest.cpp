@@ -74,8 +74,10 @@ TEST_F(EffectsTest, FirePhasesAdvanceWhileVisibleAndBurning) {
         float after;
         int frame;
     } const cases[] = {
-        {0.0f, 1.0f / 70.0f, 12.0f / 70.0f, 0}, {0.95f, 1.0f / 70.0f, 0.95f + 12.0f / 70.0f, 1},
-        {2.95f, 1.0f / 70.0f, 0.0f, 0},         {2.5f, 0.0f, 2.5f, 2},
+        {0.0f, 1.0f / 70.0f, 12.0f / 70.0f, 0},
+        {0.95f, 1.0f / 70.0f, 0.95f + 12.0f / 70.0f, 1},
+        {2.95f, 1.0f / 70.0f, 0.0f, 0},
+        {2.5f, 0.0f, 2.5f, 2},
         {1.0f, 0.5f, 0.0f, 0}, // a long frame wraps to 0
     };
     for (const Case& c : cases) {

@@ -71,8 +71,8 @@ TEST_F(OverlayTest, GaugesKeepTheirPlaceInTheViewInEveryWindowShape) {
         int viewLeft, viewBottom; // the 16:9 view in window pixels
         float scale;              // window pixels per interface unit
     } const cases[] = {
-        {1280, 720, 0, 0, 1.0f},    {1440, 900, 0, 45, 1.125f},   {1280, 1024, 0, 152, 1.0f},
-        {2000, 720, 360, 0, 1.0f},  {1920, 1080, 0, 0, 1.5f},     {900, 1200, 0, 346, 0.703125f},
+        {1280, 720, 0, 0, 1.0f},   {1440, 900, 0, 45, 1.125f}, {1280, 1024, 0, 152, 1.0f},
+        {2000, 720, 360, 0, 1.0f}, {1920, 1080, 0, 0, 1.5f},   {900, 1200, 0, 346, 0.703125f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -108,8 +108,8 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         bool shown;
         const char* languages = "";
     } const cases[] = {
-        {1280, 720, 0.75f, false}, {1280, 720, 19.9f, false}, {1280, 720, 20.5f, true},
-        {2000, 720, 20.5f, true},  {2000, 720, 20.0f, false}, {1280, 720, 20.5f, true, "en"},
+        {1280, 720, 0.75f, false},      {1280, 720, 19.9f, false}, {1280, 720, 20.5f, true},
+        {2000, 720, 20.5f, true},       {2000, 720, 20.0f, false}, {1280, 720, 20.5f, true, "en"},
         {2000, 720, 20.5f, true, "en"},
     };
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         const int size = game->messageFont.pixelSize;
         ASSERT_EQ(size, 36);
         const WhiteBox above = whitePixels(middle + size, middle + 2 * size + 4); // line 1
-        const WhiteBox below = whitePixels(middle - 10, middle + size);            // line 2
+        const WhiteBox below = whitePixels(middle - 10, middle + size);           // line 2
         if (!c.shown) {
             EXPECT_EQ(above.count + below.count, 0);
             continue;

@@ -26,8 +26,8 @@ TEST_F(SceneTest, LetterboxBarsStayBlack) {
         int width, height;
         int barX, barY; // bar thickness on each side, pixels
     } const cases[] = {
-        {2000, 720, 360, 0},   // wider than 16:9: bars left and right
-        {1280, 1024, 0, 152},  // taller: bars below and above
+        {2000, 720, 360, 0},  // wider than 16:9: bars left and right
+        {1280, 1024, 0, 152}, // taller: bars below and above
         {1280, 720, 0, 0},
     };
     for (const Case& c : cases) {
@@ -68,13 +68,13 @@ TEST_F(SceneTest, HeatTintsByTemperature) {
         int temperature;
         Rgb expected;
     } const cases[] = {
-        {1199, {255, 0, 0}},   // red at 1199/1200: about to ignite
-        {600, {188, 60, 60}},  // half-way: half red
-        {1200, {0, 255, 0}},   // burning: the flame, and no red over it
+        {1199, {255, 0, 0}},  // red at 1199/1200: about to ignite
+        {600, {188, 60, 60}}, // half-way: half red
+        {1200, {0, 255, 0}},  // burning: the flame, and no red over it
         {5000, {0, 255, 0}},
         {0, grey},
-        {-1200, grey},         // the cold start value: nothing
-        {-1201, grey},         // 1/3600 blue: invisible
+        {-1200, grey}, // the cold start value: nothing
+        {-1201, grey}, // 1/3600 blue: invisible
         {-1800, {100, 100, 142}},
         {-2400, {80, 80, 165}}, // just drenched: a third blue
         {-2401, grey},          // below the range: nothing

@@ -48,8 +48,11 @@ TEST_F(SortTest, VisibleOnesFirstInDescendingCellIndex) {
         {"all outside", {{0, 0}, {20, 9}, {10, 9}}, {1, 1}, {5, 5}, {}},
         {"one visible", {{9, 9}, {2, 2}}, {0, 0}, {5, 5}, {{2, 2}}},
         {"nobody", {}, {0, 0}, {21, 10}, {}},
-        {"the last visible one swapped in from the end", {{20, 0}, {19, 0}, {3, 3}, {20, 1}, {4, 4}},
-         {0, 0}, {10, 10}, {{4, 4}, {3, 3}}},
+        {"the last visible one swapped in from the end",
+         {{20, 0}, {19, 0}, {3, 3}, {20, 1}, {4, 4}},
+         {0, 0},
+         {10, 10},
+         {{4, 4}, {3, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

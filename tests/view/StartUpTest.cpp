@@ -43,7 +43,7 @@ protected:
 
 TEST_F(StartUpTest, EveryAssetLoaded) {
     const Texture* textures[] = {&game->blackPixelTexture, &game->whitePixelTexture, &game->selectorTexture,
-                                 &game->armTexture, &game->rocketTexture, &game->smokeTexture};
+                                 &game->armTexture,        &game->rocketTexture,     &game->smokeTexture};
     for (const Texture* t : textures)
         EXPECT_GT(t->width, 0);
     for (int i = 0; i < 6; i++)
@@ -56,8 +56,8 @@ TEST_F(StartUpTest, EveryAssetLoaded) {
         EXPECT_GT(game->canadairTextures[i].width, 0) << "bomber " << i;
     EXPECT_EQ(game->quadMeshBuilder.indices.size(), 6u) << "the unit quad: two triangles";
     EXPECT_GE(game->quadMesh.vertexInput, 0);
-    for (Shader* shader : {&game->tilesShader, &game->particleShader, &game->colorShader, &game->textShader,
-                           &game->fixedTextShader})
+    for (Shader* shader :
+         {&game->tilesShader, &game->particleShader, &game->colorShader, &game->textShader, &game->fixedTextShader})
         EXPECT_NE(shader->programId(), 0u);
     EXPECT_TRUE(game->colorShader.uniformExists("color"));
     EXPECT_TRUE(game->particleShader.uniformExists("alpha"));

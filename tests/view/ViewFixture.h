@@ -37,9 +37,7 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 
 class ViewTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
-        window = programWindow(1280, 720);
-    }
+    static void SetUpTestSuite() { window = programWindow(1280, 720); }
 
 protected:
     std::unique_ptr<Cendrak> game;

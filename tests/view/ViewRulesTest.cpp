@@ -14,8 +14,8 @@ TEST(ViewRules, SixteenByNineViewAndMessageFontFollowTheWindow) {
         float viewWidth, viewHeight;
         int fontSize;
     } const cases[] = {
-        {1920, 800, 800 * 1.7777778f, 800, 40},  // wider: the height decides
-        {1280, 1024, 1280, 720, 36},             // narrower: the width decides
+        {1920, 800, 800 * 1.7777778f, 800, 40}, // wider: the height decides
+        {1280, 1024, 1280, 720, 36},            // narrower: the width decides
         {1280, 720, 1280, 720, 36},
         {1920, 1080, 1920, 1080, 54},
         {2000, 720, 1280, 720, 36},
@@ -49,9 +49,9 @@ TEST(ViewRules, InterfaceSpaceCoversTheSixteenByNineView) {
         float width, height;
         float left, bottom, right, top; // the view in window pixels
     } const cases[] = {
-        {1280, 720, 0, 0, 1280, 720},     {1920, 1080, 0, 0, 1920, 1080},  {640, 360, 0, 0, 640, 360},
-        {3840, 2160, 0, 0, 3840, 2160},   {1024, 576, 0, 0, 1024, 576},    {1440, 900, 0, 45, 1440, 855},
-        {1280, 1024, 0, 152, 1280, 872},  {2000, 720, 360, 0, 1640, 720},  {900, 1200, 0, 346.875f, 900, 853.125f},
+        {1280, 720, 0, 0, 1280, 720},    {1920, 1080, 0, 0, 1920, 1080}, {640, 360, 0, 0, 640, 360},
+        {3840, 2160, 0, 0, 3840, 2160},  {1024, 576, 0, 0, 1024, 576},   {1440, 900, 0, 45, 1440, 855},
+        {1280, 1024, 0, 152, 1280, 872}, {2000, 720, 360, 0, 1640, 720}, {900, 1200, 0, 346.875f, 900, 853.125f},
     };
     auto game = std::make_unique<Cendrak>();
     for (const Case& c : cases) {
@@ -77,12 +77,13 @@ TEST(ViewRules, InterfaceSpaceCoversTheSixteenByNineView) {
 TEST(ViewRules, PreviewFacing) {
     struct Case {
         float dx, dy;
-        unsigned image; // 0 left, 1 right, 2 up, 3 down
+        unsigned image;    // 0 left, 1 right, 2 up, 3 down
         float turnDegrees; // of the up image, counter-clockwise
     } const cases[] = {
-        {-10, 0, 0, 0}, {10, 1, 1, 0}, {0, -5, 3, 0}, {1, -10, 3, 0}, {0, 10, 2, 0}, {-1, 20, 2, 0},
+        {-10, 0, 0, 0}, {10, 1, 1, 0},  {0, -5, 3, 0},
+        {1, -10, 3, 0}, {0, 10, 2, 0},  {-1, 20, 2, 0},
         {1, 1, 2, -45}, {-1, 1, 2, 45}, {-1, -0.5f, 2, 180 - 63.434948f}, // 0.894 is not beyond 0.9
-        {0, 0, 2, 0}, // no direction: a fixed facing
+        {0, 0, 2, 0},                                                     // no direction: a fixed facing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.dx << ", " << c.dy << ")");
@@ -112,9 +113,9 @@ TEST(ViewRules, EngineVolumeByDistanceToTheViewCentre) {
         vec2f position;
         float volume;
     } const cases[] = {
-        {{10.0f, 5.40625f}, 0.7f},               // at the centre: the loudest
+        {{10.0f, 5.40625f}, 0.7f},              // at the centre: the loudest
         {{10.0f + 12.047149f, 5.40625f}, 0.2f}, // at the corner's distance: a fifth
-        {{10.0f, 5.40625f + 3.0f}, 0.7f},        // near: capped
+        {{10.0f, 5.40625f + 3.0f}, 0.7f},       // near: capped
         {{110.0f, 5.40625f}, 0.05f},            // far: the floor
     };
     for (const Case& c : cases)

@@ -22,7 +22,7 @@ inline const Rgba skin = hexColor(0xF1C29A), skinShade = hexColor(0xC68A5E);
 inline const Rgba manShirt = hexColor(0x3F6FB5), dress = hexColor(0xB5406F);
 inline const Rgba checkRed = hexColor(0xC0392B), checkBlack = hexColor(0x2B2B2B), helmet = hexColor(0xF2C230);
 inline const Rgba white = hexColor(0xFFFFFF), outline = hexColor(0x1E1A17);
-}  // namespace palette
+} // namespace palette
 
 // Outline width of characters and props: about one screen pixel at 61 pixels per tile.
 inline constexpr float outlineWidth = 0.017f;

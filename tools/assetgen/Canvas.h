@@ -40,9 +40,9 @@ inline constexpr Vec2 lightDirection = {-0.70710678f, 0.70710678f};
 
 class Canvas {
 public:
-    int width = 0, height = 0;        // in pixels
-    float unitsX = 1, unitsY = 1;     // size of the whole canvas in drawing units
-    std::vector<Rgba> pixels;         // premultiplied, rows top-down
+    int width = 0, height = 0;    // in pixels
+    float unitsX = 1, unitsY = 1; // size of the whole canvas in drawing units
+    std::vector<Rgba> pixels;     // premultiplied, rows top-down
 
     Canvas() = default;
     Canvas(int width, int height, float unitsX, float unitsY);
@@ -59,8 +59,7 @@ public:
     void fill(Rgba colour);
 
     // Composites paint(p, d) over the canvas wherever the shape sdf(p) covers it.
-    template <class Sdf, class Paint>
-    void draw(Sdf sdf, Paint paint, float opacity = 1) {
+    template <class Sdf, class Paint> void draw(Sdf sdf, Paint paint, float opacity = 1) {
         float aa = pixelSize();
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
@@ -96,13 +95,12 @@ public:
                     blendOver(c, r, paint(p, d), coverage);
             }
     }
-    template <class Sdf>
-    void drawFlat(Sdf sdf, Rgba colour, float opacity = 1) {
-        draw(sdf, [&](Vec2, float) { return colour; }, opacity);
+    template <class Sdf> void drawFlat(Sdf sdf, Rgba colour, float opacity = 1) {
+        draw(
+            sdf, [&](Vec2, float) { return colour; }, opacity);
     }
     // A soft shadow of the shape, moved by offset and blurred over `blur` units on each side of its edge.
-    template <class Sdf>
-    void shadow(Sdf sdf, Vec2 offset, float blur, float opacity) {
+    template <class Sdf> void shadow(Sdf sdf, Vec2 offset, float blur, float opacity) {
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
                 float d = sdf(centre(column, row) - offset);
@@ -115,8 +113,7 @@ public:
     static constexpr Rgba shadowColour = {0.04f, 0.07f, 0.03f, 1};
     // The shape with a darker outline of `outline` units around it: the outline is drawn as the shape
     // grown by that width, then the paint on top.
-    template <class Sdf, class Paint>
-    void drawOutlined(Sdf sdf, Paint paint, Rgba outlineColour, float outline) {
+    template <class Sdf, class Paint> void drawOutlined(Sdf sdf, Paint paint, Rgba outlineColour, float outline) {
         drawFlat([&](Vec2 p) { return sdf(p) - outline; }, outlineColour);
         draw(sdf, paint);
     }
@@ -131,8 +128,7 @@ public:
 
 // Softly lit shading of a shape: `d` is the distance inside the shape (negative), `bevel` the width
 // of the lit or shaded rim; the side facing the top-left light brightens, the other side darkens.
-template <class Sdf>
-float bevelLight(Sdf sdf, Vec2 p, float d, float bevel, float strength) {
+template <class Sdf> float bevelLight(Sdf sdf, Vec2 p, float d, float bevel, float strength) {
     const float e = 0.002f;
     Vec2 grad = {sdf(Vec2{p.x + e, p.y}) - sdf(Vec2{p.x - e, p.y}), sdf(Vec2{p.x, p.y + e}) - sdf(Vec2{p.x, p.y - e})};
     float len = length(grad);

@@ -16,19 +16,26 @@ Rgba sample(const Canvas& c, float x, float y) {
     int x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
     float fx = x - x0, fy = y - y0;
     auto at = [&](int i, int j) { return c.pixels[size_t(j) * c.width + i]; };
-    auto lerp = [](Rgba a, Rgba b, float t) { return Rgba{mixf(a.r, b.r, t), mixf(a.g, b.g, t), mixf(a.b, b.b, t), mixf(a.a, b.a, t)}; };
+    auto lerp = [](Rgba a, Rgba b, float t) {
+        return Rgba{mixf(a.r, b.r, t), mixf(a.g, b.g, t), mixf(a.b, b.b, t), mixf(a.a, b.a, t)};
+    };
     return lerp(lerp(at(x0, y0), at(x1, y0), fx), lerp(at(x0, y1), at(x1, y1), fx), fy);
 }
 
 // Draws image as the game's sprites do: a quad of `size` tile units at `position`, `anchor` a fraction
 // of the quad, turned by `angle` radians about the position, with opacity `alpha`.
-void place(Canvas& sheet, const Canvas& image, Vec2 position, Vec2 size, Vec2 anchor, float angle = 0, float alpha = 1) {
+void place(Canvas& sheet, const Canvas& image, Vec2 position, Vec2 size, Vec2 anchor, float angle = 0,
+           float alpha = 1) {
     float ppu = sheet.width / sheet.unitsX;
     int w = std::max(1, int(std::lround(size.x * ppu))), h = std::max(1, int(std::lround(size.y * ppu)));
-    Canvas small = (w < image.width || h < image.height) ? image.resized(std::min(w, image.width), std::min(h, image.height)) : image;
+    Canvas small = (w < image.width || h < image.height)
+                       ? image.resized(std::min(w, image.width), std::min(h, image.height))
+                       : image;
     float reach = (std::fabs(size.x) + std::fabs(size.y)) * 1.5f;
-    int c0 = std::max(0, int((position.x - reach) * ppu)), c1 = std::min(sheet.width - 1, int((position.x + reach) * ppu));
-    int r0 = std::max(0, int((sheet.unitsY - position.y - reach) * ppu)), r1 = std::min(sheet.height - 1, int((sheet.unitsY - position.y + reach) * ppu));
+    int c0 = std::max(0, int((position.x - reach) * ppu)),
+        c1 = std::min(sheet.width - 1, int((position.x + reach) * ppu));
+    int r0 = std::max(0, int((sheet.unitsY - position.y - reach) * ppu)),
+        r1 = std::min(sheet.height - 1, int((sheet.unitsY - position.y + reach) * ppu));
     for (int row = r0; row <= r1; ++row)
         for (int column = c0; column <= c1; ++column) {
             Vec2 local = rotate(sheet.centre(column, row) - position, -angle);
@@ -54,7 +61,9 @@ struct Sprites {
 // Tile (x, y) is centred on (x, y), as in the game; the sheet starts half a tile left of and below tile (0, 0).
 const Vec2 origin = {0.5f, 0.5f};
 
-void tile(Canvas& sheet, const Canvas& image, float x, float y) { place(sheet, image, Vec2{x, y} + origin, {1, 1}, {0.5f, 0.5f}); }
+void tile(Canvas& sheet, const Canvas& image, float x, float y) {
+    place(sheet, image, Vec2{x, y} + origin, {1, 1}, {0.5f, 0.5f});
+}
 
 // A walker as the game draws it: body, then both arms swung out by `armDegrees`.
 void person(Canvas& sheet, const Sprites& s, const std::string& body, Vec2 feet, float armDegrees) {
@@ -65,7 +74,7 @@ void person(Canvas& sheet, const Sprites& s, const std::string& body, Vec2 feet,
     place(sheet, s["bras.png"], feet + Vec2{0.0625f, 0.328125f}, {93.0f / 1024, 47.0f / 128}, {0.5f, 0.875f}, a);
 }
 
-}  // namespace
+} // namespace
 
 Canvas makeContactSheet(int pixelsPerTile) {
     const int columns = 18, rows = 10;
@@ -76,22 +85,20 @@ Canvas makeContactSheet(int pixelsPerTile) {
     // Map rows from the top (y = 9) down to y = 2. T tree, . grass, B burnt grass, b burnt tree,
     // F burning grass, G burning tree, S striped pad, P pad centre.
     const char* map[] = {
-        "T.T..TTT..FFFFT.TT",
-        "..T...T...FGGF..T.",
-        "TT....B.b.FFGF....",
-        "T..bBBBB....FF..T.",
-        "...BbSSS......T...",
-        "T.BBBSPS..T.....TT",
-        "..T..SSS.T..TT....",
-        "TT.....T...TTT...T",
+        "T.T..TTT..FFFFT.TT", "..T...T...FGGF..T.", "TT....B.b.FFGF....", "T..bBBBB....FF..T.",
+        "...BbSSS......T...", "T.BBBSPS..T.....TT", "..T..SSS.T..TT....", "TT.....T...TTT...T",
     };
     int fireFrame = 0;
     for (int r = 0; r < 8; ++r)
         for (int x = 0; x < columns; ++x) {
             float y = 9.0f - r;
             char c = map[r][x];
-            const char* ground = c == 'T' || c == 'G' ? "tree.png" : c == 'B' ? "burntGrass.png" : c == 'b' ? "burntTree.png"
-                               : c == 'S' ? "launchPadStriped.png" : c == 'P' ? "launchPad.png" : "grass.png";
+            const char* ground = c == 'T' || c == 'G' ? "tree.png"
+                                 : c == 'B'           ? "burntGrass.png"
+                                 : c == 'b'           ? "burntTree.png"
+                                 : c == 'S'           ? "launchPadStriped.png"
+                                 : c == 'P'           ? "launchPad.png"
+                                                      : "grass.png";
             tile(sheet, s[ground], float(x), y);
             if (c == 'F' || c == 'G')
                 tile(sheet, s["fire" + std::to_string(fireFrame++ % 3 + 1) + ".png"], float(x), y);
@@ -130,9 +137,10 @@ Canvas makeContactSheet(int pixelsPerTile) {
     place(sheet, s["smoke.png"], pad + Vec2{0.3f, -1.1f}, {1.3f, 1.3f}, {0.5f, 0.5f}, 2.5f, 1.0f);
 
     // Every sprite on grass (row y = 1) and on a burning tile (row y = 0).
-    const char* lineup[] = {"selector.png", "selectorAxe.png", "arrowLeft.png", "arrowRight.png", "arrowUp.png", "arrowDown.png",
-                            "canadairLeft.png", "canadairRight.png", "canadairUp.png", "canadairDown.png", "fire1.png", "fire2.png",
-                            "fire3.png", "smoke.png"};
+    const char* lineup[] = {"selector.png",   "selectorAxe.png",  "arrowLeft.png",    "arrowRight.png",
+                            "arrowUp.png",    "arrowDown.png",    "canadairLeft.png", "canadairRight.png",
+                            "canadairUp.png", "canadairDown.png", "fire1.png",        "fire2.png",
+                            "fire3.png",      "smoke.png"};
     for (int i = 0; i < columns; ++i) {
         tile(sheet, s["grass.png"], float(i), 1);
         tile(sheet, s[i % 2 ? "tree.png" : "grass.png"], float(i), 0);
@@ -142,8 +150,9 @@ Canvas makeContactSheet(int pixelsPerTile) {
         tile(sheet, s[lineup[i]], float(i), 1);
         tile(sheet, s[lineup[i]], float(i), 0);
     }
-    const char* bodies[] = {"bonhomme.png", "madame.png", "bucheron.png", "burningBonhomme1.png", "burningBonhomme2.png",
-                            "burningBonhomme3.png", "burningMadame1.png", "burningMadame2.png", "burningMadame3.png"};
+    const char* bodies[] = {"bonhomme.png",         "madame.png",           "bucheron.png",
+                            "burningBonhomme1.png", "burningBonhomme2.png", "burningBonhomme3.png",
+                            "burningMadame1.png",   "burningMadame2.png",   "burningMadame3.png"};
     for (int i = 0; i < 9; ++i) {
         float x = 13.6f + (i % 5) * 0.9f - (i < 5 ? 0 : 0.45f), y = i < 5 ? 0.75f : -0.25f;
         person(sheet, s, bodies[i], {x, y}, 20);
@@ -154,7 +163,8 @@ Canvas makeContactSheet(int pixelsPerTile) {
         Vec2 corner = {14.6f + 1.1f * i, 9.9f};
         float size = 32.0f * 4 / pixelsPerTile;
         place(sheet, cursors[i].image, corner, {size, size}, {0, 1});
-        Vec2 hot = corner + Vec2{(cursors[i].hotX + 0.5f) * 4 / pixelsPerTile, -(cursors[i].hotY + 0.5f) * 4 / pixelsPerTile};
+        Vec2 hot =
+            corner + Vec2{(cursors[i].hotX + 0.5f) * 4 / pixelsPerTile, -(cursors[i].hotY + 0.5f) * 4 / pixelsPerTile};
         Canvas dot(4, 4, 1, 1);
         dot.fill(hexColor(0xFF0000));
         place(sheet, dot, hot, {3.0f / pixelsPerTile, 3.0f / pixelsPerTile}, {0.5f, 0.5f});

@@ -11,24 +11,24 @@ bool writeCursor(const std::string& path, const Canvas& image, int hotX, int hot
 
     ByteWriter out;
     out.u16(0);
-    out.u16(2);  // cursor
-    out.u16(1);  // one image
+    out.u16(2); // cursor
+    out.u16(1); // one image
     out.u8(uint8_t(w));
     out.u8(uint8_t(h));
-    out.u8(0);  // no palette
+    out.u8(0); // no palette
     out.u8(0);
     out.u16(uint16_t(hotX));
     out.u16(uint16_t(hotY));
     out.u32(uint32_t(imageBytes));
-    out.u32(6 + 16);  // image right after the directory
+    out.u32(6 + 16); // image right after the directory
 
     out.u32(40);
     out.u32(uint32_t(w));
-    out.u32(uint32_t(h * 2));  // colour rows and mask rows
+    out.u32(uint32_t(h * 2)); // colour rows and mask rows
     out.u16(1);
     out.u16(32);
     for (int i = 0; i < 6; ++i)
-        out.u32(0);  // uncompressed; sizes and palette counts unused
+        out.u32(0); // uncompressed; sizes and palette counts unused
     for (int row = h - 1; row >= 0; --row)
         for (int x = 0; x < w; ++x) {
             const unsigned char* p = &rgba[(size_t(row) * w + x) * 4];

@@ -14,8 +14,7 @@ Canvas cursorCanvas() { return Canvas(size, size, size, size); }
 Vec2 fromTopLeft(float x, float y) { return {x, size - y}; }
 
 // Outline and soft drop shadow under a cursor shape.
-template <class Sdf>
-void base(Canvas& canvas, Sdf sdf) {
+template <class Sdf> void base(Canvas& canvas, Sdf sdf) {
     canvas.shadow(sdf, {1.2f, -1.2f}, 1.2f, 0.45f);
     canvas.drawFlat([&](Vec2 p) { return sdf(p) - 1.3f; }, palette::outline);
 }
@@ -36,7 +35,8 @@ Canvas bomberCursor() {
     const Vec2 dropCentre = fromTopLeft(24, 25);
     auto drop = [&](Vec2 p) {
         float body = sdCircle(p, dropCentre, 4.2f);
-        float tip = sdPolygon(p, {dropCentre + Vec2{-3.6f, 2.0f}, dropCentre + Vec2{0, 9.0f}, dropCentre + Vec2{3.6f, 2.0f}});
+        float tip =
+            sdPolygon(p, {dropCentre + Vec2{-3.6f, 2.0f}, dropCentre + Vec2{0, 9.0f}, dropCentre + Vec2{3.6f, 2.0f}});
         return opSmoothUnion(body, tip, 1.0f);
     };
     auto all = [&](Vec2 p) { return std::min(std::min(ring(p), ticks(p)), drop(p)); };
@@ -44,16 +44,20 @@ Canvas bomberCursor() {
     canvas.drawFlat(ring, palette::white);
     canvas.drawFlat(ticks, palette::white);
     canvas.draw(drop, [&](Vec2 p, float d) { return scaled(hexColor(0x3F8FE0), bevelLight(drop, p, d, 2.0f, 0.4f)); });
-    canvas.drawFlat([&](Vec2 p) { return sdCircle(p, dropCentre + Vec2{-1.5f, 1.2f}, 1.1f); }, withAlpha(palette::white, 0.85f));
+    canvas.drawFlat(
+        [&](Vec2 p) {
+            return sdCircle(p, dropCentre + Vec2{-1.5f, 1.2f}, 1.1f);
+        },
+        withAlpha(palette::white, 0.85f));
     return canvas;
 }
 
 Canvas sprayCursor() {
     Canvas canvas = cursorCanvas();
     // A spray can leaning towards the top-left; its mist fans out from the nozzle to the hot spot.
-    const float tilt = 0.785f;  // the can's axis points up and to the left
+    const float tilt = 0.785f; // the can's axis points up and to the left
     const Vec2 canCentre = fromTopLeft(20.5f, 20.5f);
-    auto local = [&](Vec2 p) { return rotate(p - canCentre, -tilt); };  // +y along the can, towards the nozzle
+    auto local = [&](Vec2 p) { return rotate(p - canCentre, -tilt); }; // +y along the can, towards the nozzle
     auto body = [&](Vec2 p) { return sdBox(local(p), {0, -1.5f}, {4.0f, 6.0f}, 1.8f); };
     auto cap = [&](Vec2 p) { return sdBox(local(p), {0, 5.6f}, {2.3f, 1.5f}, 1.0f); };
     auto nozzle = [&](Vec2 p) { return sdBox(local(p), {0, 7.6f}, {1.0f, 0.8f}, 0.5f); };
@@ -94,18 +98,20 @@ Canvas axeCursor() {
     auto handle = [&](Vec2 p) { return sdBox(local(p), {0, -2.5f}, {1.7f, 12.5f}, 1.5f); };
     auto head = [&](Vec2 p) {
         Vec2 q = local(p);
-        float wedge = sdPolygon(q, {{2.0f, 11.5f}, {2.0f, 6.0f}, {-3.0f, 5.5f}, {-9.0f, 2.5f}, {-9.0f, 14.5f}, {-3.0f, 11.5f}});
+        float wedge =
+            sdPolygon(q, {{2.0f, 11.5f}, {2.0f, 6.0f}, {-3.0f, 5.5f}, {-9.0f, 2.5f}, {-9.0f, 14.5f}, {-3.0f, 11.5f}});
         return opIntersect(wedge, sdCircle(q, {2.0f, 8.5f}, 12.5f)) - 0.3f;
     };
     auto edge = [&](Vec2 p) { return opIntersect(head(p), -(sdCircle(local(p), {2.0f, 8.5f}, 10.0f))); };
     base(canvas, [&](Vec2 p) { return std::min(handle(p), head(p)); });
-    canvas.draw(handle, [&](Vec2 p, float d) { return scaled(hexColor(0x9A6434), bevelLight(handle, p, d, 1.2f, 0.35f)); });
+    canvas.draw(handle,
+                [&](Vec2 p, float d) { return scaled(hexColor(0x9A6434), bevelLight(handle, p, d, 1.2f, 0.35f)); });
     canvas.draw(head, [&](Vec2 p, float d) { return scaled(hexColor(0x9AA2AC), bevelLight(head, p, d, 1.5f, 0.4f)); });
     canvas.drawFlat(edge, hexColor(0xE8ECF0));
     return canvas;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CursorArt> makeCursors() {
     std::vector<CursorArt> cursors;

@@ -10,12 +10,15 @@ Canvas makeFire(int frame) {
     Canvas canvas(128, 128, 1, 1);
     // Warm light on the ground under the flames, fading well inside the tile.
     const Vec2 glowCentre = {0.5f, 0.3f};
-    canvas.draw([&](Vec2 p) { return sdEllipse(p, glowCentre, {0.46f, 0.3f}); },
-                [&](Vec2 p, float) {
-                    Vec2 q = {(p.x - glowCentre.x) / 0.46f, (p.y - glowCentre.y) / 0.3f};
-                    float falloff = 1 - clamp01(length(q));
-                    return withAlpha(palette::fireOrange, 0.4f * falloff * falloff);
-                });
+    canvas.draw(
+        [&](Vec2 p) {
+            return sdEllipse(p, glowCentre, {0.46f, 0.3f});
+        },
+        [&](Vec2 p, float) {
+            Vec2 q = {(p.x - glowCentre.x) / 0.46f, (p.y - glowCentre.y) / 0.3f};
+            float falloff = 1 - clamp01(length(q));
+            return withAlpha(palette::fireOrange, 0.4f * falloff * falloff);
+        });
     // A cluster of tongues, tallest in the middle; every frame stretches and sways them differently.
     std::vector<FlameTongue> tongues = {
         {{0.50f, 0.16f}, 0.17f, 0.62f, 0.00f}, {{0.30f, 0.14f}, 0.12f, 0.46f, 0.37f},
@@ -29,8 +32,9 @@ Canvas makeFire(int frame) {
     for (int i = 0; i < 5; ++i) {
         Vec2 c = {random.range(0.2f, 0.8f), random.range(0.65f, 0.92f)};
         float r = random.range(0.008f, 0.014f);
-        canvas.drawLocal(c, r + 0.02f, [&](Vec2 p) { return sdCircle(p, c, r); },
-                         [&](Vec2, float d) { return flameColour(0.7f + 3 * -d / r); });
+        canvas.drawLocal(
+            c, r + 0.02f, [&](Vec2 p) { return sdCircle(p, c, r); },
+            [&](Vec2, float d) { return flameColour(0.7f + 3 * -d / r); });
     }
     return canvas;
 }
@@ -101,8 +105,12 @@ float sdRocketBody(Vec2 p) {
 }
 
 float sdFins(Vec2 p) {
-    Vec2 m = {axis - std::fabs(p.x - axis), p.y};  // mirror onto the left fin
-    float side = sdPolygon(m, {{axis - 0.3f, 1.85f}, {axis - 1.2f, 0.62f}, {axis - 1.25f, 0.28f}, {axis - 0.86f, 0.44f}, {axis - 0.3f, 0.75f}});
+    Vec2 m = {axis - std::fabs(p.x - axis), p.y}; // mirror onto the left fin
+    float side = sdPolygon(m, {{axis - 0.3f, 1.85f},
+                               {axis - 1.2f, 0.62f},
+                               {axis - 1.25f, 0.28f},
+                               {axis - 0.86f, 0.44f},
+                               {axis - 0.3f, 0.75f}});
     float middle = sdBox(p, {axis, 0.95f}, {0.07f, 0.6f}, 0.05f);
     return std::min(side - 0.015f, middle);
 }
@@ -116,44 +124,51 @@ float cylinderLight(float t) {
     return 0.55f + 0.5f * diffuse + 0.25f * highlight;
 }
 
-}  // namespace
+} // namespace
 
 Canvas makeRocket() {
     // 3 × 4.668 tiles stretched over 512 × 1024 pixels: drawing in tile units keeps it in proportion.
     Canvas canvas(512, 1024, 3, 4.66796875f);
     auto silhouette = [&](Vec2 p) {
-        float nozzle = sdPolygon(p, {{axis - 0.2f, 0.66f}, {axis + 0.2f, 0.66f}, {axis + 0.3f, 0.3f}, {axis - 0.3f, 0.3f}});
+        float nozzle =
+            sdPolygon(p, {{axis - 0.2f, 0.66f}, {axis + 0.2f, 0.66f}, {axis + 0.3f, 0.3f}, {axis - 0.3f, 0.3f}});
         return std::min(std::min(sdRocketBody(p), sdFins(p)), nozzle);
     };
     canvas.shadow(silhouette, {0.14f, -0.1f}, 0.06f, 0.45f);
 
     // Nozzle: dark metal bell.
-    canvas.drawOutlined([&](Vec2 p) { return sdPolygon(p, {{axis - 0.2f, 0.66f}, {axis + 0.2f, 0.66f}, {axis + 0.3f, 0.3f}, {axis - 0.3f, 0.3f}}); },
-                        [&](Vec2 p, float) { return scaled(hexColor(0x4A4D52), cylinderLight((p.x - axis) / 0.3f)); },
-                        palette::outline, 0.022f);
+    canvas.drawOutlined(
+        [&](Vec2 p) {
+            return sdPolygon(p, {{axis - 0.2f, 0.66f}, {axis + 0.2f, 0.66f}, {axis + 0.3f, 0.3f}, {axis - 0.3f, 0.3f}});
+        },
+        [&](Vec2 p, float) { return scaled(hexColor(0x4A4D52), cylinderLight((p.x - axis) / 0.3f)); }, palette::outline,
+        0.022f);
     // Side fins behind the body, red with a lit leading edge.
-    canvas.drawOutlined(sdFins,
-                        [&](Vec2 p, float d) {
-                            float lit = p.x < axis ? 1.1f : 0.8f;
-                            return scaled(palette::red, lit * bevelLight(sdFins, p, d, 0.06f, 0.35f));
-                        },
-                        palette::outline, 0.022f);
+    canvas.drawOutlined(
+        sdFins,
+        [&](Vec2 p, float d) {
+            float lit = p.x < axis ? 1.1f : 0.8f;
+            return scaled(palette::red, lit * bevelLight(sdFins, p, d, 0.06f, 0.35f));
+        },
+        palette::outline, 0.022f);
     // Body: white cylinder, red nose and bands, a porthole low down (the saved count is written on the
     // plain white part higher up).
-    canvas.drawOutlined(sdRocketBody,
-                        [&](Vec2 p, float) {
-                            float r = std::max(rocketRadius(p.y), 0.01f);
-                            float light = cylinderLight((p.x - axis) / r);
-                            Rgba c = palette::rocketWhite;
-                            if (p.y > bodyTop + 0.02f || (p.y > 3.6f && p.y < 3.7f) || (p.y > 0.86f && p.y < 0.98f))
-                                c = palette::red;
-                            return scaled(c, light);
-                        },
-                        palette::outline, 0.022f);
+    canvas.drawOutlined(
+        sdRocketBody,
+        [&](Vec2 p, float) {
+            float r = std::max(rocketRadius(p.y), 0.01f);
+            float light = cylinderLight((p.x - axis) / r);
+            Rgba c = palette::rocketWhite;
+            if (p.y > bodyTop + 0.02f || (p.y > 3.6f && p.y < 3.7f) || (p.y > 0.86f && p.y < 0.98f))
+                c = palette::red;
+            return scaled(c, light);
+        },
+        palette::outline, 0.022f);
     // The middle fin, seen edge on, in front of the body.
     auto frontFin = [&](Vec2 p) { return sdBox(p, {axis, 0.8f}, {0.06f, 0.45f}, 0.05f); };
-    canvas.drawOutlined(frontFin, [&](Vec2 p, float) { return scaled(palette::red, cylinderLight((p.x - axis) / 0.06f)); },
-                        palette::outline, 0.018f);
+    canvas.drawOutlined(
+        frontFin, [&](Vec2 p, float) { return scaled(palette::red, cylinderLight((p.x - axis) / 0.06f)); },
+        palette::outline, 0.018f);
     // Porthole: steel rim, dark glass with a reflection.
     const Vec2 window = {axis, 1.7f};
     canvas.drawOutlined([&](Vec2 p) { return sdCircle(p, window, 0.2f); },
@@ -164,7 +179,10 @@ Canvas makeRocket() {
                     float t = clamp01((p.y - window.y + 0.14f) / 0.28f);
                     return mix(hexColor(0x1C3554), hexColor(0x4F86C6), t);
                 });
-    canvas.draw([&](Vec2 p) { return sdCapsule(p, window + Vec2{-0.07f, 0.02f}, window + Vec2{-0.02f, 0.08f}, 0.022f); },
-                [&](Vec2, float) { return withAlpha(palette::white, 0.8f); });
+    canvas.draw(
+        [&](Vec2 p) {
+            return sdCapsule(p, window + Vec2{-0.07f, 0.02f}, window + Vec2{-0.02f, 0.08f}, 0.022f);
+        },
+        [&](Vec2, float) { return withAlpha(palette::white, 0.8f); });
     return canvas;
 }

@@ -9,8 +9,14 @@ struct ByteWriter {
     std::vector<unsigned char> data;
 
     void u8(uint8_t v) { data.push_back(v); }
-    void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
-    void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
+    void u16(uint16_t v) {
+        u8(uint8_t(v));
+        u8(uint8_t(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    }
     void f32(float v);
     void bytes(const void* p, size_t n);
 };

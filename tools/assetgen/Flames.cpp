@@ -21,7 +21,7 @@ void drawFlames(Canvas& canvas, const std::vector<FlameTongue>& tongues, int fra
     const float cells = 4 / size;
     auto bend = [&](Vec2 p) {
         float n = periodicNoise(p.x * cells, p.y * cells - 4.0f * frame, 12, seed);
-        float rise = clamp01(p.y / size);  // tips bend more than bases
+        float rise = clamp01(p.y / size); // tips bend more than bases
         return Vec2{p.x + 0.16f * size * n * rise, p.y};
     };
     auto sdf = [&](Vec2 p) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct FlameTongue {
-    Vec2 base;        // in tile units
-    float width;      // radius at the base
-    float height;     // from base to tip, before the per-frame stretch
-    float phase;      // 0..1, offsets this tongue's stretch and sway in the cycle
+    Vec2 base;    // in tile units
+    float width;  // radius at the base
+    float height; // from base to tip, before the per-frame stretch
+    float phase;  // 0..1, offsets this tongue's stretch and sway in the cycle
 };
 
 // Colour of fire at a heat from 0 (the dark red edge) to 1 (the pale core).

@@ -30,7 +30,8 @@ struct Canadair {
         return std::min(sdEllipse(q, {0.12f, 0.17f}, {0.11f, 0.036f}), sdEllipse(q, {0.12f, -0.17f}, {0.11f, 0.036f}));
     }
     float floats(Vec2 q) const {
-        return std::min(sdEllipse(q, {0.07f, 0.34f}, {0.055f, 0.018f}), sdEllipse(q, {0.07f, -0.34f}, {0.055f, 0.018f}));
+        return std::min(sdEllipse(q, {0.07f, 0.34f}, {0.055f, 0.018f}),
+                        sdEllipse(q, {0.07f, -0.34f}, {0.055f, 0.018f}));
     }
     float solid(Vec2 p) const {
         Vec2 q = toLocal(p, heading);
@@ -38,7 +39,7 @@ struct Canadair {
     }
 };
 
-}  // namespace
+} // namespace
 
 Canvas makeCanadair(float heading) {
     Canvas canvas(128, 128, 1, 1);
@@ -50,7 +51,9 @@ Canvas makeCanadair(float heading) {
 
     auto part = [&](auto sdf, auto colourAt) {
         auto world = [&](Vec2 p) { return sdf(toLocal(p, heading)); };
-        canvas.draw(world, [&](Vec2 p, float d) { return scaled(colourAt(toLocal(p, heading)), bevelLight(world, p, d, 0.03f, 0.45f)); });
+        canvas.draw(world, [&](Vec2 p, float d) {
+            return scaled(colourAt(toLocal(p, heading)), bevelLight(world, p, d, 0.03f, 0.45f));
+        });
     };
     const Rgba yellow = palette::planeBody, shade = scaled(palette::planeBody, 0.82f);
     part([&](Vec2 q) { return plane.floats(q); }, [&](Vec2) { return palette::white; });
@@ -59,14 +62,24 @@ Canvas makeCanadair(float heading) {
     part([&](Vec2 q) { return plane.fuselage(q); }, [&](Vec2 q) { return q.x < -0.22f ? palette::red : yellow; });
     part([&](Vec2 q) { return plane.engines(q); }, [&](Vec2) { return shade; });
     // Tail fin seen from above, cockpit glazing, a dark line where the wing meets the hull.
-    part([&](Vec2 q) { return sdCapsule(q, {-0.24f, 0}, {-0.37f, 0}, 0.014f); }, [&](Vec2) { return scaled(palette::red, 0.8f); });
-    part([&](Vec2 q) { return sdBox(q, {0.27f, 0}, {0.025f, 0.038f}, 0.018f); }, [&](Vec2) { return hexColor(0x2A4C74); });
+    part(
+        [&](Vec2 q) {
+            return sdCapsule(q, {-0.24f, 0}, {-0.37f, 0}, 0.014f);
+        },
+        [&](Vec2) { return scaled(palette::red, 0.8f); });
+    part(
+        [&](Vec2 q) {
+            return sdBox(q, {0.27f, 0}, {0.025f, 0.038f}, 0.018f);
+        },
+        [&](Vec2) { return hexColor(0x2A4C74); });
     // Propellers: spinning discs, mostly transparent, with a blurred blade.
     for (float side : {-1.0f, 1.0f}) {
         Vec2 hub = {0.235f, 0.17f * side};
         auto disc = [&](Vec2 p) { return sdEllipse(toLocal(p, heading), hub, {0.016f, 0.085f}); };
         canvas.draw(disc, [&](Vec2, float) { return withAlpha(hexColor(0x3A3A3A), 0.35f); });
-        auto blade = [&](Vec2 p) { return sdCapsule(toLocal(p, heading), hub + Vec2{0, -0.07f}, hub + Vec2{0, 0.07f}, 0.008f); };
+        auto blade = [&](Vec2 p) {
+            return sdCapsule(toLocal(p, heading), hub + Vec2{0, -0.07f}, hub + Vec2{0, 0.07f}, 0.008f);
+        };
         canvas.draw(blade, [&](Vec2, float) { return withAlpha(hexColor(0x2A2A2A), 0.6f); });
         auto spinner = [&](Vec2 p) { return sdCircle(toLocal(p, heading), hub, 0.014f); };
         canvas.draw(spinner, [&](Vec2, float) { return palette::red; });
@@ -78,8 +91,9 @@ Canvas makeSelector() {
     Canvas canvas(128, 128, 1, 1);
     auto frame = [](Vec2 p) { return std::fabs(sdBox(p, middle, {0.42f, 0.42f}, 0.1f)) - 0.024f; };
     // A soft dark halo on both sides of the frame keeps it visible on pale and bright ground alike.
-    canvas.draw([&](Vec2 p) { return frame(p) - 0.035f; },
-                [&](Vec2 p, float) { return withAlpha(hexColor(0x10140E), 0.5f * (1 - smoothstep(-0.035f, 0.0f, frame(p)))); });
+    canvas.draw(
+        [&](Vec2 p) { return frame(p) - 0.035f; },
+        [&](Vec2 p, float) { return withAlpha(hexColor(0x10140E), 0.5f * (1 - smoothstep(-0.035f, 0.0f, frame(p)))); });
     canvas.draw(frame, [&](Vec2 p, float d) { return scaled(palette::white, bevelLight(frame, p, d, 0.012f, 0.12f)); });
     return canvas;
 }
@@ -87,8 +101,7 @@ Canvas makeSelector() {
 namespace {
 
 // Draws a white symbol with a dark outline and a shadow, lightly shaded so it stays flat and legible.
-template <class Sdf>
-void drawMark(Canvas& canvas, Sdf sdf, float outline) {
+template <class Sdf> void drawMark(Canvas& canvas, Sdf sdf, float outline) {
     canvas.shadow(sdf, {0.025f, -0.03f}, 0.02f, 0.55f);
     canvas.drawFlat([&](Vec2 p) { return sdf(p) - outline; }, palette::outline);
     canvas.draw(sdf, [&](Vec2 p, float d) {
@@ -97,18 +110,19 @@ void drawMark(Canvas& canvas, Sdf sdf, float outline) {
     });
 }
 
-}  // namespace
+} // namespace
 
 Canvas makeAxeMark() {
     Canvas canvas(128, 128, 1, 1);
-    const float tilt = -0.6f;  // leaning to the right, the blade at the top-left
+    const float tilt = -0.6f; // leaning to the right, the blade at the top-left
     auto sdf = [&](Vec2 p) {
         Vec2 q = rotate(p - Vec2{0.53f, 0.47f}, -tilt);
         float handle = sdBox(q, {0.05f, -0.08f}, {0.034f, 0.3f}, 0.03f);
         float eye = sdBox(q, {0.05f, 0.2f}, {0.06f, 0.075f}, 0.02f);
         float poll = sdBox(q, {0.13f, 0.2f}, {0.035f, 0.055f}, 0.015f);
         // The blade flares from the eye into a tall, curved cutting edge.
-        float flare = sdPolygon(q, {{0.0f, 0.26f}, {0.0f, 0.14f}, {-0.13f, 0.07f}, {-0.25f, 0.02f}, {-0.25f, 0.4f}, {-0.13f, 0.34f}});
+        float flare = sdPolygon(
+            q, {{0.0f, 0.26f}, {0.0f, 0.14f}, {-0.13f, 0.07f}, {-0.25f, 0.02f}, {-0.25f, 0.4f}, {-0.13f, 0.34f}});
         float blade = opIntersect(flare, sdCircle(q, {0.16f, 0.21f}, 0.41f)) - 0.01f;
         return std::min(std::min(handle, eye), std::min(poll, blade));
     };
@@ -119,7 +133,7 @@ Canvas makeAxeMark() {
 Canvas makeArrow(float heading) {
     Canvas canvas(128, 128, 1, 1);
     auto sdf = [&](Vec2 p) {
-        Vec2 q = toLocal(p, heading);  // +x is the arrow's direction
+        Vec2 q = toLocal(p, heading); // +x is the arrow's direction
         float shaft = sdBox(q, {-0.14f, 0}, {0.2f, 0.075f}, 0.03f);
         float head = sdPolygon(q, {{0.35f, 0}, {0.02f, 0.27f}, {0.02f, -0.27f}}) - 0.025f;
         return std::min(shaft, head);
@@ -130,7 +144,9 @@ Canvas makeArrow(float heading) {
         Vec2 c = middle + rotate({random.range(-0.42f, 0.42f), random.range(-0.35f, 0.35f)}, heading);
         float r = random.range(0.006f, 0.012f);
         if (sdf(c) < 0.05f && sdf(c) > 0.035f)
-            canvas.drawLocal(c, r + 0.01f, [&](Vec2 p) { return sdCircle(p, c, r); }, [](Vec2, float) { return withAlpha(palette::white, 0.7f); });
+            canvas.drawLocal(
+                c, r + 0.01f, [&](Vec2 p) { return sdCircle(p, c, r); },
+                [](Vec2, float) { return withAlpha(palette::white, 0.7f); });
     }
     drawMark(canvas, sdf, 0.03f);
     return canvas;

@@ -28,7 +28,7 @@ float gradient(int ix, int iy, float dx, float dy, uint32_t seed) {
 
 float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-}  // namespace
+} // namespace
 
 float periodicNoise(float x, float y, int period, uint32_t seed) {
     float fx = std::floor(x), fy = std::floor(y);

@@ -19,7 +19,7 @@ public:
     explicit Random(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
     uint32_t next();
     float unit();                    // [0, 1)
-    float range(float lo, float hi);  // [lo, hi)
+    float range(float lo, float hi); // [lo, hi)
     float symmetric();               // [-1, 1)
 
 private:

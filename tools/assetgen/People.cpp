@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float bodyWidth = 0.25f, bodyHeight = 0.5f;  // tile units covered by the 64 × 128 image
-constexpr float cx = bodyWidth / 2;                     // the figure's axis
+constexpr float bodyWidth = 0.25f, bodyHeight = 0.5f; // tile units covered by the 64 × 128 image
+constexpr float cx = bodyWidth / 2;                   // the figure's axis
 constexpr float shoulderX = 0.0625f, shoulderY = 0.328125f;
 constexpr float headY = 0.392f, headRadius = 0.058f;
 
@@ -52,15 +52,19 @@ struct Figure {
         return std::min(l, r);
     }
     float shoes(Vec2 p) const {
-        return std::min(sdEllipse(p, {cx - 0.027f, 0.036f}, {0.022f, 0.016f}), sdEllipse(p, {cx + 0.027f, 0.036f}, {0.022f, 0.016f}));
+        return std::min(sdEllipse(p, {cx - 0.027f, 0.036f}, {0.022f, 0.016f}),
+                        sdEllipse(p, {cx + 0.027f, 0.036f}, {0.022f, 0.016f}));
     }
     float torso(Vec2 p) const {
         if (o.dress)
-            return sdPolygon(p, {{cx - 0.045f, 0.345f}, {cx + 0.045f, 0.345f}, {cx + 0.08f, 0.11f}, {cx - 0.08f, 0.11f}}) - 0.008f;
+            return sdPolygon(p,
+                             {{cx - 0.045f, 0.345f}, {cx + 0.045f, 0.345f}, {cx + 0.08f, 0.11f}, {cx - 0.08f, 0.11f}}) -
+                   0.008f;
         return sdBox(p, {cx, 0.255f}, {o.torsoHalfWidth, 0.088f}, 0.028f);
     }
     float shoulders(Vec2 p) const {
-        return std::min(sdCircle(p, {cx - shoulderX, shoulderY - 0.004f}, 0.021f), sdCircle(p, {cx + shoulderX, shoulderY - 0.004f}, 0.021f));
+        return std::min(sdCircle(p, {cx - shoulderX, shoulderY - 0.004f}, 0.021f),
+                        sdCircle(p, {cx + shoulderX, shoulderY - 0.004f}, 0.021f));
     }
     float head(Vec2 p) const { return sdCircle(p, {cx, headY}, headRadius); }
     float hairBack(Vec2 p) const {
@@ -70,7 +74,8 @@ struct Figure {
     }
     float hat(Vec2 p) const {
         if (o.helmet)
-            return std::min(sdIntersectCap(p, 0.004f), sdBox(p, {cx, headY + 0.01f}, {headRadius + 0.016f, 0.01f}, 0.008f));
+            return std::min(sdIntersectCap(p, 0.004f),
+                            sdBox(p, {cx, headY + 0.01f}, {headRadius + 0.016f, 0.01f}, 0.008f));
         // Hair on the top of the head, a fringe over the forehead.
         return opIntersect(sdCircle(p, {cx, headY + 0.004f}, headRadius + 0.006f),
                            -sdEllipse(p, {cx + 0.006f, headY - 0.03f}, {0.06f, 0.045f}));
@@ -88,7 +93,10 @@ struct Figure {
 // Red-and-black check: dark bands one way and the other, darkest where they cross.
 Rgba checkAt(Vec2 p) {
     const float size = 0.024f;
-    auto band = [&](float v) { float f = v / size - std::floor(v / size); return f < 0.5f ? 1.0f : 0.0f; };
+    auto band = [&](float v) {
+        float f = v / size - std::floor(v / size);
+        return f < 0.5f ? 1.0f : 0.0f;
+    };
     float a = band(p.x + 0.004f), b = band(p.y);
     if (a > 0 && b > 0)
         return palette::checkBlack;
@@ -102,12 +110,19 @@ void drawFigure(Canvas& canvas, const Figure& f, float charring) {
     auto silhouette = [&](Vec2 p) { return f.silhouette(p); };
     auto tone = [&](Rgba c) { return charring > 0 ? mix(c, scaled(hexColor(0x3A1E12), 1.0f), charring) : c; };
     auto part = [&](auto sdf, auto colourAt) {
-        canvas.draw(sdf, [&](Vec2 p, float d) { return scaled(tone(colourAt(p)), bevelLight(sdf, p, d, 0.02f, 0.45f)); });
+        canvas.draw(sdf,
+                    [&](Vec2 p, float d) { return scaled(tone(colourAt(p)), bevelLight(sdf, p, d, 0.02f, 0.45f)); });
     };
 
     // Contact shadow at the feet, cast to the bottom-right, and a faint offset silhouette.
-    canvas.draw([&](Vec2 p) { return sdEllipse(p, {cx + 0.03f, 0.034f}, {0.075f, 0.022f}); },
-                [&](Vec2 p, float d) { (void)p; return withAlpha(Canvas::shadowColour, 0.45f * smoothstep(0, 0.03f, -d)); });
+    canvas.draw(
+        [&](Vec2 p) {
+            return sdEllipse(p, {cx + 0.03f, 0.034f}, {0.075f, 0.022f});
+        },
+        [&](Vec2 p, float d) {
+            (void)p;
+            return withAlpha(Canvas::shadowColour, 0.45f * smoothstep(0, 0.03f, -d));
+        });
     canvas.shadow(silhouette, {0.016f, -0.012f}, 0.008f, 0.22f);
     canvas.drawFlat([&](Vec2 p) { return silhouette(p) - outlineWidth * 0.8f; }, palette::outline);
 
@@ -116,28 +131,31 @@ void drawFigure(Canvas& canvas, const Figure& f, float charring) {
     part([&](Vec2 p) { return f.shoes(p); }, [&](Vec2) { return f.o.shoes; });
     auto shirtAt = [&](Vec2 p) { return f.o.checks ? checkAt(p) : f.o.shirt; };
     part([&](Vec2 p) { return f.torso(p); }, shirtAt);
-    if (!f.o.dress)  // belt
+    if (!f.o.dress) // belt
         canvas.draw([&](Vec2 p) { return opIntersect(f.torso(p), std::fabs(p.y - 0.182f) - 0.008f); },
                     [&](Vec2, float) { return tone(hexColor(0x2A211B)); });
-    else  // a lighter collar on the dress
+    else // a lighter collar on the dress
         canvas.draw([&](Vec2 p) { return opIntersect(f.torso(p), std::fabs(p.y - 0.33f) - 0.009f); },
                     [&](Vec2, float) { return tone(scaled(f.o.shirt, 1.3f)); });
     part([&](Vec2 p) { return f.shoulders(p); }, shirtAt);
     // A thin line between the shoulders and the torso keeps the arms' pivots readable.
     part([&](Vec2 p) { return f.head(p); },
-         [&](Vec2 p) { return mix(palette::skin, palette::skinShade, clamp01((p.x - cx) / headRadius * 0.5f + 0.25f)); });
+         [&](Vec2 p) {
+             return mix(palette::skin, palette::skinShade, clamp01((p.x - cx) / headRadius * 0.5f + 0.25f));
+         });
     if (f.o.beard)
         canvas.draw([&](Vec2 p) { return opIntersect(f.head(p), p.y - (headY - 0.022f)); },
                     [&](Vec2, float) { return tone(hexColor(0x6B4226)); });
     // Eyes: two dark dots, a little below the middle of the face.
     for (float side : {-1.0f, 1.0f}) {
         Vec2 eye = {cx + side * 0.021f, headY - 0.008f};
-        canvas.draw([&](Vec2 p) { return sdCircle(p, eye, 0.008f); }, [&](Vec2, float) { return tone(hexColor(0x1E1A17)); });
+        canvas.draw([&](Vec2 p) { return sdCircle(p, eye, 0.008f); },
+                    [&](Vec2, float) { return tone(hexColor(0x1E1A17)); });
     }
     part([&](Vec2 p) { return f.hat(p); }, [&](Vec2) { return f.o.helmet ? palette::helmet : f.o.hair; });
 }
 
-}  // namespace
+} // namespace
 
 Canvas makePerson(Person person) {
     Canvas canvas(64, 128, bodyWidth, bodyHeight);
@@ -150,9 +168,12 @@ Canvas makeBurningPerson(Person person, int frame) {
     drawFigure(canvas, Figure{outfitOf(person)}, 0.55f);
     // Flames wrap the body from the legs to above the head; they stay inside the image.
     std::vector<FlameTongue> tongues = {
-        {{cx, 0.1f}, 0.05f, 0.22f, 0.0f},            {{cx - 0.055f, 0.18f}, 0.04f, 0.2f, 0.33f},
-        {{cx + 0.055f, 0.2f}, 0.04f, 0.19f, 0.66f},  {{cx - 0.02f, 0.3f}, 0.045f, 0.15f, 0.5f},
-        {{cx + 0.03f, 0.34f}, 0.04f, 0.12f, 0.15f},  {{cx - 0.075f, 0.08f}, 0.025f, 0.12f, 0.8f},
+        {{cx, 0.1f}, 0.05f, 0.22f, 0.0f},
+        {{cx - 0.055f, 0.18f}, 0.04f, 0.2f, 0.33f},
+        {{cx + 0.055f, 0.2f}, 0.04f, 0.19f, 0.66f},
+        {{cx - 0.02f, 0.3f}, 0.045f, 0.15f, 0.5f},
+        {{cx + 0.03f, 0.34f}, 0.04f, 0.12f, 0.15f},
+        {{cx - 0.075f, 0.08f}, 0.025f, 0.12f, 0.8f},
         {{cx + 0.075f, 0.09f}, 0.025f, 0.11f, 0.4f},
     };
     Canvas flames(64, 128, bodyWidth, bodyHeight);

@@ -63,8 +63,7 @@ void main() {
     gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);
 }
 )"});
-    s.push_back({"basic-fixed-text", spriteVertex("Text mesh placed in the scene like a sprite."),
-                 atlasFragment()});
+    s.push_back({"basic-fixed-text", spriteVertex("Text mesh placed in the scene like a sprite."), atlasFragment()});
     s.push_back({"color", header("Untextured sprite quad: gauges and heat tints.") + inputs + R"(
 uniform mat4 mvMat;
 uniform mat4 projMat;
@@ -96,7 +95,7 @@ void main() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ShaderSource>& shaderSources() {
     static const std::vector<ShaderSource> sources = makeSources();

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct ShaderSource {
-    std::string name;  // base name; the files are name + ".vert" and name + ".frag"
+    std::string name; // base name; the files are name + ".vert" and name + ".frag"
     std::string vertex;
     std::string fragment;
 };

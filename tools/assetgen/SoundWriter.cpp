@@ -61,7 +61,7 @@ bool encode(MemoryFile& file, const std::vector<float>& samples, int channels, i
     // No PEAK chunk: it carries the time of writing.
     sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS) {
-        double quality = 0.6;  // 0..1; about 128 kbit/s for stereo
+        double quality = 0.6; // 0..1; about 128 kbit/s for stereo
         sf_command(sf, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
     sf_count_t frames = sf_count_t(samples.size() / size_t(channels));
@@ -94,7 +94,7 @@ void put32(unsigned char* p, uint32_t v) {
         p[i] = uint8_t(v >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
 bool setOggSerial(std::vector<unsigned char>& bytes, unsigned serial) {
     size_t at = 0;
@@ -154,7 +154,7 @@ bool writeOgg(const std::string& path, const std::vector<float>& samples, int ch
         for (float& v : scaled)
             v *= gain;
     }
-    if (!setOggSerial(file.bytes, 0x43454E44u)) {  // "CEND"
+    if (!setOggSerial(file.bytes, 0x43454E44u)) { // "CEND"
         std::fprintf(stderr, "assetgen: unexpected Ogg stream for %s\n", path.c_str());
         return false;
     }

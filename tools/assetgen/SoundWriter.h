@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int sampleRate = 44100;  // in hertz
+inline constexpr int sampleRate = 44100; // in hertz
 
 // Samples interleaved by channel, full scale ±1. Lossy coding can raise peaks a little: the Ogg
 // writer decodes what it encoded and, while the decoded peak is above peakLimit (linear), scales

@@ -92,7 +92,8 @@ Signal crowdVoice(size_t n, float basePitch, float tension, Random& random) {
         for (int s = 0; s < steps; ++s) {
             float u = float(s) / steps;
             float loud = pause ? 0 : std::sin(u * pi) * (0.7f + 0.3f * random.unit());
-            frames.push_back({pitch * (1 + 0.08f * (0.5f - u)), v.f1 * female * (1 + 0.3f * tension), v.f2 * female, v.f3 * female, loud});
+            frames.push_back({pitch * (1 + 0.08f * (0.5f - u)), v.f1 * female * (1 + 0.3f * tension), v.f2 * female,
+                              v.f3 * female, loud});
         }
         t += steps * frameSeconds;
     }
@@ -103,7 +104,8 @@ Signal crowdVoice(size_t n, float basePitch, float tension, Random& random) {
 }
 
 // A crowd, spread across the two channels; `tension` 0 murmurs, 1 screams.
-void crowd(size_t n, int people, float lowPitch, float highPitch, float tension, Random& random, Signal& left, Signal& right) {
+void crowd(size_t n, int people, float lowPitch, float highPitch, float tension, Random& random, Signal& left,
+           Signal& right) {
     left.assign(n, 0);
     right.assign(n, 0);
     for (int p = 0; p < people; ++p) {
@@ -134,7 +136,8 @@ SoundAsset crowdMurmurLoop() {
 }
 
 // One scream: an "aah" whose pitch rises then falls, with vibrato, strain and breath.
-Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float peakAt, float formantScale, Random& random) {
+Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float peakAt, float formantScale,
+              Random& random) {
     const float frameSeconds = 0.01f;
     Vowel v = vowelFormants(vowel);
     int steps = int(seconds / frameSeconds) + 1;
@@ -146,9 +149,11 @@ Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float 
         float contour = u < peakAt ? std::sin(u / peakAt * pi / 2) : std::cos((u - peakAt) / (1 - peakAt) * pi / 2);
         float pitch = lowPitch + (highPitch - lowPitch) * (u < peakAt ? 0.15f + 0.85f * contour : contour);
         pitch *= 1 + vibratoDepth * std::sin(2 * pi * vibratoRate * u * seconds) * smoothstep01(u * 4);
-        float loud = std::min(1.0f, u / 0.05f) * (u > 0.75f ? std::cos((u - 0.75f) / 0.25f * pi / 2) : 1) * (0.8f + 0.2f * contour);
+        float loud = std::min(1.0f, u / 0.05f) * (u > 0.75f ? std::cos((u - 0.75f) / 0.25f * pi / 2) : 1) *
+                     (0.8f + 0.2f * contour);
         // A scream opens the mouth wider as it peaks: the first formant rises.
-        frames.push_back({pitch, v.f1 * formantScale * (1 + 0.25f * contour), v.f2 * formantScale, v.f3 * formantScale, loud});
+        frames.push_back(
+            {pitch, v.f1 * formantScale * (1 + 0.25f * contour), v.f2 * formantScale, v.f3 * formantScale, loud});
     }
     VoiceStyle style{0.85f, 0.22f, 0.5f};
     Signal s = voice(frames, frameSeconds, style, random);
@@ -156,7 +161,7 @@ Signal scream(float lowPitch, float highPitch, float seconds, char vowel, float 
     normalise(s, 0);
     for (float& x : s)
         x = std::tanh(1.8f * x) / std::tanh(1.8f);
-    lowpass(s, 7000);  // the saturation's brightest overtones are harsh rather than tense
+    lowpass(s, 7000); // the saturation's brightest overtones are harsh rather than tense
     fadeEdges(s, 0.01f, 0.05f);
     return s;
 }
@@ -170,13 +175,15 @@ SoundAsset screamingCrowdLoop() {
     for (int k = 0; k < 7; ++k) {
         bool female = random.unit() < 0.5f;
         float lo = female ? 420 : 230, hi = female ? 900 : 480;
-        Signal s = scream(lo, hi, random.range(0.6f, 1.3f), "aex"[random.next() % 3], random.range(0.25f, 0.5f), female ? 1.17f : 1.0f, random);
+        Signal s = scream(lo, hi, random.range(0.6f, 1.3f), "aex"[random.next() % 3], random.range(0.25f, 0.5f),
+                          female ? 1.17f : 1.0f, random);
         size_t at = size_t(random.unit() * (length + fade - s.size()));
         float pan = random.range(0.1f, 0.9f), gain = random.range(0.3f, 0.6f) * peak(left) / std::max(peak(s), 1e-6f);
         addInto(left, s, at, gain * std::cos(pan * pi / 2));
         addInto(right, s, at, gain * std::sin(pan * pi / 2));
     }
-    return stereo("scream-crowd2_loopable.ogg", makeLoop(left, length, fade), makeLoop(right, length, fade), true, 2.0f);
+    return stereo("scream-crowd2_loopable.ogg", makeLoop(left, length, fade), makeLoop(right, length, fade), true,
+                  2.0f);
 }
 
 SoundAsset rocket() {
@@ -223,7 +230,8 @@ SoundAsset rocket() {
         Signal thump(samplesFor(0.4f));
         for (size_t i = 0; i < thump.size(); ++i) {
             float t = i / kRate;
-            thump[i] = std::sin(2 * pi * (45 * t + 40 * 0.05f * (1 - std::exp(-t / 0.05f)))) * std::exp(-t / 0.12f) * 0.5f;
+            thump[i] =
+                std::sin(2 * pi * (45 * t + 40 * 0.05f * (1 - std::exp(-t / 0.05f)))) * std::exp(-t / 0.12f) * 0.5f;
         }
         addInto(c, thump, samplesFor(1.0f));
     }
@@ -235,7 +243,8 @@ SoundAsset axeChop() {
     Random random(5001);
     Signal s(n, 0);
     // Hollow knock: damped modes of a log struck across its grain.
-    const float modes[][3] = {{180, 0.09f, 1.0f}, {410, 0.06f, 0.7f}, {760, 0.04f, 0.45f}, {1280, 0.025f, 0.3f}, {2100, 0.015f, 0.2f}};
+    const float modes[][3] = {
+        {180, 0.09f, 1.0f}, {410, 0.06f, 0.7f}, {760, 0.04f, 0.45f}, {1280, 0.025f, 0.3f}, {2100, 0.015f, 0.2f}};
     for (const auto& m : modes)
         for (size_t i = 0; i < n; ++i) {
             float t = i / kRate;
@@ -321,8 +330,7 @@ SoundAsset planeLoop() {
     return stereo("plane_shortloop.ogg", channels[0], channels[1], true, 1.0f);
 }
 
-}  // namespace
-
+} // namespace
 
 std::vector<SoundAsset> makeSounds() {
     std::vector<SoundAsset> sounds;
@@ -334,18 +342,30 @@ std::vector<SoundAsset> makeSounds() {
     sounds.push_back(waterLoop());
     sounds.push_back(planeLoop());
     // Four men and four women: different contours, lengths and vowels.
-    struct Take { float low, high, seconds; char vowel; float peakAt; };
-    const Take men[] = {{150, 270, 1.2f, 'a', 0.3f}, {165, 280, 1.45f, 'x', 0.45f}, {140, 240, 1.0f, 'o', 0.2f}, {175, 275, 1.3f, 'e', 0.6f}};
-    const Take women[] = {{320, 590, 1.15f, 'a', 0.35f}, {350, 600, 1.4f, 'e', 0.25f}, {300, 520, 1.0f, 'x', 0.5f}, {380, 600, 1.3f, 'i', 0.4f}};
+    struct Take {
+        float low, high, seconds;
+        char vowel;
+        float peakAt;
+    };
+    const Take men[] = {{150, 270, 1.2f, 'a', 0.3f},
+                        {165, 280, 1.45f, 'x', 0.45f},
+                        {140, 240, 1.0f, 'o', 0.2f},
+                        {175, 275, 1.3f, 'e', 0.6f}};
+    const Take women[] = {{320, 590, 1.15f, 'a', 0.35f},
+                          {350, 600, 1.4f, 'e', 0.25f},
+                          {300, 520, 1.0f, 'x', 0.5f},
+                          {380, 600, 1.3f, 'i', 0.4f}};
     for (int i = 0; i < 4; ++i) {
         Random random(8001 + i);
         const Take& t = men[i];
-        sounds.push_back(mono("maleScream" + std::to_string(i + 1) + ".ogg", scream(t.low, t.high, t.seconds, t.vowel, t.peakAt, 1.0f, random), false, 0.8f));
+        sounds.push_back(mono("maleScream" + std::to_string(i + 1) + ".ogg",
+                              scream(t.low, t.high, t.seconds, t.vowel, t.peakAt, 1.0f, random), false, 0.8f));
     }
     for (int i = 0; i < 4; ++i) {
         Random random(9001 + i);
         const Take& t = women[i];
-        sounds.push_back(mono("femaleScream" + std::to_string(i + 1) + ".ogg", scream(t.low, t.high, t.seconds, t.vowel, t.peakAt, 1.17f, random), false, 0.8f));
+        sounds.push_back(mono("femaleScream" + std::to_string(i + 1) + ".ogg",
+                              scream(t.low, t.high, t.seconds, t.vowel, t.peakAt, 1.17f, random), false, 0.8f));
     }
     return sounds;
 }

@@ -5,11 +5,11 @@
 #include <vector>
 
 struct SoundAsset {
-    std::string file;            // ".ogg" for Ogg Vorbis, ".wav" for 16-bit WAVE
-    std::vector<float> samples;  // interleaved
+    std::string file;           // ".ogg" for Ogg Vorbis, ".wav" for 16-bit WAVE
+    std::vector<float> samples; // interleaved
     int channels = 1;
     bool loop = false;
-    float peakLimit = 1;         // linear; the encoded file must stay at or below it
+    float peakLimit = 1; // linear; the encoded file must stay at or below it
 };
 
 std::vector<SoundAsset> makeSounds();

@@ -190,7 +190,7 @@ Vowel vowelFormants(char vowel) {
     case 'i': return {300, 2250, 3000};
     case 'o': return {500, 850, 2450};
     case 'u': return {320, 800, 2250};
-    default: return {680, 1700, 2450};  // 'x', the vowel of "bat"
+    default: return {680, 1700, 2450}; // 'x', the vowel of "bat"
     }
 }
 
@@ -201,7 +201,7 @@ Signal voice(const std::vector<VoiceFrame>& frames, float frameSeconds, const Vo
     Biquad tilt = Biquad::lowpass(900 + 4000 * style.brightness, 0.6f);
     Biquad breathBand = Biquad::highpass(1200, 0.7f);
     float phase = 0, jitter = 0, lastFlow = 0;
-    const size_t block = 32;  // samples between filter updates
+    const size_t block = 32; // samples between filter updates
     VoiceFrame f{};
     for (size_t i = 0; i < n; ++i) {
         float t = i / kRate / frameSeconds;
@@ -223,8 +223,9 @@ Signal voice(const std::vector<VoiceFrame>& frames, float frameSeconds, const Vo
             jitter = style.roughness * random.symmetric() * 0.06f;
         }
         // Rosenberg glottal flow: opens over 60 % of the period, closes abruptly over 30 %, then rests.
-        float flow = phase < 0.6f ? 0.5f - 0.5f * std::cos(phase / 0.6f * 3.14159265f)
-                   : phase < 0.9f ? std::cos((phase - 0.6f) / 0.3f * 1.5707963f) : 0.0f;
+        float flow = phase < 0.6f   ? 0.5f - 0.5f * std::cos(phase / 0.6f * 3.14159265f)
+                     : phase < 0.9f ? std::cos((phase - 0.6f) / 0.3f * 1.5707963f)
+                                    : 0.0f;
         // Its slope is what the lips radiate; scaled so that the level does not depend on pitch.
         float source = tilt.process((flow - lastFlow) * kRate / (f.pitch * 4));
         lastFlow = flow;

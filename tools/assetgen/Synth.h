@@ -8,7 +8,7 @@
 
 using Signal = std::vector<float>;
 
-inline constexpr float kRate = 44100;  // samples per second
+inline constexpr float kRate = 44100; // samples per second
 inline size_t samplesFor(float seconds) { return size_t(seconds * kRate + 0.5f); }
 
 // Second-order filter (RBJ cookbook forms), direct form I.
@@ -18,7 +18,7 @@ struct Biquad {
 
     static Biquad lowpass(float hz, float q);
     static Biquad highpass(float hz, float q);
-    static Biquad bandpass(float hz, float q);  // 0 dB at the centre
+    static Biquad bandpass(float hz, float q); // 0 dB at the centre
     // Changes the coefficients and keeps the state, for filters that move.
     void retune(const Biquad& shape);
     float process(float x) {
@@ -70,9 +70,9 @@ struct VoiceFrame {
     float loudness;   // 0..1
 };
 struct VoiceStyle {
-    float brightness = 0.5f;  // 0 soft (murmur) .. 1 harsh (scream)
-    float breath = 0.1f;      // share of aspiration noise
-    float roughness = 0;      // pitch-period irregularity for strained voices
+    float brightness = 0.5f; // 0 soft (murmur) .. 1 harsh (scream)
+    float breath = 0.1f;     // share of aspiration noise
+    float roughness = 0;     // pitch-period irregularity for strained voices
 };
 // frames are sampled every `frameSeconds`; the voice interpolates between them.
 Signal voice(const std::vector<VoiceFrame>& frames, float frameSeconds, const VoiceStyle& style, Random& random);
@@ -84,4 +84,4 @@ float smoothstep01(float t);
 struct Vowel {
     float f1, f2, f3;
 };
-Vowel vowelFormants(char vowel);  // 'a', 'e' (as in bed), 'i', 'o', 'u', 'x' (as in bat)
+Vowel vowelFormants(char vowel); // 'a', 'e' (as in bed), 'i', 'o', 'u', 'x' (as in bat)

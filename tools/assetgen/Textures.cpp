@@ -14,10 +14,11 @@ Canvas pixel(Rgba colour) {
 // Fades alpha to zero over the outermost pixels of a sprite, so that texture filtering and the
 // mirrored wrap never pull a visible edge in from the other side.
 Canvas clearBorder(Canvas canvas) {
-    const int band = 2;  // pixels
+    const int band = 2; // pixels
     for (int row = 0; row < canvas.height; ++row)
         for (int column = 0; column < canvas.width; ++column) {
-            int distance = std::min(std::min(row, canvas.height - 1 - row), std::min(column, canvas.width - 1 - column));
+            int distance =
+                std::min(std::min(row, canvas.height - 1 - row), std::min(column, canvas.width - 1 - column));
             if (distance >= band)
                 continue;
             float keep = float(distance) / band;
@@ -27,7 +28,7 @@ Canvas clearBorder(Canvas canvas) {
     return canvas;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<NamedImage> makeTextures() {
     const float pi = 3.14159265f;
@@ -59,8 +60,10 @@ std::vector<NamedImage> makeTextures() {
     for (int frame = 0; frame < 3; ++frame)
         t.push_back({"fire" + std::to_string(frame + 1) + ".png", clearBorder(makeFire(frame))});
     for (int frame = 0; frame < 3; ++frame)
-        t.push_back({"burningBonhomme" + std::to_string(frame + 1) + ".png", clearBorder(makeBurningPerson(Person::Man, frame))});
+        t.push_back({"burningBonhomme" + std::to_string(frame + 1) + ".png",
+                     clearBorder(makeBurningPerson(Person::Man, frame))});
     for (int frame = 0; frame < 3; ++frame)
-        t.push_back({"burningMadame" + std::to_string(frame + 1) + ".png", clearBorder(makeBurningPerson(Person::Woman, frame))});
+        t.push_back({"burningMadame" + std::to_string(frame + 1) + ".png",
+                     clearBorder(makeBurningPerson(Person::Woman, frame))});
     return t;
 }

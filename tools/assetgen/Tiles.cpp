@@ -7,13 +7,12 @@
 
 namespace {
 
-constexpr int tileSize = 128;  // pixels
+constexpr int tileSize = 128; // pixels
 
 Canvas tileCanvas() { return Canvas(tileSize, tileSize, 1, 1); }
 
 // Writes a colour computed per pixel (for opaque grounds).
-template <class Shade>
-void paintGround(Canvas& canvas, Shade shade) {
+template <class Shade> void paintGround(Canvas& canvas, Shade shade) {
     for (int row = 0; row < canvas.height; ++row)
         for (int column = 0; column < canvas.width; ++column)
             canvas.blendOver(column, row, shade(canvas.centre(column, row)), 1);
@@ -23,13 +22,15 @@ void paintGround(Canvas& canvas, Shade shade) {
 void stroke(Canvas& canvas, Vec2 from, Vec2 to, float width, Rgba colour, float opacity) {
     Vec2 middle = (from + to) * 0.5f;
     float reach = length(to - from) * 0.5f + width + 0.01f;
-    canvas.drawLocal(middle, reach, [&](Vec2 p) { return sdTaperedCapsule(p, from, to, width, width * 0.25f); },
-                     [&](Vec2, float) { return colour; }, true, opacity);
+    canvas.drawLocal(
+        middle, reach, [&](Vec2 p) { return sdTaperedCapsule(p, from, to, width, width * 0.25f); },
+        [&](Vec2, float) { return colour; }, true, opacity);
 }
 
 void spot(Canvas& canvas, Vec2 centre, float radius, Rgba colour, float opacity) {
-    canvas.drawLocal(centre, radius + 0.01f, [&](Vec2 p) { return sdCircle(p, centre, radius); },
-                     [&](Vec2, float) { return colour; }, true, opacity);
+    canvas.drawLocal(
+        centre, radius + 0.01f, [&](Vec2 p) { return sdCircle(p, centre, radius); },
+        [&](Vec2, float) { return colour; }, true, opacity);
 }
 
 void drawGrassGround(Canvas& canvas) {
@@ -51,7 +52,8 @@ void drawGrassGround(Canvas& canvas) {
             float len = random.range(0.03f, 0.06f);
             Vec2 from = base + Vec2{random.range(-0.012f, 0.012f), 0};
             Vec2 to = from + Vec2{std::cos(angle) * len, std::sin(angle) * len};
-            stroke(canvas, from + Vec2{0.006f, -0.006f}, to + Vec2{0.006f, -0.006f}, 0.006f, scaled(palette::grassDark, 0.75f), 0.45f);
+            stroke(canvas, from + Vec2{0.006f, -0.006f}, to + Vec2{0.006f, -0.006f}, 0.006f,
+                   scaled(palette::grassDark, 0.75f), 0.45f);
             stroke(canvas, from, to, 0.0055f, random.unit() < 0.6f ? palette::grassLight : palette::grass, 0.8f);
         }
     }
@@ -60,7 +62,8 @@ void drawGrassGround(Canvas& canvas) {
         Vec2 c = {random.unit(), random.unit()};
         for (int k = 0; k < 3; ++k) {
             float a = 2.094f * k + random.unit();
-            spot(canvas, c + Vec2{std::cos(a) * 0.011f, std::sin(a) * 0.011f}, 0.011f, scaled(palette::grassLight, 1.05f), 0.8f);
+            spot(canvas, c + Vec2{std::cos(a) * 0.011f, std::sin(a) * 0.011f}, 0.011f,
+                 scaled(palette::grassLight, 1.05f), 0.8f);
         }
     }
     for (int i = 0; i < 4; ++i) {
@@ -91,14 +94,16 @@ void drawBurntGround(Canvas& canvas) {
     }
     // Ash flecks.
     for (int i = 0; i < 140; ++i)
-        spot(canvas, {random.unit(), random.unit()}, random.range(0.003f, 0.008f), scaled(palette::ash, random.range(0.9f, 1.3f)),
-            random.range(0.4f, 0.9f));
+        spot(canvas, {random.unit(), random.unit()}, random.range(0.003f, 0.008f),
+             scaled(palette::ash, random.range(0.9f, 1.3f)), random.range(0.4f, 0.9f));
     // A few embers still glowing: a soft halo and a bright centre.
     for (int i = 0; i < 5; ++i) {
         Vec2 c = {random.unit(), random.unit()};
         float r = random.range(0.006f, 0.011f);
-        canvas.drawLocal(c, 0.05f, [&](Vec2 p) { return sdCircle(p, c, 0.04f); },
-                         [&](Vec2 p, float) { return withAlpha(palette::fireOrange, 0.35f * (1 - clamp01(length(p - c) / 0.04f))); }, true);
+        canvas.drawLocal(
+            c, 0.05f, [&](Vec2 p) { return sdCircle(p, c, 0.04f); },
+            [&](Vec2 p, float) { return withAlpha(palette::fireOrange, 0.35f * (1 - clamp01(length(p - c) / 0.04f))); },
+            true);
         spot(canvas, c, r, palette::ember, 1);
         spot(canvas, c + Vec2{-0.002f, 0.002f}, r * 0.5f, palette::fireOrange, 0.9f);
     }
@@ -132,7 +137,7 @@ struct Crown {
 
 Crown makeCrown() {
     Crown crown;
-    Vec2 centre = {0.48f, 0.52f};  // up-left of the middle, leaving room for the shadow
+    Vec2 centre = {0.48f, 0.52f}; // up-left of the middle, leaving room for the shadow
     crown.lobes[crown.count] = centre;
     crown.radii[crown.count++] = 0.26f;
     Random random(77);
@@ -161,7 +166,8 @@ void drawCrown(Canvas& canvas) {
             float len = std::sqrt(nx * nx + ny * ny + nz * nz);
             float diffuse = (nx * -0.55f + ny * 0.55f + nz * 0.63f) / len;
             float crevice = smoothstep(0.0f, 0.06f, h - 0.25f * 0.6f);
-            Rgba c = mix(scaled(palette::crownDark, 0.7f), scaled(palette::crown, 1.2f), clamp01(diffuse * 1.1f - 0.15f));
+            Rgba c =
+                mix(scaled(palette::crownDark, 0.7f), scaled(palette::crown, 1.2f), clamp01(diffuse * 1.1f - 0.15f));
             c = mix(mix(c, palette::trunk, 0.25f), c, 0.5f + 0.5f * crevice);
             // Bright leaf tips on the lit rim.
             float tips = smoothstep(0.35f, 0.7f, periodicNoise(p.x * 22, p.y * 22, 22, 33));
@@ -180,7 +186,10 @@ void drawBurntTreeRemains(Canvas& canvas) {
                     return withAlpha(scaled(palette::ash, 0.85f + 0.2f * grain), 0.45f * smoothstep(0, 0.12f, -d));
                 });
     // Bare charred branches radiating from the stump, each with a fork.
-    struct Branch { Vec2 a, b; float r; };
+    struct Branch {
+        Vec2 a, b;
+        float r;
+    };
     std::vector<Branch> branches;
     Random random(99);
     for (int i = 0; i < 7; ++i) {
@@ -215,11 +224,15 @@ void drawBurntTreeRemains(Canvas& canvas) {
                     float rings = 0.5f + 0.5f * std::cos(r * 260);
                     return mix(scaled(palette::charred, 1.3f), palette::ash, 0.35f * rings);
                 });
-    canvas.draw([&](Vec2 p) { return sdCapsule(p, stump + Vec2{-0.04f, 0.03f}, stump + Vec2{0.01f, -0.01f}, 0.006f); },
-                [&](Vec2, float) { return hexColor(0x120F0E); });
+    canvas.draw(
+        [&](Vec2 p) {
+            return sdCapsule(p, stump + Vec2{-0.04f, 0.03f}, stump + Vec2{0.01f, -0.01f}, 0.006f);
+        },
+        [&](Vec2, float) { return hexColor(0x120F0E); });
     Vec2 ember = stump + Vec2{0.02f, 0.015f};
-    canvas.draw([&](Vec2 p) { return sdCircle(p, ember, 0.05f); },
-                [&](Vec2 p, float) { return withAlpha(palette::fireOrange, 0.4f * (1 - clamp01(length(p - ember) / 0.05f))); });
+    canvas.draw(
+        [&](Vec2 p) { return sdCircle(p, ember, 0.05f); },
+        [&](Vec2 p, float) { return withAlpha(palette::fireOrange, 0.4f * (1 - clamp01(length(p - ember) / 0.05f))); });
     canvas.draw([&](Vec2 p) { return sdCircle(p, ember, 0.013f); }, [&](Vec2, float) { return palette::fireYellow; });
 }
 
@@ -233,7 +246,7 @@ Rgba concreteAt(Vec2 p) {
     return scaled(c, 0.72f + 0.28f * smoothstep(0.004f, 0.014f, edge));
 }
 
-}  // namespace
+} // namespace
 
 Canvas makeGrass() {
     Canvas canvas = tileCanvas();
@@ -271,7 +284,9 @@ Canvas makeLaunchPad() {
         return mix(c, hexColor(0x3A3A3C), 0.45f * clamp01(soot));
     });
     const Vec2 centre = {0.5f, 0.5f};
-    auto wear = [](Vec2 p) { return 0.85f + 0.15f * smoothstep(-0.2f, 0.4f, periodicNoise(p.x * 20, p.y * 20, 20, 54)); };
+    auto wear = [](Vec2 p) {
+        return 0.85f + 0.15f * smoothstep(-0.2f, 0.4f, periodicNoise(p.x * 20, p.y * 20, 20, 54));
+    };
     auto paint = [&](Vec2 p, float) { return withAlpha(palette::white, wear(p)); };
     // White landing circle with four aiming ticks.
     auto ring = [&](Vec2 p) { return std::fabs(sdCircle(p, centre, 0.33f)) - 0.025f; };
@@ -297,7 +312,7 @@ Canvas makeLaunchPadStriped() {
         // Diagonal stripes, three per tile along each axis, so that they run on across neighbours.
         float s = (p.x + p.y) * 3;
         float f = s - std::floor(s);
-        float distance = (std::fabs(f - 0.5f) - 0.25f) / 3 * 0.7071f;  // to the stripe edge, in units
+        float distance = (std::fabs(f - 0.5f) - 0.25f) / 3 * 0.7071f; // to the stripe edge, in units
         float yellow = clamp01(0.5f + distance / aa);
         Rgba c = mix(palette::hazardDark, palette::hazard, yellow);
         // Worn paint: scuffs show the concrete underneath.

@@ -56,7 +56,7 @@ bool writeDataSet(const std::string& folder) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--contact-sheet") == 0) {
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         return writePng(argv[2], makeIcon()) ? 0 : 1;
     if (argc == 2 && argv[1][0] != '-')
         return writeDataSet(argv[1]) ? 0 : 1;
-    std::fprintf(stderr, "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n"
-                         "       assetgen --icon <file.png>\n");
+    std::fprintf(stderr,
+                 "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n"
+                 "       assetgen --icon <file.png>\n");
     return 2;
 }

@@ -72,8 +72,8 @@ public:
     void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override;
     void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,
                                const D3D12_RECT* rects) override;
-    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
-                               UINT8 stencil, UINT numRects, const D3D12_RECT* rects) override;
+    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth, UINT8 stencil,
+                               UINT numRects, const D3D12_RECT* rects) override;
     void OMSetRenderTargets(UINT numRenderTargets, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
                             BOOL singleHandleToDescriptorRange, const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override;
     void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override;
@@ -93,8 +93,8 @@ public:
     }
     void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
     void endRendering();
-    void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth,
-                        const float* clearColor, const float* clearDepth);
+    void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth, const float* clearColor,
+                        const float* clearDepth);
     void pushDescriptors();
     void clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects, const D3D12_RECT* rects);
 };
@@ -137,7 +137,8 @@ HRESULT CommandAllocatorImpl::Reset() {
 
 VkCommandBuffer CommandAllocatorImpl::nextBuffer() {
     if (used == buffers.size()) {
-        VkCommandBufferAllocateInfo info = vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+        VkCommandBufferAllocateInfo info =
+            vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
         info.commandPool = pool;
         info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
         info.commandBufferCount = 1;
@@ -239,7 +240,8 @@ void GraphicsCommandListImpl::beginRendering(const Descriptor* colors, uint32_t 
         extent.width = std::min(extent.width, colors[i].extent.width);
         extent.height = std::min(extent.height, colors[i].extent.height);
     }
-    VkRenderingAttachmentInfoKHR depthInfo = vkInit<VkRenderingAttachmentInfoKHR>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO_KHR);
+    VkRenderingAttachmentInfoKHR depthInfo =
+        vkInit<VkRenderingAttachmentInfoKHR>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO_KHR);
     bool hasDepth = depth && depth->kind == Descriptor::DepthStencil;
     if (hasDepth) {
         depthInfo.imageView = depth->object->view;
@@ -307,7 +309,8 @@ void GraphicsCommandListImpl::CopyBufferRegion(ID3D12Resource* dstIn, UINT64 dst
     auto* dst = dynamic_cast<ResourceImpl*>(dstIn);
     auto* src = dynamic_cast<ResourceImpl*>(srcIn);
     if (!dst || !src || !dst->buffer || !src->buffer || numBytes == 0 || dstOffset > dst->desc.Width ||
-        numBytes > dst->desc.Width - dstOffset || srcOffset > src->desc.Width || numBytes > src->desc.Width - srcOffset) {
+        numBytes > dst->desc.Width - dstOffset || srcOffset > src->desc.Width ||
+        numBytes > src->desc.Width - srcOffset) {
         logError("CopyBufferRegion outside its buffers");
         return;
     }
@@ -344,18 +347,17 @@ static bool footprintCopy(const ResourceImpl* buffer, const D3D12_PLACED_SUBRESO
     return true;
 }
 
-void GraphicsCommandListImpl::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY,
-                                                UINT dstZ, const D3D12_TEXTURE_COPY_LOCATION* src,
-                                                const D3D12_BOX* srcBox) {
+void GraphicsCommandListImpl::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
+                                                const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) {
     if (!recording("CopyTextureRegion") || !dst || !src)
         return;
     auto* to = dynamic_cast<ResourceImpl*>(dst->pResource);
     auto* from = dynamic_cast<ResourceImpl*>(src->pResource);
     VkBufferImageCopy copy = {};
-    bool upload = dst->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX &&
-                  src->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    bool readback = dst->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT &&
-                    src->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    bool upload =
+        dst->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX && src->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    bool readback =
+        dst->Type == D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT && src->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     bool fits = false;
     if (to && from && !srcBox && dstZ == 0 && upload && to->image)
         fits = footprintCopy(from, src->PlacedFootprint, to, dst->SubresourceIndex, dstX, dstY, &copy);
@@ -392,8 +394,7 @@ void GraphicsCommandListImpl::RSSetScissorRects(UINT count, const D3D12_RECT* re
         return;
     const D3D12_RECT& r = rects[0];
     int32_t left = std::max(0, r.left), top = std::max(0, r.top);
-    VkRect2D scissor = {{left, top},
-                        {uint32_t(std::max(0, r.right - left)), uint32_t(std::max(0, r.bottom - top))}};
+    VkRect2D scissor = {{left, top}, {uint32_t(std::max(0, r.right - left)), uint32_t(std::max(0, r.bottom - top))}};
     vkCmdSetScissor(commands, 0, 1, &scissor);
 }
 
@@ -491,7 +492,7 @@ void GraphicsCommandListImpl::SetGraphicsRootSignature(ID3D12RootSignature* root
     if (r)
         keep(r);
     root = r;
-    std::fill(std::begin(tables), std::end(tables), nullptr); // a new signature starts with no tables
+    std::fill(std::begin(tables), std::end(tables), nullptr);  // a new signature starts with no tables
     std::fill(std::begin(pushed), std::end(pushed), Pushed()); // and another set layout
     descriptorsDirty = true;
 }
@@ -593,8 +594,9 @@ void GraphicsCommandListImpl::pushDescriptors() {
         if (!tables[p])
             continue;
         for (const RootSignatureImpl::Range& r : root->parameters[p].ranges) {
-            D3D12_DESCRIPTOR_HEAP_TYPE heapType = r.kind == Descriptor::Sampler ? D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER
-                                                                                : D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+            D3D12_DESCRIPTOR_HEAP_TYPE heapType = r.kind == Descriptor::Sampler
+                                                      ? D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER
+                                                      : D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
             for (uint32_t k = 0; k < r.count; ++k) {
                 uintptr_t handle = reinterpret_cast<uintptr_t>(tables[p] + r.offsetInTable + k);
                 const Descriptor* d = device->descriptorAt(handle, heapType, true);
@@ -634,8 +636,8 @@ void GraphicsCommandListImpl::pushDescriptors() {
                                          uint32_t(writes.size()), writes.data());
 }
 
-void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
-                                                   INT baseVertex, UINT startInstance) {
+void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                                   UINT startInstance) {
     if (!recording("DrawIndexedInstanced") || emptyViewport || indexCount == 0 || instanceCount == 0)
         return;
     if (!pipeline || !root || !indexBuffer) {

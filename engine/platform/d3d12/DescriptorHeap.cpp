@@ -87,8 +87,8 @@ static VkComponentSwizzle swizzle(UINT mapping, int component) {
     }
 }
 
-static std::shared_ptr<ViewObject> makeView(DeviceImpl* device, ResourceImpl* texture, uint32_t firstMip,
-                                            uint32_t mips, VkComponentMapping components) {
+static std::shared_ptr<ViewObject> makeView(DeviceImpl* device, ResourceImpl* texture, uint32_t firstMip, uint32_t mips,
+                                            VkComponentMapping components) {
     VkImageViewCreateInfo info = vkInit<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
     info.image = texture->image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
@@ -121,7 +121,8 @@ void DeviceImpl::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_
     if (desc) {
         // A depth texture is read through an R32_FLOAT view; every other view keeps the texture's format.
         VkFormat asked = desc->Format == DXGI_FORMAT_R32_FLOAT && isDepthFormat(texture->format)
-                             ? texture->format : vulkanFormat(desc->Format);
+                             ? texture->format
+                             : vulkanFormat(desc->Format);
         if (desc->ViewDimension != D3D12_SRV_DIMENSION_TEXTURE2D || asked != texture->format) {
             logError("shader-resource view of format %d on a texture that has another format", int(desc->Format));
             return;
@@ -219,7 +220,8 @@ void DeviceImpl::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIP
     VkSamplerCreateInfo info = vkInit<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     info.magFilter = (filter & 0x4) || (filter & 0x40) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
     info.minFilter = (filter & 0x10) || (filter & 0x40) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-    info.mipmapMode = (filter & 0x1) || (filter & 0x40) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    info.mipmapMode =
+        (filter & 0x1) || (filter & 0x40) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
     info.addressModeU = addressMode(desc->AddressU);
     info.addressModeV = addressMode(desc->AddressV);
     info.addressModeW = addressMode(desc->AddressW);

@@ -292,9 +292,8 @@ struct D3D12_ROOT_SIGNATURE_DESC {
     D3D12_ROOT_SIGNATURE_FLAGS Flags;
 };
 
-HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* rootSignature,
-                                    D3D_ROOT_SIGNATURE_VERSION version, ID3DBlob** blob,
-                                    ID3DBlob** errorBlob);
+HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* rootSignature, D3D_ROOT_SIGNATURE_VERSION version,
+                                    ID3DBlob** blob, ID3DBlob** errorBlob);
 
 // ---- Pipeline state ----
 
@@ -559,21 +558,18 @@ struct ID3D12GraphicsCommandList : ID3D12CommandList {
     virtual HRESULT Close() = 0;
     virtual HRESULT Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initialState) = 0;
     virtual void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) = 0;
-    virtual void CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src,
-                                  UINT64 srcOffset, UINT64 numBytes) = 0;
-    virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY,
-                                   UINT dstZ, const D3D12_TEXTURE_COPY_LOCATION* src,
-                                   const D3D12_BOX* srcBox) = 0;
+    virtual void CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src, UINT64 srcOffset,
+                                  UINT64 numBytes) = 0;
+    virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
+                                   const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) = 0;
     virtual void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) = 0;
     virtual void RSSetScissorRects(UINT count, const D3D12_RECT* rects) = 0;
-    virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4],
-                                       UINT numRects, const D3D12_RECT* rects) = 0;
-    virtual void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags,
-                                       FLOAT depth, UINT8 stencil, UINT numRects,
+    virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,
                                        const D3D12_RECT* rects) = 0;
+    virtual void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
+                                       UINT8 stencil, UINT numRects, const D3D12_RECT* rects) = 0;
     virtual void OMSetRenderTargets(UINT numRenderTargets, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
-                                    BOOL singleHandleToDescriptorRange,
-                                    const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) = 0;
+                                    BOOL singleHandleToDescriptorRange, const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) = 0;
     virtual void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) = 0;
     virtual void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) = 0;
     virtual void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) = 0;
@@ -581,8 +577,8 @@ struct ID3D12GraphicsCommandList : ID3D12CommandList {
     virtual void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) = 0;
     virtual void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) = 0;
     virtual void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) = 0;
-    virtual void DrawIndexedInstanced(UINT indexCountPerInstance, UINT instanceCount,
-                                      UINT startIndex, INT baseVertex, UINT startInstance) = 0;
+    virtual void DrawIndexedInstanced(UINT indexCountPerInstance, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                      UINT startInstance) = 0;
 };
 
 struct ID3D12CommandQueue : IUnknown {
@@ -597,24 +593,21 @@ struct ID3D12Device : IUnknown {
     using Base = IUnknown;
     virtual HRESULT CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid, void** queue) = 0;
     virtual HRESULT CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void** allocator) = 0;
-    virtual HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
-                                      ID3D12CommandAllocator* allocator,
+    virtual HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                       ID3D12PipelineState* initialState, REFIID riid, void** list) = 0;
     virtual HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID riid, void** heap) = 0;
     virtual UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
-    virtual HRESULT CreateRootSignature(UINT nodeMask, const void* blob, SIZE_T blobLength,
-                                        REFIID riid, void** rootSignature) = 0;
-    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc,
-                                                REFIID riid, void** state) = 0;
+    virtual HRESULT CreateRootSignature(UINT nodeMask, const void* blob, SIZE_T blobLength, REFIID riid,
+                                        void** rootSignature) = 0;
+    virtual HRESULT CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
+                                                void** state) = 0;
     virtual HRESULT CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D3D12_HEAP_FLAGS heapFlags,
-                                            const D3D12_RESOURCE_DESC* desc,
-                                            D3D12_RESOURCE_STATES initialState,
-                                            const D3D12_CLEAR_VALUE* optimizedClearValue,
-                                            REFIID riid, void** resource) = 0;
+                                            const D3D12_RESOURCE_DESC* desc, D3D12_RESOURCE_STATES initialState,
+                                            const D3D12_CLEAR_VALUE* optimizedClearValue, REFIID riid,
+                                            void** resource) = 0;
     virtual void CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
                                           D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
-    virtual void CreateShaderResourceView(ID3D12Resource* resource,
-                                          const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+    virtual void CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                           D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
     virtual void CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER_TARGET_VIEW_DESC* desc,
                                         D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
@@ -622,9 +615,8 @@ struct ID3D12Device : IUnknown {
                                         D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
     virtual void CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) = 0;
     virtual HRESULT CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, REFIID riid, void** fence) = 0;
-    virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT firstSubresource,
-                                       UINT numSubresources, UINT64 baseOffset,
-                                       D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
+    virtual void GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT firstSubresource, UINT numSubresources,
+                                       UINT64 baseOffset, D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
                                        UINT64* rowSizeInBytes, UINT64* totalBytes) = 0;
     // S_OK, or why the device was lost (DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_HUNG).
     virtual HRESULT GetDeviceRemovedReason() = 0;
@@ -632,5 +624,4 @@ struct ID3D12Device : IUnknown {
 
 // adapter: an IDXGIAdapter1, or null for the default adapter. With a null device pointer the call
 // only tells whether a device could be made (S_FALSE).
-HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumFeatureLevel, REFIID riid,
-                          void** device);
+HRESULT D3D12CreateDevice(IUnknown* adapter, D3D_FEATURE_LEVEL minimumFeatureLevel, REFIID riid, void** device);

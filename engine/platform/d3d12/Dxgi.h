@@ -67,8 +67,7 @@ struct IDXGISwapChain1 : IUnknown {
     virtual HRESULT GetBuffer(UINT buffer, REFIID riid, void** surface) = 0;
     // Every reference to the old buffers must have been released. A count of 0 and
     // DXGI_FORMAT_UNKNOWN keep what the chain had; a size of 0 takes the window's.
-    virtual HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
-                                  UINT flags) = 0;
+    virtual HRESULT ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags) = 0;
     virtual HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
 };
 

@@ -127,7 +127,7 @@ public:
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkFormat format = VK_FORMAT_UNDEFINED; // images
     VkImageAspectFlags aspect = 0;
-    uint8_t* mapped = nullptr;             // upload and readback buffers
+    uint8_t* mapped = nullptr; // upload and readback buffers
     bool coherent = true;
     D3D12_GPU_VIRTUAL_ADDRESS address = 0; // buffers
 
@@ -191,9 +191,9 @@ public:
     struct Range {
         Descriptor::Kind kind;
         VkDescriptorType type;
-        uint32_t binding;          // of the first descriptor; the next ones follow
+        uint32_t binding; // of the first descriptor; the next ones follow
         uint32_t count;
-        uint32_t offsetInTable;    // descriptors from the table's start
+        uint32_t offsetInTable; // descriptors from the table's start
     };
     struct Parameter {
         std::vector<Range> ranges;
@@ -215,7 +215,7 @@ public:
     // software driver redoes a stage's state whenever a descriptor of that stage changes.
     VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
-    uint32_t slotCount = 0;   // vertex buffer slots the pipeline reads: 0 .. slotCount - 1
+    uint32_t slotCount = 0; // vertex buffer slots the pipeline reads: 0 .. slotCount - 1
     uint32_t fixedStride[16] = {};
     ~PipelineStateImpl() override;
 };
@@ -224,7 +224,7 @@ class FenceImpl final : public ComObject<ID3D12Fence> {
 public:
     Ref<DeviceImpl> device;
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    uint64_t highestSignal = 0; // timeline values may only grow
+    uint64_t highestSignal = 0;    // timeline values may only grow
     uint64_t lastSignalSerial = 0; // the queue submission that signals highestSignal
     ~FenceImpl() override;
     UINT64 GetCompletedValue() override;

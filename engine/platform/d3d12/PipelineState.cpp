@@ -100,13 +100,15 @@ VkShaderStageFlags stagesFor(uint32_t visibility) {
 // One push-descriptor set and the pipeline layout around it.
 bool createPushLayout(VulkanDevice& vk, const std::vector<VkDescriptorSetLayoutBinding>& bindings,
                       VkDescriptorSetLayout* setLayout, VkPipelineLayout* layout) {
-    VkDescriptorSetLayoutCreateInfo setInfo = vkInit<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    VkDescriptorSetLayoutCreateInfo setInfo =
+        vkInit<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
     setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
     setInfo.bindingCount = uint32_t(bindings.size());
     setInfo.pBindings = bindings.data();
     if (vkCreateDescriptorSetLayout(vk.device, &setInfo, nullptr, setLayout) != VK_SUCCESS)
         return false;
-    VkPipelineLayoutCreateInfo layoutInfo = vkInit<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    VkPipelineLayoutCreateInfo layoutInfo =
+        vkInit<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
     layoutInfo.setLayoutCount = 1;
     layoutInfo.pSetLayouts = setLayout;
     return vkCreatePipelineLayout(vk.device, &layoutInfo, nullptr, layout) == VK_SUCCESS;
@@ -309,8 +311,8 @@ bool emptyStage(const D3D12_SHADER_BYTECODE& code) { return !code.pShaderBytecod
 // ---- Checks ----
 
 // Decodes both shaders; false, with a message, for what the layer does not support or cannot bind.
-bool checkPipelineDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const RootSignatureImpl* root,
-                       ShaderBlob* vs, ShaderBlob* ps) {
+bool checkPipelineDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const RootSignatureImpl* root, ShaderBlob* vs,
+                       ShaderBlob* ps) {
     if (!root || !decodeShaderBlob(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, vs) ||
         vs->stage != ShaderBlob::Vertex || !decodeShaderBlob(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, ps) ||
         ps->stage != ShaderBlob::Pixel) {
@@ -358,14 +360,16 @@ bool translateVertexInput(const D3D12_INPUT_LAYOUT_DESC& layout, const ShaderBlo
             logError("pipeline state: input element %u (%s) is not supported", i, e.SemanticName ? e.SemanticName : "");
             return false;
         }
-        offsets[i] = e.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? plan->slotEnd[e.InputSlot] : e.AlignedByteOffset;
+        offsets[i] =
+            e.AlignedByteOffset == D3D12_APPEND_ALIGNED_ELEMENT ? plan->slotEnd[e.InputSlot] : e.AlignedByteOffset;
         plan->slotEnd[e.InputSlot] = std::max(plan->slotEnd[e.InputSlot], offsets[i] + size);
         plan->slotCount = std::max(plan->slotCount, e.InputSlot + 1);
     }
     for (const ShaderVariable& input : vs.inputs) {
         UINT found = layout.NumElements;
         for (UINT i = 0; i < layout.NumElements && found == layout.NumElements; ++i)
-            if (sameSemantic(layout.pInputElementDescs[i].SemanticName, layout.pInputElementDescs[i].SemanticIndex, input))
+            if (sameSemantic(layout.pInputElementDescs[i].SemanticName, layout.pInputElementDescs[i].SemanticIndex,
+                             input))
                 found = i;
         if (found == layout.NumElements) {
             logError("pipeline state: the input layout has no element for %s%u", input.semantic.c_str(), input.index);
@@ -383,12 +387,14 @@ bool translateVertexInput(const D3D12_INPUT_LAYOUT_DESC& layout, const ShaderBlo
 void linkStageLocations(const ShaderBlob& vs, ShaderBlob* ps) {
     for (const ShaderVariable& input : ps->inputs)
         for (const ShaderVariable& output : vs.outputs)
-            if (input.semantic == output.semantic && input.index == output.index && input.locationWord < ps->spirv.size())
+            if (input.semantic == output.semantic && input.index == output.index &&
+                input.locationWord < ps->spirv.size())
                 ps->spirv[input.locationWord] = output.location;
 }
 
 VkPipelineRasterizationStateCreateInfo rasterizationFor(const D3D12_RASTERIZER_DESC& r) {
-    VkPipelineRasterizationStateCreateInfo raster = vkInit<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    VkPipelineRasterizationStateCreateInfo raster =
+        vkInit<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
     raster.polygonMode = VK_POLYGON_MODE_FILL;
     raster.cullMode = r.CullMode == D3D12_CULL_MODE_BACK    ? VK_CULL_MODE_BACK_BIT
                       : r.CullMode == D3D12_CULL_MODE_FRONT ? VK_CULL_MODE_FRONT_BIT
@@ -404,7 +410,8 @@ VkPipelineRasterizationStateCreateInfo rasterizationFor(const D3D12_RASTERIZER_D
 }
 
 VkPipelineDepthStencilStateCreateInfo depthFor(const D3D12_DEPTH_STENCIL_DESC& ds) {
-    VkPipelineDepthStencilStateCreateInfo depth = vkInit<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    VkPipelineDepthStencilStateCreateInfo depth =
+        vkInit<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
     depth.depthTestEnable = ds.DepthEnable ? VK_TRUE : VK_FALSE;
     depth.depthWriteEnable = ds.DepthEnable && ds.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ALL ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = compareOp(ds.DepthFunc);
@@ -450,24 +457,38 @@ bool buildPipeline(VulkanDevice& vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d
     if (!makeModule(vk.device, vs.spirv, &vsModule) || !makeModule(vk.device, ps.spirv, &psModule))
         return false;
     VkPipelineShaderStageCreateInfo stages[2] = {};
-    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
-                 vsModule.module, vs.entryPoint.c_str(), nullptr};
-    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_FRAGMENT_BIT,
-                 psModule.module, ps.entryPoint.c_str(), nullptr};
+    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO,
+                 nullptr,
+                 0,
+                 VK_SHADER_STAGE_VERTEX_BIT,
+                 vsModule.module,
+                 vs.entryPoint.c_str(),
+                 nullptr};
+    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO,
+                 nullptr,
+                 0,
+                 VK_SHADER_STAGE_FRAGMENT_BIT,
+                 psModule.module,
+                 ps.entryPoint.c_str(),
+                 nullptr};
 
-    VkPipelineVertexInputStateCreateInfo vertexInput = vkInit<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    VkPipelineVertexInputStateCreateInfo vertexInput =
+        vkInit<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
     vertexInput.vertexBindingDescriptionCount = uint32_t(input.bindings.size());
     vertexInput.pVertexBindingDescriptions = input.bindings.data();
     vertexInput.vertexAttributeDescriptionCount = uint32_t(input.attributes.size());
     vertexInput.pVertexAttributeDescriptions = input.attributes.data();
-    VkPipelineInputAssemblyStateCreateInfo assembly = vkInit<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    VkPipelineInputAssemblyStateCreateInfo assembly =
+        vkInit<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
     assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    VkPipelineViewportStateCreateInfo viewport = vkInit<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    VkPipelineViewportStateCreateInfo viewport =
+        vkInit<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
     VkPipelineRasterizationStateCreateInfo raster = rasterizationFor(desc.RasterizerState);
 
-    VkPipelineMultisampleStateCreateInfo multisample = vkInit<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    VkPipelineMultisampleStateCreateInfo multisample =
+        vkInit<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
     multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
     VkSampleMask sampleMask = desc.SampleMask;
     multisample.pSampleMask = &sampleMask;
@@ -477,7 +498,8 @@ bool buildPipeline(VulkanDevice& vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d
     VkPipelineColorBlendAttachmentState blends[8] = {};
     for (UINT i = 0; i < desc.NumRenderTargets; ++i)
         blends[i] = blendFor(desc.BlendState.RenderTarget[desc.BlendState.IndependentBlendEnable ? i : 0]);
-    VkPipelineColorBlendStateCreateInfo blend = vkInit<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    VkPipelineColorBlendStateCreateInfo blend =
+        vkInit<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
     blend.attachmentCount = desc.NumRenderTargets;
     blend.pAttachments = blends;
 
@@ -486,19 +508,22 @@ bool buildPipeline(VulkanDevice& vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d
         dynamic.push_back(VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE_EXT);
         dynamic.push_back(VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY_EXT);
     }
-    VkPipelineDynamicStateCreateInfo dynamicInfo = vkInit<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+    VkPipelineDynamicStateCreateInfo dynamicInfo =
+        vkInit<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
     dynamicInfo.dynamicStateCount = uint32_t(dynamic.size());
     dynamicInfo.pDynamicStates = dynamic.data();
 
     VkFormat colorFormats[8];
     for (UINT i = 0; i < desc.NumRenderTargets; ++i)
         colorFormats[i] = vulkanFormat(desc.RTVFormats[i]);
-    VkPipelineRenderingCreateInfoKHR rendering = vkInit<VkPipelineRenderingCreateInfoKHR>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO_KHR);
+    VkPipelineRenderingCreateInfoKHR rendering =
+        vkInit<VkPipelineRenderingCreateInfoKHR>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO_KHR);
     rendering.colorAttachmentCount = desc.NumRenderTargets;
     rendering.pColorAttachmentFormats = colorFormats;
     rendering.depthAttachmentFormat = vulkanFormat(desc.DSVFormat);
 
-    VkGraphicsPipelineCreateInfo info = vkInit<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    VkGraphicsPipelineCreateInfo info =
+        vkInit<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
     info.pNext = &rendering;
     info.stageCount = 2;
     info.pStages = stages;

@@ -214,7 +214,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         // from another thread or a second watch is not missed for long.
         uint64_t slice = 100'000'000;
         if (milliseconds != INFINITE)
-            slice = std::min<uint64_t>(slice, uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count()));
+            slice = std::min<uint64_t>(
+                slice, uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count()));
         if (!e->watches.empty()) {
             Event::Watch watch = e->watches.front();
             lock.unlock();

@@ -163,8 +163,8 @@ void enterInitialLayout(VulkanDevice& vk, ResourceImpl& resource, D3D12_RESOURCE
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = resource.image;
     barrier.subresourceRange = resource.range(D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
-    vkCmdPipelineBarrier(vk.initCommands(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
-                         0, 0, nullptr, 0, nullptr, 1, &barrier);
+    vkCmdPipelineBarrier(vk.initCommands(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &barrier);
 }
 
 } // namespace
@@ -273,8 +273,8 @@ VkImageSubresourceRange ResourceImpl::range(UINT subresource) const {
 }
 
 void DeviceImpl::GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT first, UINT count, UINT64 baseOffset,
-                                       D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
-                                       UINT64* rowSizes, UINT64* totalBytes) {
+                                       D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows, UINT64* rowSizes,
+                                       UINT64* totalBytes) {
     if (totalBytes)
         *totalBytes = UINT64(-1); // what an unusable description gets
     if (!desc)
@@ -283,8 +283,9 @@ void DeviceImpl::GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT fir
         if (first != 0 || count != 1)
             return;
         if (layouts)
-            layouts[0] = {baseOffset, {DXGI_FORMAT_UNKNOWN, UINT(desc->Width), 1, 1,
-                                       UINT(alignUp(desc->Width, D3D12_TEXTURE_DATA_PITCH_ALIGNMENT))}};
+            layouts[0] = {baseOffset,
+                          {DXGI_FORMAT_UNKNOWN, UINT(desc->Width), 1, 1,
+                           UINT(alignUp(desc->Width, D3D12_TEXTURE_DATA_PITCH_ALIGNMENT))}};
         if (numRows)
             numRows[0] = 1;
         if (rowSizes)

@@ -11,8 +11,8 @@
 namespace d3d12vk {
 
 struct ShaderVariable {
-    std::string semantic;  // upper case, without its index: "TEXCOORD"
-    uint32_t index = 0;    // the semantic's index: 1 for "TEXCOORD1"
+    std::string semantic; // upper case, without its index: "TEXCOORD"
+    uint32_t index = 0;   // the semantic's index: 1 for "TEXCOORD1"
     uint32_t location = 0;
     uint32_t locationWord = 0; // where the location's number sits in the SPIR-V words
 };

@@ -16,12 +16,11 @@ enum D3D_INCLUDE_TYPE { D3D_INCLUDE_LOCAL = 0, D3D_INCLUDE_SYSTEM = 1 };
 
 // Supplies the text of an #include: Open gives the file's bytes (valid until the matching Close).
 struct ID3DInclude {
-    virtual HRESULT Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data,
-                         UINT* bytes) = 0;
+    virtual HRESULT Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data, UINT* bytes) = 0;
     virtual HRESULT Close(LPCVOID data) = 0;
 };
 #define D3D_COMPILE_STANDARD_FILE_INCLUDE (reinterpret_cast<ID3DInclude*>(uintptr_t(1)))
 
-HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName,
-                   const D3D_SHADER_MACRO* defines, ID3DInclude* include, LPCSTR entryPoint,
-                   LPCSTR target, UINT flags1, UINT flags2, ID3DBlob** code, ID3DBlob** errorMessages);
+HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, const D3D_SHADER_MACRO* defines,
+                   ID3DInclude* include, LPCSTR entryPoint, LPCSTR target, UINT flags1, UINT flags2, ID3DBlob** code,
+                   ID3DBlob** errorMessages);

@@ -17,8 +17,7 @@ public:
     std::string sourceFolder; // with a trailing '/', or empty
 
     explicit StandardFileInclude(const char* sourceName);
-    HRESULT Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data,
-                 UINT* bytes) override;
+    HRESULT Open(D3D_INCLUDE_TYPE type, LPCSTR fileName, LPCVOID parentData, LPCVOID* data, UINT* bytes) override;
     HRESULT Close(LPCVOID data) override;
 };
 

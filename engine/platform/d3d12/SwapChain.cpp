@@ -33,8 +33,8 @@ public:
         for (uint32_t i = 0; i < memory.memoryHeapCount; ++i)
             if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
                 desc->DedicatedVideoMemory += SIZE_T(memory.memoryHeaps[i].size);
-        desc->Flags = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ? DXGI_ADAPTER_FLAG_SOFTWARE
-                                                                          : DXGI_ADAPTER_FLAG_NONE;
+        desc->Flags =
+            properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ? DXGI_ADAPTER_FLAG_SOFTWARE : DXGI_ADAPTER_FLAG_NONE;
         return S_OK;
     }
 };
@@ -166,7 +166,8 @@ HRESULT FactoryImpl::CreateSwapChainForHwnd(IUnknown* deviceIn, HWND window, con
     vkCreateCommandPool(vk.device, &poolInfo, nullptr, &chain->pool);
     VkSemaphoreCreateInfo semaphoreInfo = vkInit<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
     for (SwapChainImpl::Slot& slot : chain->slots) {
-        VkCommandBufferAllocateInfo allocate = vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+        VkCommandBufferAllocateInfo allocate =
+            vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
         allocate.commandPool = chain->pool;
         allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
         allocate.commandBufferCount = 1;
@@ -352,7 +353,8 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     if (vk.lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     uint32_t imageIndex = 0;
-    VkResult acquired = vkAcquireNextImageKHR(vk.device, swapchain, UINT64_MAX, slot.acquired, VK_NULL_HANDLE, &imageIndex);
+    VkResult acquired =
+        vkAcquireNextImageKHR(vk.device, swapchain, UINT64_MAX, slot.acquired, VK_NULL_HANDLE, &imageIndex);
     if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
         outOfDate = true;
         return S_OK; // this frame is dropped; the next Present makes a new chain
@@ -385,8 +387,8 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     barriers[1].oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     barriers[1].newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barriers[1].image = images[imageIndex];
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
-                         0, nullptr, 2, barriers);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 2, barriers);
     VkImageBlit blit = {};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     blit.srcOffsets[1] = {int32_t(source->desc.Width), int32_t(source->desc.Height), 1};
@@ -403,8 +405,8 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     barriers[1].dstAccessMask = 0;
     barriers[1].oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barriers[1].newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
-                         0, nullptr, 2, barriers);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
+                         nullptr, 2, barriers);
     vkEndCommandBuffer(commands);
 
     VulkanDevice::Wait wait = {slot.acquired, 0, VK_PIPELINE_STAGE_TRANSFER_BIT};

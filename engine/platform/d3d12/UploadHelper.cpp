@@ -35,9 +35,9 @@ UINT64 GetRequiredIntermediateSize(ID3D12Resource* destination, UINT firstSubres
     return footprints(destination, firstSubresource, numSubresources, 0, &f) ? f.total : 0;
 }
 
-UINT64 UpdateSubresources(ID3D12GraphicsCommandList* list, ID3D12Resource* destination,
-                          ID3D12Resource* intermediate, UINT64 intermediateOffset, UINT firstSubresource,
-                          UINT numSubresources, const D3D12_SUBRESOURCE_DATA* data) {
+UINT64 UpdateSubresources(ID3D12GraphicsCommandList* list, ID3D12Resource* destination, ID3D12Resource* intermediate,
+                          UINT64 intermediateOffset, UINT firstSubresource, UINT numSubresources,
+                          const D3D12_SUBRESOURCE_DATA* data) {
     Footprints f;
     if (!list || !intermediate || !data ||
         !footprints(destination, firstSubresource, numSubresources, intermediateOffset, &f))

@@ -23,9 +23,9 @@ void logError(const char* format, ...) {
     va_end(args);
 }
 
-static VKAPI_ATTR VkBool32 VKAPI_CALL onValidationMessage(
-    VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT,
-    const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
+static VKAPI_ATTR VkBool32 VKAPI_CALL onValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                          VkDebugUtilsMessageTypeFlagsEXT,
+                                                          const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
     if (severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT) {
         validationMessages.fetch_add(1);
         std::fprintf(stderr, "VULKAN: %s\n", data && data->pMessage ? data->pMessage : "(no text)");
@@ -57,8 +57,7 @@ static Instance* createInstance() {
 
     // Every window-system surface the loader knows, so that SDL can make a surface on any of them.
     std::vector<const char*> extensions;
-    for (const char* name : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
-                             "VK_KHR_wayland_surface"})
+    for (const char* name : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface", "VK_KHR_wayland_surface"})
         if (hasName(offered, name))
             extensions.push_back(name);
 
@@ -91,7 +90,8 @@ static Instance* createInstance() {
     info.ppEnabledLayerNames = layers.data();
     info.enabledExtensionCount = uint32_t(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
-    VkDebugUtilsMessengerCreateInfoEXT messengerInfo = vkInit<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
+    VkDebugUtilsMessengerCreateInfoEXT messengerInfo =
+        vkInit<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
     messengerInfo.messageSeverity =
         VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     messengerInfo.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
@@ -179,10 +179,13 @@ const char* VulkanDevice::unsuitable(VkPhysicalDevice physical) {
         return "VK_KHR_dynamic_rendering is missing";
     if (graphicsFamily(physical) < 0)
         return "no graphics queue";
-    VkPhysicalDeviceDynamicRenderingFeaturesKHR rendering = vkInit<VkPhysicalDeviceDynamicRenderingFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR);
-    VkPhysicalDeviceVulkan12Features features12 = vkInit<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
+    VkPhysicalDeviceDynamicRenderingFeaturesKHR rendering = vkInit<VkPhysicalDeviceDynamicRenderingFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR);
+    VkPhysicalDeviceVulkan12Features features12 =
+        vkInit<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
     features12.pNext = &rendering;
-    VkPhysicalDeviceFeatures2 features = vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    VkPhysicalDeviceFeatures2 features =
+        vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     features.pNext = &features12;
     vkGetPhysicalDeviceFeatures2(physical, &features);
     if (!features12.timelineSemaphore)
@@ -203,8 +206,10 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
     d.queueFamily = uint32_t(graphicsFamily(physical));
     vkGetPhysicalDeviceProperties(physical, &d.properties);
     vkGetPhysicalDeviceMemoryProperties(physical, &d.memory);
-    VkPhysicalDevicePushDescriptorPropertiesKHR push = vkInit<VkPhysicalDevicePushDescriptorPropertiesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR);
-    VkPhysicalDeviceProperties2 properties2 = vkInit<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+    VkPhysicalDevicePushDescriptorPropertiesKHR push = vkInit<VkPhysicalDevicePushDescriptorPropertiesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR);
+    VkPhysicalDeviceProperties2 properties2 =
+        vkInit<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
     properties2.pNext = &push;
     vkGetPhysicalDeviceProperties2(physical, &properties2);
     d.maxPushDescriptors = push.maxPushDescriptors;
@@ -216,9 +221,12 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
     if (d.hasSwapchain)
         extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
 
-    VkPhysicalDeviceExtendedDynamicStateFeaturesEXT dynamicState = vkInit<VkPhysicalDeviceExtendedDynamicStateFeaturesEXT>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_FEATURES_EXT);
+    VkPhysicalDeviceExtendedDynamicStateFeaturesEXT dynamicState =
+        vkInit<VkPhysicalDeviceExtendedDynamicStateFeaturesEXT>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_FEATURES_EXT);
     if (hasExtension(offered, VK_EXT_EXTENDED_DYNAMIC_STATE_EXTENSION_NAME)) {
-        VkPhysicalDeviceFeatures2 query = vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+        VkPhysicalDeviceFeatures2 query =
+            vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
         query.pNext = &dynamicState;
         vkGetPhysicalDeviceFeatures2(physical, &query);
         d.dynamicStrides = dynamicState.extendedDynamicState;
@@ -228,13 +236,16 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
     dynamicState.pNext = nullptr;
     dynamicState.extendedDynamicState = d.dynamicStrides;
 
-    VkPhysicalDeviceDynamicRenderingFeaturesKHR rendering = vkInit<VkPhysicalDeviceDynamicRenderingFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR);
+    VkPhysicalDeviceDynamicRenderingFeaturesKHR rendering = vkInit<VkPhysicalDeviceDynamicRenderingFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES_KHR);
     rendering.dynamicRendering = VK_TRUE;
     rendering.pNext = d.dynamicStrides ? &dynamicState : nullptr;
-    VkPhysicalDeviceVulkan12Features features12 = vkInit<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
+    VkPhysicalDeviceVulkan12Features features12 =
+        vkInit<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
     features12.timelineSemaphore = VK_TRUE;
     features12.pNext = &rendering;
-    VkPhysicalDeviceFeatures2 features = vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    VkPhysicalDeviceFeatures2 features =
+        vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     features.pNext = &features12;
 
     float priority = 1.0f;
@@ -253,12 +264,12 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
         return nullptr;
     }
     vkGetDeviceQueue(d.device, d.queueFamily, 0, &d.queue);
-    d.cmdPushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
-        vkGetDeviceProcAddr(d.device, "vkCmdPushDescriptorSetKHR"));
-    d.cmdBeginRendering = reinterpret_cast<PFN_vkCmdBeginRenderingKHR>(
-        vkGetDeviceProcAddr(d.device, "vkCmdBeginRenderingKHR"));
-    d.cmdEndRendering = reinterpret_cast<PFN_vkCmdEndRenderingKHR>(
-        vkGetDeviceProcAddr(d.device, "vkCmdEndRenderingKHR"));
+    d.cmdPushDescriptorSet =
+        reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(vkGetDeviceProcAddr(d.device, "vkCmdPushDescriptorSetKHR"));
+    d.cmdBeginRendering =
+        reinterpret_cast<PFN_vkCmdBeginRenderingKHR>(vkGetDeviceProcAddr(d.device, "vkCmdBeginRenderingKHR"));
+    d.cmdEndRendering =
+        reinterpret_cast<PFN_vkCmdEndRenderingKHR>(vkGetDeviceProcAddr(d.device, "vkCmdEndRenderingKHR"));
     if (d.dynamicStrides) {
         d.cmdBindVertexBuffers2 = reinterpret_cast<PFN_vkCmdBindVertexBuffers2EXT>(
             vkGetDeviceProcAddr(d.device, "vkCmdBindVertexBuffers2EXT"));
@@ -267,7 +278,8 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
         d.dynamicStrides = d.cmdBindVertexBuffers2 && d.cmdSetPrimitiveTopology;
     }
 
-    VkSemaphoreTypeCreateInfo timelineType = vkInit<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
+    VkSemaphoreTypeCreateInfo timelineType =
+        vkInit<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
     timelineType.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo semaphoreInfo = vkInit<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
     semaphoreInfo.pNext = &timelineType;
@@ -299,8 +311,8 @@ void VulkanDevice::fullBarrier(VkCommandBuffer commands) {
     VkMemoryBarrier barrier = vkInit<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
     barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
-                         1, &barrier, 0, nullptr, 0, nullptr);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
+                         &barrier, 0, nullptr, 0, nullptr);
 }
 
 VkCommandBuffer VulkanDevice::initCommands() {
@@ -316,7 +328,8 @@ VkCommandBuffer VulkanDevice::initCommands() {
             ++i;
         }
     }
-    VkCommandBufferAllocateInfo allocate = vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    VkCommandBufferAllocateInfo allocate =
+        vkInit<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
     allocate.commandPool = initPool;
     allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocate.commandBufferCount = 1;
@@ -327,8 +340,8 @@ VkCommandBuffer VulkanDevice::initCommands() {
     return initBuffer;
 }
 
-uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, const Wait* waits,
-                              uint32_t waitCount, const Signal* signals, uint32_t signalCount) {
+uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, const Wait* waits, uint32_t waitCount,
+                              const Signal* signals, uint32_t signalCount) {
     std::vector<VkCommandBuffer> buffers;
     VkCommandBuffer init = initBuffer;
     if (init) {
@@ -354,7 +367,8 @@ uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, c
     signalSemaphores.push_back(submitTimeline);
     signalValues.push_back(serial);
 
-    VkTimelineSemaphoreSubmitInfo timeline = vkInit<VkTimelineSemaphoreSubmitInfo>(VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO);
+    VkTimelineSemaphoreSubmitInfo timeline =
+        vkInit<VkTimelineSemaphoreSubmitInfo>(VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO);
     timeline.waitSemaphoreValueCount = uint32_t(waitValues.size());
     timeline.pWaitSemaphoreValues = waitValues.data();
     timeline.signalSemaphoreValueCount = uint32_t(signalValues.size());

@@ -111,8 +111,8 @@ public:
         uint64_t value; // 0 for a binary semaphore
     };
     // Submits the pending start-up commands, then these; returns the serial of the submission.
-    uint64_t submit(const VkCommandBuffer* commands, uint32_t count, const Wait* waits,
-                    uint32_t waitCount, const Signal* signals, uint32_t signalCount);
+    uint64_t submit(const VkCommandBuffer* commands, uint32_t count, const Wait* waits, uint32_t waitCount,
+                    const Signal* signals, uint32_t signalCount);
     uint64_t completedSerial();
     void waitSerial(uint64_t serial);
     void waitIdle();

@@ -53,7 +53,7 @@ public:
 
     // The first of the outside programs used here that is not installed, or "".
     static std::string missingTool();
-    // Starts the private X server; false with a reason when it does not start.
+    // Starts the private X server, once; false with a reason when it does not start.
     static bool startServer(std::string& reason);
     static void stopServer();
 
@@ -71,6 +71,7 @@ public:
     static void wheelDown();
     static void key(const char* name); // X key name: "space", "Escape"
 
+    // The whole screen; empty, and the test failed, when no picture can be taken.
     static Screen screenshot(const std::string& savedAs = "");
     // Screenshots until `done` holds or `seconds` pass; the last one in `last`.
     static bool waitFor(const std::function<bool(const Screen&)>& done, double seconds, Screen& last);
@@ -84,10 +85,7 @@ public:
     static std::string shotFolder(); // where failing tests leave their pictures
 
 private:
-    static bool launchServer(std::string& reason);
-
     int gamePid = -1;
-    static inline int serverPid = -1;
     static inline std::string display;
 };
 

@@ -1,11 +1,13 @@
 #include "tests/play/PlayHarness.h"
+#include "tests/play/XwdPicture.h"
 #include "tests/support/PrivateXServer.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -224,35 +226,30 @@ std::string PlayHarness::shotFolder() {
 }
 
 // Taken once: the server answers from its start, and the game's window is up before the first. A
-// picture that cannot be taken is a failure of the test, with what xwd and convert said.
+// picture that cannot be taken is a failure of the test, with what went wrong. xwd's picture is read
+// here, not through ImageMagick, so that a picture is taken quickly even on a loaded machine: the
+// checks look at moments of a second or two. Pictures that are kept are turned into PNG after.
 Screen PlayHarness::screenshot(const std::string& savedAs) {
     Screen screen;
-    // Test processes run side by side: a picture that is not kept gets a name of this process's own.
-    const std::string path = savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png"
-                                             : shotFolder() + "/" + savedAs;
-    // The pipeline's status covers both programs.
+    // Test processes run side by side: the dump has a name of this process's own.
+    const std::string dump = shotFolder() + "/.screen-" + std::to_string(getpid()) + ".xwd";
     std::string messages;
-    const int status = runScript("set -o pipefail; xwd -root -silent -display " + display + " | convert xwd:- png24:" + path,
-                                 messages);
-    unsigned short w = 0, h = 0;
-    unsigned channels = 0;
-    std::unique_ptr<unsigned char[]> pixels;
-    if (status == 0)
-        pixels.reset(Image::loadPNG(path.c_str(), &w, &h, channels));
-    if (savedAs.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+    const int status = runScript("xwd -root -silent -display " + display + " -out " + dump, messages);
+    std::string problem = status == 0 ? "" : "xwd failed (status " + std::to_string(status) + "): " + messages;
+    if (problem.empty()) {
+        std::ifstream file(dump, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        problem = decodeXwd(bytes, screen);
     }
-    if (!pixels || channels < 3) {
-        ADD_FAILURE() << "no screenshot of " << display << " (status " << status << "): " << messages;
-        return screen;
+    if (problem.empty() && !savedAs.empty() &&
+        runScript("convert xwd:" + dump + " png24:" + shotFolder() + "/" + savedAs, messages) != 0)
+        problem = "convert failed: " + messages;
+    std::error_code ignored;
+    std::filesystem::remove(dump, ignored);
+    if (!problem.empty()) {
+        ADD_FAILURE() << "no screenshot of " << display << ": " << problem;
+        screen = Screen();
     }
-    screen.width = w;
-    screen.height = h;
-    screen.rgb.resize((size_t)w * h * 3);
-    for (size_t i = 0; i < (size_t)w * h; i++)
-        for (int c = 0; c < 3; c++)
-            screen.rgb[i * 3 + c] = pixels[i * channels + c];
     return screen;
 }
 

@@ -2,10 +2,8 @@
 // The real game program, played from outside: a private X server (Xvfb, so that no other test's
 // window gets into the pictures and no pointer is shared), the built cendrak_gl started in the
 // build folder on it, real X input through xdotool, and screenshots of the whole screen taken with
-// xwd and turned into PNG by ImageMagick's convert, then decoded with the engine's PNG reader.
+// xwd (those kept are turned into PNG by ImageMagick's convert).
 // The screen is 1280 x 720, the game's window size, so the window covers it exactly.
-#include "engine/assets/Image.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>

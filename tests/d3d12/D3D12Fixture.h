@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -162,25 +163,46 @@ struct TestWindow {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // The screen's pixel at (x, y) of the window, read through the X server with xwd and
-    // ImageMagick; empty when they are missing.
-    std::vector<uint8_t> shownPixel(int x, int y) {
-        SDL_Delay(200); // presentation runs on the driver's own schedule
+    // Whether xwd and ImageMagick, which read the screen, are installed.
+    static bool canReadScreen() {
+        return std::system("command -v xwd >/dev/null && command -v convert >/dev/null") == 0;
+    }
+
+    // The screen's pixel at (x, y) of the window, read through the X server with xwd and ImageMagick
+    // until it is `expected` or ten seconds pass: the presentation engine puts a frame on the screen
+    // on its own schedule, after Present returns. The last pixel read; empty, and the test failed,
+    // when the screen cannot be read. The test's X server takes connections from its start.
+    std::vector<uint8_t> waitUntilShown(int x, int y, const std::vector<uint8_t>& expected) {
         int left = 0, top = 0;
         SDL_GetWindowPosition(window, &left, &top);
-        std::string command = "xwd -root -silent 2>/dev/null | convert xwd:- -crop 1x1+" + std::to_string(left + x) +
-                              "+" + std::to_string(top + y) + " -depth 8 rgb:- 2>/dev/null";
-        for (int attempt = 0; attempt < 3; ++attempt) { // a busy X server may refuse one connection
-            FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe)
-                return {};
-            std::vector<uint8_t> rgb(3);
-            size_t read = std::fread(rgb.data(), 1, 3, pipe);
-            pclose(pipe);
-            if (read == 3)
-                return rgb;
+        const std::string command = "xwd -root -silent | convert xwd:- -crop 1x1+" + std::to_string(left + x) + "+" +
+                                    std::to_string(top + y) + " -depth 8 rgb:-";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<uint8_t> rgb;
+        do {
+            rgb = readPixel(command);
+            if (rgb.empty() || rgb == expected)
+                break;
+            SDL_Delay(50);
+        } while (std::chrono::steady_clock::now() < end);
+        return rgb;
+    }
+
+    // Runs the command once; its three bytes of output, or empty after a failure reported to the test.
+    static std::vector<uint8_t> readPixel(const std::string& command) {
+        FILE* pipe = popen(("bash -o pipefail -c '" + command + "'").c_str(), "r");
+        if (!pipe) {
+            ADD_FAILURE() << "cannot run " << command;
+            return {};
         }
-        return {};
+        std::vector<uint8_t> rgb(3);
+        const size_t read = std::fread(rgb.data(), 1, 3, pipe);
+        const int status = pclose(pipe);
+        if (read != 3 || status != 0) {
+            ADD_FAILURE() << command << " gave " << read << " bytes, status " << status << " (its messages precede)";
+            return {};
+        }
+        return rgb;
     }
 };
 

@@ -516,12 +516,14 @@ TEST_F(D3D12Drawing, TexturedQuadInABackBufferReachesTheWindow) {
     execute();
     EXPECT_EQ(test.swapChain->Present(1, 0), S_OK);
     waitForGpu();
-    std::vector<uint8_t> shown = test.shownPixel(40, 8);
+    const bool screenReadable = TestWindow::canReadScreen();
+    if (screenReadable) {
+        EXPECT_EQ(test.waitUntilShown(40, 8, {255, 0, 0}), (std::vector<uint8_t>{255, 0, 0}));
+    }
     backBuffer->Release();
     test.close();
-    if (shown.empty())
+    if (!screenReadable)
         GTEST_SKIP() << "xwd or ImageMagick is missing";
-    EXPECT_EQ(shown, (std::vector<uint8_t>{255, 0, 0}));
 }
 
 TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {

@@ -60,11 +60,10 @@ TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
                                                uint8_t(colors[frame][2] * 255), uint8_t(colors[frame][3] * 255)}))
             << frame;
     }
-    // The last frame, yellow, is on the screen; the window's alpha is not the back buffer's.
-    std::vector<uint8_t> shown = test.shownPixel(80, 60);
-    if (shown.empty())
+    // The last frame, yellow, reaches the screen; the window's alpha is not the back buffer's.
+    if (!TestWindow::canReadScreen())
         GTEST_SKIP() << "xwd or ImageMagick is missing";
-    EXPECT_EQ(shown, (std::vector<uint8_t>{255, 255, 0}));
+    EXPECT_EQ(test.waitUntilShown(80, 60, {255, 255, 0}), (std::vector<uint8_t>{255, 255, 0}));
 }
 
 TEST_F(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {

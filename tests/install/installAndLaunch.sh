@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, checks the layout, the desktop entry, the AppStream
 # metadata and the version, then starts the game through the launcher from an unrelated folder and
-# checks it finds its data and keeps running.
+# checks it finds its data and draws frame after frame.
 # Usage: installAndLaunch.sh <build folder> <version>
 set -euo pipefail
 build=$1
@@ -29,12 +29,14 @@ version=$2
 [ "$("$prefix/games/cendrak" --version)" = "cendrak $version" ] || { echo "cendrak --version does not say $version"; exit 1; }
 
 # The launcher must run the game from its data folder whatever the caller's working directory.
+source "$(dirname "$0")/waitUntilPlaying.sh"
 launch() {
   "$prefix/games/cendrak" "$@" >"$elsewhere/out.txt" 2>&1 &
   local game=$!
-  sleep 3
-  if ! kill -0 "$game" 2>/dev/null; then
-    echo "cendrak $*: the game ended early:"; cat "$elsewhere/out.txt"; exit 1
+  if ! wait_until_playing "$game" 60 >/dev/null; then
+    kill "$game" 2>/dev/null || true
+    wait "$game" 2>/dev/null || true
+    echo "cendrak $*: the game does not play; its output:"; cat "$elsewhere/out.txt"; exit 1
   fi
   kill "$game"; wait "$game" 2>/dev/null || true
   if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/out.txt"; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from this build and judges it with lintian (no errors), installs it with
 # apt-get as a player would, starts the game through the desktop entry's Exec line in a private X
-# server and waits for its window, then purges the package and checks that none of what it installed
+# server and waits until it draws frames, then purges the package and checks that none of what it installed
 # is left on disk. It changes the machine, so it runs only where CI is set or CENDRAK_PACKAGE_TEST=1;
 # elsewhere it exits 77, which CTest reports as skipped. A cendrak package installed before is purged.
 # Usage: installPackage.sh <build folder>
@@ -67,7 +67,12 @@ exec 9>"$lock"
 flock 9
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x720x24 3>"$work/display" 9>&- 2>"$work/xvfb.log" &
 xserver=$!
-for _ in $(seq 100); do grep -q . "$work/display" && break; sleep 0.1; done
+# A loaded machine can take seconds to start it.
+for _ in $(seq 600); do
+  grep -q . "$work/display" && break
+  kill -0 "$xserver" 2>/dev/null || break
+  sleep 0.1
+done
 exec 9>&-
 display=:$(head -n 1 "$work/display")
 [ "$display" != : ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
@@ -80,10 +85,8 @@ echo "Exec=$exec_line"
   exec sh -c "exec $exec_line") >"$work/game.log" 2>&1 &
 game=$!
 # The launcher execs the program, so the window belongs to the process started here.
-window=$(DISPLAY=$display timeout 60 xdotool search --sync --all --onlyvisible --pid "$game" --name '^Cendrak$' | head -n 1) \
-  || { cat "$work/game.log"; fail "no Cendrak window within 60 s"; }
-sleep 2
-kill -0 "$game" 2>/dev/null || { cat "$work/game.log"; fail "the game ended early"; }
+source "$(dirname "$0")/waitUntilPlaying.sh"
+window=$(DISPLAY=$display wait_until_playing "$game" 60) || { cat "$work/game.log"; fail "the game does not play"; }
 DISPLAY=$display xwininfo -id "$window" | grep -E "Width|Height|Map State"
 kill "$game"; wait "$game" 2>/dev/null || true
 game=

@@ -1,11 +1,13 @@
 #include "tests/play/PlayHarness.h"
-#include "tests/support/XServerStartLock.h"
+#include "tests/play/XwdPicture.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -14,6 +16,8 @@
 extern char** environ;
 
 namespace {
+
+PrivateXServer server;
 
 // Starts argv[0] (searched in PATH) with the process's environment; -1 when it cannot start.
 int spawn(const std::vector<std::string>& args, const char* directory = nullptr,
@@ -45,6 +49,30 @@ int run(const std::vector<std::string>& args) {
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a bash script to its end; its exit status, or -1, and what it wrote to either output.
+int runScript(const std::string& script, std::string& output) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    const int pid = spawn({"bash", "-c", script}, nullptr, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -99,66 +127,23 @@ std::string PlayHarness::missingTool() {
     return "";
 }
 
-// A server that reported its display but does not answer there is replaced, a few times at most.
+// One start: PrivateXServer returns once the server takes connections. No window manager, so that
+// the game's window, as large as the screen, covers it exactly.
 bool PlayHarness::startServer(std::string& reason) {
-    for (int attempt = 0; attempt < 3; attempt++) {
-        if (!launchServer(reason))
-            continue;
-        for (int probe = 0; probe < 40; probe++) {
-            if (run({"xdotool", "getmouselocation"}) == 0)
-                return true;
-            sleep(0.25);
-        }
-        reason = "Xvfb on " + display + " does not answer";
-        stopServer();
-    }
-    return false;
-}
-
-bool PlayHarness::launchServer(std::string& reason) {
-    if (serverPid > 0)
-        return true;
-    // Xvfb picks a free display and writes its number to descriptor 3.
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        reason = "no pipe";
+    reason = server.start(PlayHarness::width, PlayHarness::height, PrivateXServer::WithoutWindowManager);
+    if (!reason.empty())
         return false;
-    }
-    XServerStartLock oneStartOrStopAtATime;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-    serverPid =
-        spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, nullptr, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string number;
-    char c;
-    while (serverPid > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
-    if (serverPid <= 0 || number.empty()) {
-        reason = "Xvfb did not start";
-        stop(serverPid);
-        return false;
-    }
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
+    display = std::getenv("DISPLAY");
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("CENDRAK_NO_MESSAGE_BOX", "1", 1);
     setenv("ALSOFT_DRIVERS", "null", 1); // the sound engine runs, to no device
-    unsetenv("WAYLAND_DISPLAY");
     // The game in its own language, French, whatever the tester's locale: the checks measure its lines.
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         unsetenv(name);
     return true;
 }
 
-void PlayHarness::stopServer() {
-    XServerStartLock oneStartOrStopAtATime;
-    stop(serverPid);
-}
+void PlayHarness::stopServer() { server.stop(); }
 
 bool PlayHarness::startGame(std::string& reason) {
     const std::string game = std::string(CENDRAK_BINARY_DIR) + "/cendrak_gl";
@@ -240,44 +225,42 @@ std::string PlayHarness::shotFolder() {
     return folder;
 }
 
+// Taken once: the server answers from its start, and the game's window is up before the first. A
+// picture that cannot be taken is a failure of the test, with what went wrong. xwd's picture is read
+// here, not through ImageMagick, so that a picture is taken quickly even on a loaded machine: the
+// checks look at moments of a second or two. Pictures that are kept are turned into PNG after.
 Screen PlayHarness::screenshot(const std::string& savedAs) {
     Screen screen;
-    // Test processes run side by side: a picture that is not kept gets a name of this process's own.
-    const std::string path =
-        savedAs.empty() ? shotFolder() + "/.screen-" + std::to_string(getpid()) + ".png" : shotFolder() + "/" + savedAs;
-    // A busy X server can drop xwd's connection halfway, leaving convert a partial picture: the
-    // pipeline's status covers both programs, and a picture that does not decode is taken again.
-    const std::string command =
-        "set -o pipefail; xwd -root -silent -display " + display + " | convert xwd:- png24:" + path;
-    unsigned short w = 0, h = 0;
-    unsigned channels = 0;
-    std::unique_ptr<unsigned char[]> pixels;
-    for (int attempt = 0; attempt < 5 && !pixels; attempt++) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (run({"bash", "-c", command}) == 0)
-            pixels.reset(Image::loadPNG(path.c_str(), &w, &h, channels));
+    // Test processes run side by side: the dump has a name of this process's own.
+    const std::string dump = shotFolder() + "/.screen-" + std::to_string(getpid()) + ".xwd";
+    std::string messages;
+    const int status = runScript("xwd -root -silent -display " + display + " -out " + dump, messages);
+    std::string problem = status == 0 ? "" : "xwd failed (status " + std::to_string(status) + "): " + messages;
+    if (problem.empty()) {
+        std::ifstream file(dump, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        problem = decodeXwd(bytes, screen);
     }
-    if (savedAs.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+    if (problem.empty() && !savedAs.empty() &&
+        runScript("convert xwd:" + dump + " png24:" + shotFolder() + "/" + savedAs, messages) != 0)
+        problem = "convert failed: " + messages;
+    std::error_code ignored;
+    std::filesystem::remove(dump, ignored);
+    if (!problem.empty()) {
+        ADD_FAILURE() << "no screenshot of " << display << ": " << problem;
+        screen = Screen();
     }
-    if (!pixels || channels < 3)
-        return screen;
-    screen.width = w;
-    screen.height = h;
-    screen.rgb.resize((size_t)w * h * 3);
-    for (size_t i = 0; i < (size_t)w * h; i++)
-        for (int c = 0; c < 3; c++)
-            screen.rgb[i * 3 + c] = pixels[i * channels + c];
     return screen;
 }
 
+// Polls the screen until the condition holds; a picture that cannot be taken ends the wait.
 bool PlayHarness::waitFor(const std::function<bool(const Screen&)>& done, double seconds, Screen& last) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     do {
         last = screenshot();
-        if (!last.empty() && last.width == width && last.height == height && done(last))
+        if (last.empty())
+            return false;
+        if (last.width == width && last.height == height && done(last))
             return true;
         sleep(0.25);
     } while (std::chrono::steady_clock::now() < end);

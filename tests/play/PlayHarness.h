@@ -2,10 +2,8 @@
 // The real game program, played from outside: a private X server (Xvfb, so that no other test's
 // window gets into the pictures and no pointer is shared), the built cendrak_gl started in the
 // build folder on it, real X input through xdotool, and screenshots of the whole screen taken with
-// xwd and turned into PNG by ImageMagick's convert, then decoded with the engine's PNG reader.
+// xwd (those kept are turned into PNG by ImageMagick's convert).
 // The screen is 1280 x 720, the game's window size, so the window covers it exactly.
-#include "engine/assets/Image.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +51,7 @@ public:
 
     // The first of the outside programs used here that is not installed, or "".
     static std::string missingTool();
-    // Starts the private X server; false with a reason when it does not start.
+    // Starts the private X server, once; false with a reason when it does not start.
     static bool startServer(std::string& reason);
     static void stopServer();
 
@@ -71,6 +69,7 @@ public:
     static void wheelDown();
     static void key(const char* name); // X key name: "space", "Escape"
 
+    // The whole screen; empty, and the test failed, when no picture can be taken.
     static Screen screenshot(const std::string& savedAs = "");
     // Screenshots until `done` holds or `seconds` pass; the last one in `last`.
     static bool waitFor(const std::function<bool(const Screen&)>& done, double seconds, Screen& last);
@@ -84,10 +83,7 @@ public:
     static std::string shotFolder(); // where failing tests leave their pictures
 
 private:
-    static bool launchServer(std::string& reason);
-
     int gamePid = -1;
-    static inline int serverPid = -1;
     static inline std::string display;
 };
 

@@ -49,18 +49,7 @@ protected:
             GTEST_SKIP() << missing << " is missing (scripts/deps installs it)";
         ASSERT_TRUE(serverReady) << serverProblem;
         std::string reason;
-        bool started = game.startGame(reason);
-        if (!started) {
-            // Rarely a private server that answered its probe refuses the next connection: the game
-            // gets one more try on a fresh server.
-            game.stopGame();
-            PlayHarness::stopServer();
-            PlayHarness::sleep(1.0);
-            serverReady = PlayHarness::startServer(serverProblem);
-            ASSERT_TRUE(serverReady) << reason << ", then " << serverProblem;
-            started = game.startGame(reason);
-        }
-        ASSERT_TRUE(started) << reason;
+        ASSERT_TRUE(game.startGame(reason)) << reason;
         // Park the pointer over a quiet cell low on the left, so its outline is out of the way.
         PlayHarness::moveTo(PlayHarness::cellX(2), PlayHarness::cellY(1));
     }

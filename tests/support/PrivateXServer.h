@@ -1,7 +1,9 @@
 // An X server of a test's own, with Openbox managing it: for what only a managed window does
 // (minimising, full screen), on a fresh screen that no window of the test process has touched yet.
-// start() points DISPLAY at it; stop() ends both and gives DISPLAY back. SDL must not hold a
-// connection to the display across either: quitVideo() lets go of it.
+// Without the window manager, for tests that need a window exactly where the program put it, frame
+// and all. start() returns once clients can connect and points DISPLAY at the server; stop() ends
+// both and gives DISPLAY back. SDL must not hold a connection to the display across either:
+// quitVideo() lets go of it.
 #pragma once
 
 #include "tests/support/XServerStartLock.h"
@@ -27,13 +29,15 @@ public:
     pid_t server = -1, windowManager = -1;
     std::string previousDisplay;
 
-    // An empty string when both run, else what failed.
-    std::string start(int width, int height) {
+    enum Management { WithWindowManager, WithoutWindowManager };
+
+    // An empty string when all that was asked for runs, else what failed.
+    std::string start(int width, int height, Management management = WithWindowManager) {
         if (const char* d = std::getenv("DISPLAY"))
             previousDisplay = d;
         quitVideo();
         std::string failure = startServer(width, height);
-        if (failure.empty())
+        if (failure.empty() && management == WithWindowManager)
             failure = startWindowManager();
         return failure;
     }
@@ -94,7 +98,7 @@ public:
     }
 
 private:
-    // Xvfb picks a free display and writes its number to descriptor 3.
+    // Xvfb picks a free display and writes its number to descriptor 3 once it listens there.
     std::string startServer(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0)

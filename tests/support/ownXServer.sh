@@ -22,13 +22,17 @@ for _ in $(seq 50); do
   # Xvfb writes the number to descriptor 3 once it listens.
   Xvfb ":$number" -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$ready" >/dev/null 2>&1 &
   xserver=$!
-  # A generous limit: a loaded machine can take seconds to start a server.
+  # Until it listens or ends: a loaded machine can take seconds to start a server. One that ends
+  # found its number taken; one that neither listens nor ends within a minute is a fault to report.
   for _ in $(seq 6000); do
     grep -q . "$ready" && break 2
     kill -0 "$xserver" 2>/dev/null || break
     sleep 0.01
   done
-  kill "$xserver" 2>/dev/null
+  if kill -0 "$xserver" 2>/dev/null; then
+    echo "ownXServer: Xvfb on :$number does not listen after a minute" >&2
+    exit 1
+  fi
   wait "$xserver" 2>/dev/null
   xserver=
   number=$((number + 1))

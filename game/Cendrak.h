@@ -147,6 +147,7 @@ public:
     float gameTime = 0;         // seconds, grows by every frame's duration, never reset
     float frameDuration = 0;    // the current frame's clamped duration, seconds
     int tool = 0;               // 0 water bomber, 1 spray, 2 axe
+    int cursorTool = -1;        // the tool whose cursor was last set: set again only on a change
     ObjectApp backgroundSprite; // black, behind everything
     ObjectApp tileSprite;       // any one-tile image, centred on its position
     ObjectApp bonhommeSprite;

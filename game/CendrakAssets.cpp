@@ -60,6 +60,7 @@ bool Cendrak::init() {
     releaseCellArrays();
     reset();
     setCursor(cursors[tool]);
+    cursorTool = tool;
     warmUpGlyphs();
 
     std::vector<Renderer::RegisteredFunction>& callbacks = Renderer::renderer.frameCallbacks;

@@ -182,7 +182,14 @@ public:
     vec3f viewOffset = {}; // letterbox offset, map units
     FontInfo digitsFont;  // 30 pixels: the saved count
     FontInfo messageFont; // a twentieth of the view's height: the end-of-game lines
-    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh; // laid out again every frame
+    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh;
+    // What savedCountTextMesh was laid out for; it is laid out again only when one of these changes.
+    struct SavedCountLayout {
+        int64_t saved = -1;
+        float boxWidth = 0;
+        unsigned tableChanges = 0;
+        bool drawable = false; // the layout produced something to draw
+    } savedCountLayout;
     float stepRemainder = 0; // frame time not simulated by whole ticks, seconds
     SoundSource fireSound, crowdSound, crowdSound2, axeSound, waterSound, planeSound, rocketSound;
     SoundSource screamSounds[8]; // 0 to 3 male, 4 to 7 female

@@ -191,6 +191,33 @@ TEST_F(OverlayTest, EndLinesFollowEveryResize) {
     }
 }
 
+// The count on the rocket is laid out again only when something it depends on changes: each new
+// count shows at once, and the same count draws the same picture, after a resize too.
+TEST_F(OverlayTest, SavedCountFollowsTheCount) {
+    if (!fontAvailable())
+        GTEST_SKIP() << "no display face in data/Cendrak (scripts/font makes it)";
+    step(0.002f);
+    coolMap();
+    std::vector<std::vector<unsigned char>> shown;
+    const uint32_t counts[] = {0, 7, 12, 7, 0};
+    for (uint32_t count : counts) {
+        game->nbSaved = count;
+        drawOnly();
+        shown.push_back(frame);
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_EQ(shown[1], shown[3]) << "7 again";
+    EXPECT_EQ(shown[0], shown[4]) << "0 again";
+    // A window of another width lays it out again in a box of that width: back at 1280, same picture.
+    resize(1440, 810);
+    drawOnly();
+    game->nbSaved = 12;
+    resize(1280, 720);
+    drawOnly();
+    EXPECT_EQ(frame, shown[2]);
+}
+
 // The glyphs of both sentences (é included) and the digits are in the atlases after the first frame.
 TEST_F(OverlayTest, FontsHoldEveryGlyphTheGameDraws) {
     if (!fontAvailable())

@@ -147,6 +147,7 @@ public:
     float gameTime = 0;          // seconds, grows by every frame's duration, never reset
     float frameDuration = 0;     // the current frame's clamped duration, seconds
     int tool = 0;                // 0 water bomber, 1 spray, 2 axe
+    int cursorTool = -1;         // the tool whose cursor was last set: set again only on a change
     ObjectApp backgroundSprite;  // black, behind everything
     ObjectApp tileSprite;        // any one-tile image, centred on its position
     ObjectApp bonhommeSprite;
@@ -181,8 +182,15 @@ public:
     vec3f viewOffset = {}; // letterbox offset, map units
     FontInfo digitsFont;   // 30 pixels: the saved count
     FontInfo messageFont;  // a twentieth of the view's height: the end-of-game lines
-    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh; // laid out again every frame
-    float stepRemainder = 0;                                    // frame time not simulated by whole ticks, seconds
+    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh;
+    // What savedCountTextMesh was laid out for; it is laid out again only when one of these changes.
+    struct SavedCountLayout {
+        int64_t saved = -1;
+        float boxWidth = 0;
+        unsigned tableChanges = 0;
+        bool drawable = false; // the layout produced something to draw
+    } savedCountLayout;
+    float stepRemainder = 0; // frame time not simulated by whole ticks, seconds
     SoundSource fireSound, crowdSound, crowdSound2, axeSound, waterSound, planeSound, rocketSound;
     SoundSource screamSounds[8]; // 0 to 3 male, 4 to 7 female
     SoundHandle fireHandle = 0, crowdHandle = 0, crowdHandle2 = 0, axeHandle = 0;

@@ -60,6 +60,7 @@ bool Cendrak::init() {
     releaseCellArrays();
     reset();
     setCursor(cursors[tool]);
+    cursorTool = tool;
     warmUpGlyphs();
 
     std::vector<Renderer::RegisteredFunction>& callbacks = Renderer::renderer.frameCallbacks;
@@ -247,8 +248,8 @@ void Cendrak::onResize(int width, int height) {
 }
 
 // The largest 16:9 rectangle that fits the window, in pixels, and the message font at a twentieth of
-// its height. A minimised window (0 x 0) keeps the last view. Every glyph the message font holds is
-// rendered again at the new size.
+// its height. A minimised window (0 x 0) keeps the last view. Runs before every frame: only a new font
+// size renders every glyph the message font holds again; otherwise just the glyphs still missing.
 void Cendrak::onResizeBeforeFirstFrame() {
     if (!(windowWidth > 0.0f && windowHeight > 0.0f))
         return;
@@ -261,8 +262,11 @@ void Cendrak::onResizeBeforeFirstFrame() {
 
     if (!(messageFont.heightDivisor > 0.0f))
         return;
-    messageFont.pixelSize = (int)((float)(int)viewHeight / messageFont.heightDivisor);
-    messageFont.requeueGlyphs();
+    const int pixelSize = (int)((float)(int)viewHeight / messageFont.heightDivisor);
+    if (pixelSize != messageFont.pixelSize) {
+        messageFont.pixelSize = pixelSize;
+        messageFont.requeueGlyphs();
+    }
     if (Renderer::renderer.canDraw())
         messageFont.prepareForRender();
 }

@@ -1,8 +1,8 @@
 // The interface over the map: the four water bomber gauges (1280 x 720 interface space), the cell
 // under the mouse or the preview of the tool in use, the markers on the map, the saved count written
 // on the rocket and, once the rocket has flown off, the two end-of-game lines centred in the 16:9 view.
-// Text is laid out in pixels every frame; the end lines are drawn in window pixels straight to clip
-// space, so they stay sharp at any window size.
+// Text is laid out in pixels: the saved count when it changes, the end lines every frame. The end
+// lines are drawn in window pixels straight to clip space, so they stay sharp at any window size.
 #include "engine/assets/TextBuilder.h"
 #include "engine/render/ObjectApp.h"
 #include "game/Cendrak.h"
@@ -146,14 +146,21 @@ static Texture* firstAtlasPage(FontInfo& font) { return font.pages.empty() ? nul
 // Black figures in the 30-pixel digits font, one pixel for 1/64 tile, starting half a tile left of
 // the rocket's axis, 2.95 tiles above its foot.
 void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
-    char text[16];
-    unsigned codes[16];
-    std::snprintf(text, sizeof text, "%d", (int)nbSaved);
-    const unsigned count = textToCodes(text, codes, 16);
     digitsFont.prepareForRender();
-    TextBuilder::TextBox box = {(int)windowWidth, 0, &digitsFont, {0.0f, 0.0f, 0.0f}, 5};
-    TextBuilder::build(codes, count, box, meshes);
-    if (!sendFirstMesh(meshes, savedCountTextMesh))
+    const SavedCountLayout wanted = {(int64_t)nbSaved, windowWidth, digitsFont.tableChanges, false};
+    SavedCountLayout& laidOut = savedCountLayout;
+    if (wanted.saved != laidOut.saved || wanted.boxWidth != laidOut.boxWidth ||
+        wanted.tableChanges != laidOut.tableChanges) {
+        char text[16];
+        unsigned codes[16];
+        std::snprintf(text, sizeof text, "%d", (int)nbSaved);
+        const unsigned count = textToCodes(text, codes, 16);
+        TextBuilder::TextBox box = {(int)windowWidth, 0, &digitsFont, {0.0f, 0.0f, 0.0f}, 5};
+        TextBuilder::build(codes, count, box, meshes);
+        laidOut = wanted;
+        laidOut.drawable = sendFirstMesh(meshes, savedCountTextMesh);
+    }
+    if (!laidOut.drawable)
         return;
 
     fixedTextShader.bind();

@@ -14,7 +14,11 @@ void Cendrak::selectTool() {
         tool = (tool + 1) % 3;
     while (inputManager.popMouseWheelDown())
         tool = tool == 0 ? 2 : tool - 1;
-    setCursor(cursors[tool]);
+    // Setting the same cursor again still costs a round of X requests every frame.
+    if (tool != cursorTool) {
+        setCursor(cursors[tool]);
+        cursorTool = tool;
+    }
 }
 
 // True when Space was just pressed and a new game has started: the frame ends there.

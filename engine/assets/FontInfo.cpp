@@ -98,6 +98,7 @@ void FontInfo::addMissingGlyphs(FT_Face face) {
         first += glyphsPerPage[page];
     }
     missingGlyphs.clear();
+    tableChanges++;
 }
 
 unsigned FontInfo::tableSize() const {
@@ -254,6 +255,7 @@ void FontInfo::requeueGlyphs() {
         if (!isMissing(glyphCodes[i]))
             missingGlyphs.push_back(glyphCodes[i]);
     glyphCount = 0;
+    tableChanges++;
     glyphCodes.clear();
     glyphPositions.clear();
     glyphSizes.clear();

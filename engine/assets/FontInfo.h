@@ -42,6 +42,7 @@ public:
     unsigned fontDataSize = 0;
     FT_Face face = nullptr;
     bool fontUnavailable = false; // the file could not be read or opened: no face, no glyphs
+    unsigned tableChanges = 0;    // counts every change of the table: layouts made before it are stale
 
     FontInfo() = default;
     ~FontInfo();

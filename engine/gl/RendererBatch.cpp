@@ -53,6 +53,10 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     keptValue(shader, "mvMat", modelView, 16);
     const unsigned vertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
     const float* vertices = input.copy.data();
+    float mvp[16];
+    mulMat(key.projection, modelView, mvp);
+    if (coversNoPixelCentre(vertices, vertexCount, mvp, (float)viewportWidth, (float)viewportHeight))
+        return true;
     float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
     if (key.program == BatchDraw::Textured && vertexCount == 4 && index.copy.size() == 6) {
         switch (trim(*Texture::bound[0], vertices, key.projection, modelView, trimmed)) {

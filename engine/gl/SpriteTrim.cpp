@@ -52,6 +52,15 @@ bool toWindow(const SpriteTrimInput& in, const float* p, float* out) {
     return true;
 }
 
+// Whether a pixel centre k + 0.5, 0 <= k < size, lies in [low, high] (window pixels from the
+// viewport's edge), with a margin for the rasteriser's snapping of vertices to its sub-pixel grid.
+bool holdsPixelCentre(float low, float high, float size) {
+    constexpr float snapMargin = 1.0f / 64.0f;
+    const float first = std::max(std::ceil(low - snapMargin - 0.5f), 0.0f);
+    const float last = std::min(std::floor(high + snapMargin - 0.5f), std::floor(size) - 1.0f);
+    return first <= last;
+}
+
 // Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
 int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
     float s00[2], s10[2], s01[2];
@@ -130,4 +139,27 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
         }
     }
     return SpriteTrim::Trimmed;
+}
+
+bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,
+                         float viewportHeight) {
+    if (vertexCount == 0 || !(viewportWidth > 0 && viewportHeight > 0))
+        return false;
+    SpriteTrimInput in{};
+    in.mvp = mvp;
+    in.viewportWidth = viewportWidth;
+    in.viewportHeight = viewportHeight;
+    float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    for (unsigned k = 0; k < vertexCount; k++) {
+        float window[2];
+        if (!toWindow(in, vertices + k * stride, window))
+            return false;
+        for (int axis = 0; axis < 2; axis++) {
+            low[axis] = std::min(low[axis], window[axis]);
+            high[axis] = std::max(high[axis], window[axis]);
+        }
+    }
+    // toWindow counts from the viewport's centre.
+    return !holdsPixelCentre(low[0] + viewportWidth / 2, high[0] + viewportWidth / 2, viewportWidth) ||
+           !holdsPixelCentre(low[1] + viewportHeight / 2, high[1] + viewportHeight / 2, viewportHeight);
 }

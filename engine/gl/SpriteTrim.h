@@ -6,6 +6,8 @@
 // at the coarsest mip level the sprite's size can select (half a level of margin for the driver's
 // level estimate). Only a quad whose four sides all move inwards is trimmed: an edge of the original
 // quad rebuilt from interpolated corners could round differently and flip pixels.
+// A mesh whose window box holds no pixel centre of the viewport yields no fragment at all and need
+// not be drawn: most sprites of a tiny window, and any outside it.
 #include <cstdint>
 
 struct SpriteTrimInput {
@@ -22,3 +24,8 @@ enum class SpriteTrim { Unchanged, Trimmed, Invisible };
 
 // Writes the 4 trimmed vertices (same order and triangles as the input) when Trimmed.
 SpriteTrim trimSprite(const SpriteTrimInput& in, float* out);
+
+// True when no triangle of the vertices (11 floats each, position first) can cover a pixel centre of
+// a viewport of that size. False whenever a vertex lies behind the eye.
+bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,
+                         float viewportHeight);

@@ -160,6 +160,14 @@ protected:
             programs.colour->bind();
             programs.colour->sendVector4D("color", colour);
             drawSprite(*programs.colour, nullptr, x - 2, y + 30, 12.0f, 9.0f, -21.0f * i);
+            // Smaller than a pixel, over a pixel centre or between centres: only the first kind shows.
+            drawSprite(*programs.colour, nullptr, x + 0.3f + 0.11f * (float)i, y - 3 + 0.13f * (float)i, 0.35f, 0.6f,
+                       23.0f * i);
+            drawSprite(*programs.textured, &tile, x + 5.2f + 0.09f * (float)i, y - 2.4f, 0.5f, 0.3f, -15.0f * i);
+            if (i == 3) { // beyond the left edge, and across the right one
+                drawSprite(*programs.textured, &tile, -30, y, 23.5f, 23.5f, 0);
+                drawSprite(*programs.textured, &body, (float)windowWidth - 3, y, 14.5f, 29.25f, 0);
+            }
             if (i == 4) { // another program between sprites
                 plain->bind();
                 float model[16], mvp[16];

@@ -76,3 +76,39 @@ TEST(SpriteTrim, TrimmedCornersKeepPositionAndUvTogetherAndCoverTheAlpha) {
         EXPECT_EQ(v[10], 1);
     }
 }
+
+// Meshes given in window pixels of a 16 x 9 viewport: drawn only when their box holds a pixel centre
+// (x + 0.5, y + 0.5) inside the viewport, or lies within the rasteriser's snapping of one.
+TEST(SpriteTrim, MeshesThatCoverNoPixelCentre) {
+    const float width = 16, height = 9;
+    float mvp[16] = {};
+    mvp[0] = 2 / width, mvp[5] = 2 / height, mvp[10] = 1, mvp[15] = 1;
+    mvp[12] = -1, mvp[13] = -1;
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        float w; // clip w of every corner
+        bool none;
+    } const cases[] = {
+        {"between four centres", 0.6f, 0.6f, 1.4f, 1.4f, 1, true},
+        {"over one centre", 0.4f, 0.6f, 0.9f, 1.6f, 1, false},
+        {"between centres in x only", 2.55f, 0.2f, 3.45f, 8.8f, 1, true},
+        {"a hair short of a centre", 0.51f, 0.6f, 0.9f, 1.6f, 1, false},
+        {"beyond the right edge", 16.1f, 2, 40, 5, 1, true},
+        {"across the right edge", 15.4f, 2, 40, 5, 1, false},
+        {"below the viewport", 2, -20, 9, -0.6f, 1, true},
+        {"whole viewport", -1, -1, 17, 10, 1, false},
+        {"behind the eye", 0.6f, 0.6f, 1.4f, 1.4f, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> vertices = quad();
+        for (int k = 0; k < 4; k++) {
+            float* v = &vertices[k * 11];
+            v[0] = v[0] == 0 ? c.x0 : c.x1;
+            v[1] = v[1] == 0 ? c.y0 : c.y1;
+        }
+        mvp[15] = c.w;
+        EXPECT_EQ(coversNoPixelCentre(vertices.data(), 4, mvp, width, height), c.none);
+    }
+}

@@ -14,7 +14,7 @@ protected:
 
     // Bounding box of the white pixels inside rows [y0, y1); count 0 when there is none.
     struct WhiteBox {
-        int count = 0, left = 1 << 30, right = -1;
+        int count = 0, left = 1 << 30, right = -1, bottom = 1 << 30, top = -1;
     };
     WhiteBox whitePixels(int y0, int y1) const {
         WhiteBox box;
@@ -24,6 +24,8 @@ protected:
                     box.count++;
                     box.left = std::min(box.left, x);
                     box.right = std::max(box.right, x);
+                    box.bottom = std::min(box.bottom, y);
+                    box.top = std::max(box.top, y);
                 }
         return box;
     }
@@ -144,6 +146,76 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         EXPECT_NEAR(below.right - below.left, english ? 370 : 547, 12);
     }
     Cendrak_useLanguages("");
+}
+
+// The message font's atlas is kept from frame to frame and rendered again only when the view's height
+// gives a new font size: the end lines follow the window through sizes up, down and back, each at its
+// own size from the frame after the resize (heights and widths measured at 36 pixels, scaled by the
+// view).
+TEST_F(OverlayTest, EndLinesFollowEveryResize) {
+    if (!fontAvailable())
+        GTEST_SKIP() << "no display face in data/Cendrak (scripts/font makes it)";
+    struct Case {
+        int width, height;
+        int fontSize;
+    } const cases[] = {
+        {1280, 720, 36}, {1920, 1080, 54}, {2000, 720, 36}, {640, 360, 18}, {1280, 720, 36},
+    };
+    ASSERT_TRUE(Cendrak_useLanguages(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        resize(c.width, c.height);
+        step(0.002f);
+        coolMap();
+        game->rocketSprite.position.y = 20.5f;
+        drawOnly();
+        drawOnly();
+        ASSERT_EQ(game->messageFont.pixelSize, c.fontSize);
+        const int middle = c.height / 2, size = c.fontSize;
+        const WhiteBox above = whitePixels(middle + size, std::min(c.height, middle + 2 * size + 4));
+        const WhiteBox below = whitePixels(middle - size / 3, middle + size);
+        const float scale = (float)c.fontSize / 36.0f;
+        EXPECT_NEAR(above.right - above.left, 452 * scale, 12 * scale + 4);
+        EXPECT_NEAR(below.right - below.left, 547 * scale, 12 * scale + 4);
+        EXPECT_NEAR(above.top - above.bottom, 27 * scale, 2);
+        // Glyph images of an earlier size would be stretched over the right boxes and pass the checks
+        // above: the atlas must hold them as rendered at this size.
+        FontInfo fresh;
+        fresh.pixelSize = c.fontSize;
+        fresh.recordMissing('V');
+        fresh.prepareForRender();
+        const int glyph = game->messageFont.findGlyph('V');
+        ASSERT_GE(glyph, 0);
+        EXPECT_EQ(game->messageFont.glyphSizes[glyph].x, fresh.glyphSizes[0].x);
+        EXPECT_EQ(game->messageFont.glyphSizes[glyph].y, fresh.glyphSizes[0].y);
+    }
+}
+
+// The count on the rocket is laid out again only when something it depends on changes: each new
+// count shows at once, and the same count draws the same picture, after a resize too.
+TEST_F(OverlayTest, SavedCountFollowsTheCount) {
+    if (!fontAvailable())
+        GTEST_SKIP() << "no display face in data/Cendrak (scripts/font makes it)";
+    step(0.002f);
+    coolMap();
+    std::vector<std::vector<unsigned char>> shown;
+    const uint32_t counts[] = {0, 7, 12, 7, 0};
+    for (uint32_t count : counts) {
+        game->nbSaved = count;
+        drawOnly();
+        shown.push_back(frame);
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_EQ(shown[1], shown[3]) << "7 again";
+    EXPECT_EQ(shown[0], shown[4]) << "0 again";
+    // A window of another width lays it out again in a box of that width: back at 1280, same picture.
+    resize(1440, 810);
+    drawOnly();
+    game->nbSaved = 12;
+    resize(1280, 720);
+    drawOnly();
+    EXPECT_EQ(frame, shown[2]);
 }
 
 // The glyphs of both sentences (é included) and the digits are in the atlases after the first frame.

@@ -1,10 +1,9 @@
 // A laid-out text drawn through its atlas into a real framebuffer (llvmpipe), read back and compared
 // with the atlas itself. The picture is kept as text-render.png in the build folder for a person to see.
+#include "tests/gl/ImageFiles.h"
 #include "tests/text/TextTestSupport.h"
 
-#include <png.h>
-
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -18,27 +17,12 @@ varying vec2 uv;
 void main() { gl_FragColor = vec4(color * texture2D(atlas, uv).r, 1.0); }
 )";
 
-// Grey PNG, top row first as a picture is stored; rows holds bottom row first as OpenGL reads them.
+// The frame as a grey PNG; rows holds the bottom row first, as OpenGL reads them.
 bool writeGreyPng(const std::string& path, const std::vector<unsigned char>& rows, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = height - 1; y >= 0; --y)
-        png_write_row(png, rows.data() + (size_t)y * width);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    std::vector<uint8_t> topDown(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + (size_t)(height - 1 - y) * width, width, topDown.data() + (size_t)y * width);
+    return writePNG(path, width, height, 1, topDown);
 }
 
 class TextRenderTest : public TextTest {

@@ -49,7 +49,11 @@ bool Renderer::init() {
     freeVertexInputCount = 0;
     freeIndexCount = 0;
     viewportSet = false;
-    viewportWidth = viewportHeight = 0;
+    viewportX = viewportY = viewportWidth = viewportHeight = 0;
+    scissorSet = false;
+    glDepthMask(GL_TRUE);
+    depthTest = depthMask = true;
+    clearedDepthBox[0] = clearedDepthBox[2] = 0;
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
@@ -71,6 +75,8 @@ void Renderer::viewPort(int x, int y, int width, int height) {
     flushSprites();
     glViewport(x, y, width, height);
     viewportSet = true;
+    viewportX = x;
+    viewportY = y;
     viewportWidth = width;
     viewportHeight = height;
 }
@@ -78,20 +84,37 @@ void Renderer::viewPort(int x, int y, int width, int height) {
 void Renderer::scissor(int x0, int y0, int x1, int y1) {
     flushSprites();
     glScissor(x0, y0, x1 - x0, y1 - y0);
+    scissorSet = true;
+    scissorBox[0] = x0, scissorBox[1] = y0, scissorBox[2] = x1, scissorBox[3] = y1;
+}
+
+// The clear fills the scissor box: the depth test passes everywhere inside it until the next draw
+// that writes depth.
+static void noteDepthCleared(const Renderer& renderer, int32_t* box) {
+    for (int i = 0; i < 4; i++)
+        box[i] = renderer.scissorSet ? renderer.scissorBox[i] : 0;
 }
 
 void Renderer::clear() {
     flushSprites();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    noteDepthCleared(*this, clearedDepthBox);
 }
 
 void Renderer::clearDepth() {
     flushSprites();
     glClear(GL_DEPTH_BUFFER_BIT);
+    noteDepthCleared(*this, clearedDepthBox);
+}
+
+void Renderer::noteDraw() {
+    if (writesDepth())
+        clearedDepthBox[0] = clearedDepthBox[2] = 0;
 }
 
 void Renderer::enableDepthTest(bool enable) {
     flushSprites();
+    depthTest = enable;
     if (enable)
         glEnable(GL_DEPTH_TEST);
     else
@@ -101,6 +124,7 @@ void Renderer::enableDepthTest(bool enable) {
 void Renderer::enableDepthMask(bool enable) {
     flushSprites();
     glDepthMask(enable ? GL_TRUE : GL_FALSE);
+    depthMask = enable;
 }
 
 void Renderer::beginFrame() {

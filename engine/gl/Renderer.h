@@ -8,7 +8,8 @@
 // Sprites of the game's sprite programs are gathered into runs (sprites, drawn by batchDraw from the
 // textureArrays): a run is drawn when a sprite of another program or texture array comes, before any
 // other draw, before every change of viewport, scissor, depth state or clear, and at the swap.
-// Code that reads the frame back calls flushSprites first.
+// Code that reads the frame back calls flushSprites first. A sprite of one opaque colour that covers
+// the whole box it may draw in becomes a clear of that box (fillWithSprite).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
 #include "engine/gl/SpriteTrim.h"
@@ -49,8 +50,17 @@ public:
     std::vector<uint32_t> buffers;                  // plain buffers of createBuffer and friends
     std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
     bool viewportSet = false;
-    int32_t viewportWidth = 0; // in pixels, as last set
+    int32_t viewportX = 0; // in pixels, as last set
+    int32_t viewportY = 0;
+    int32_t viewportWidth = 0;
     int32_t viewportHeight = 0;
+    bool scissorSet = false;    // GL's first box is the window's, unknown here
+    int32_t scissorBox[4] = {}; // x0, y0, x1, y1 as last set
+    bool depthTest = true;      // as last set
+    bool depthMask = true;
+    // Where no draw has written depth since a clear to 1 (the farthest), in pixels like scissorBox:
+    // there the depth test lets every fragment through. Empty (x0 >= x1) when nothing is known.
+    int32_t clearedDepthBox[4] = {};
     std::vector<VertexInput> vertexInputs;
     std::vector<IndexBufferHandle> indexBuffers;
     uint32_t freeVertexInputHandles[freeStackCapacity] = {};
@@ -87,6 +97,13 @@ public:
     // Adds a draw of the bound sprite program to the pending run (drawing the run first when the
     // sprite cannot join it); false when the sprite cannot be batched and must be drawn as usual.
     bool addSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle);
+    // Clears the colour of the box the bound sprite program's draw would cover, instead of the draw,
+    // when that paints one opaque colour over all of it; false when it does not (or cannot be told).
+    // The draw's depth is left to the caller: drawn with colour writes off when writesDepth().
+    bool fillWithSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle);
+    bool writesDepth() const { return depthTest && depthMask; }
+    // Every draw calls this: a draw that writes depth ends what clearedDepthBox knows.
+    void noteDraw();
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
     // A textured sprite quad shrunk to what can show of its texture's array layer (SpriteTrim.h).

@@ -8,15 +8,6 @@
 
 #include <algorithm>
 
-// A uniform the game never sent holds GL's initial zeros, and so does the copy.
-static void keptValue(const Shader& shader, const char* name, float* out, unsigned floats) {
-    const float* value = shader.uniformValue(name);
-    if (value)
-        std::copy(value, value + floats, out);
-    else
-        std::fill(out, out + floats, 0.0f);
-}
-
 bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertexInputHandle) {
     if (vertexInputHandle < 0 || (size_t)vertexInputHandle >= vertexInputs.size() || indexBufferHandle < 0 ||
         (size_t)indexBufferHandle >= indexBuffers.size())
@@ -30,7 +21,7 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     if (shader.batchKind == Shader::ColourSprite) {
         key.program = BatchDraw::Flat;
         style.meshColour = false;
-        keptValue(shader, "color", style.colour, 4);
+        shader.copyUniform("color", style.colour, 4);
     } else {
         const Texture* texture = Texture::bound[0];
         const int32_t group = texture ? textureArrays.groupOf(*texture) : -1;
@@ -41,16 +32,16 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
         style.layer = (float)texture->arrayLayer;
         style.uScale = texture->arrayUScale;
         if (shader.batchKind == Shader::FadingSprite)
-            keptValue(shader, "alpha", &style.colour[3], 1);
+            shader.copyUniform("alpha", &style.colour[3], 1);
     }
     if (!batchDraw.ready())
         return false;
-    keptValue(shader, "projMat", key.projection, 16);
+    shader.copyUniform("projMat", key.projection, 16);
     if (!(sprites.key == key))
         flushSprites();
     sprites.key = key;
     float modelView[16];
-    keptValue(shader, "mvMat", modelView, 16);
+    shader.copyUniform("mvMat", modelView, 16);
     const unsigned vertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
     const float* vertices = input.copy.data();
     float mvp[16];
@@ -97,6 +88,7 @@ void Renderer::flushSprites() {
         if (nearest)
             bindSampler(0, false);
     }
+    noteDraw();
     batchDraw.draw(sprites);
     sprites.clear();
     if (nearest)

@@ -198,13 +198,27 @@ void Shader::drawIndexed(int indexBufferHandle, int vertexInputHandle) {
         return;
     ids->lastIndexBuffer = (uint32_t)indexBufferHandle;
     ids->lastVertexInput = vertexInputHandle;
-    if (batchKind != NotBatched && Renderer::renderer.addSprite(*this, indexBufferHandle, vertexInputHandle))
-        return;
-    Renderer::renderer.flushSprites();
+    Renderer& renderer = Renderer::renderer;
+    bool depthOnly = false; // the colour is cleared in already; the depth buffer still needs the quad
+    if (batchKind != NotBatched) {
+        if (renderer.fillWithSprite(*this, indexBufferHandle, vertexInputHandle)) {
+            if (!renderer.writesDepth())
+                return;
+            depthOnly = true;
+        } else if (renderer.addSprite(*this, indexBufferHandle, vertexInputHandle)) {
+            return;
+        }
+    }
+    renderer.flushSprites();
+    renderer.noteDraw();
     uploadKeptUniforms();
     bindVertexInput(vertexInputHandle);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slots[indexBufferHandle].buffer);
+    if (depthOnly)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDrawElements(GL_TRIANGLES, (GLsizei)slots[indexBufferHandle].count, GL_UNSIGNED_INT, nullptr);
+    if (depthOnly)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Shader::drawIndexed() {
@@ -217,6 +231,7 @@ void Shader::drawIndexed() {
     if (ids->lastIndexBuffer >= slots.size())
         return;
     Renderer::renderer.flushSprites();
+    Renderer::renderer.noteDraw();
     uploadKeptUniforms();
     glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT, nullptr);
 }
@@ -254,6 +269,14 @@ bool Shader::uniformExists(const char* name) const { return findUniform(name) !=
 const float* Shader::uniformValue(const char* name) const {
     const UniformLayout* uniform = findUniform(name);
     return uniform ? uniform->value : nullptr;
+}
+
+void Shader::copyUniform(const char* name, float* out, unsigned floats) const {
+    const float* value = uniformValue(name);
+    if (value)
+        std::copy(value, value + floats, out);
+    else
+        std::fill(out, out + floats, 0.0f);
 }
 
 void Shader::uploadUniform(UniformLayout& uniform) {

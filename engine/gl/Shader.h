@@ -85,6 +85,8 @@ public:
 
     // The uniform's kept value (floats sent last), nullptr when not declared.
     const float* uniformValue(const char* name) const;
+    // Copies it to out; a uniform never sent holds GL's initial zeros, and so does the copy.
+    void copyUniform(const char* name, float* out, unsigned floats) const;
     int findUniformLocation(const char* name) const; // -1 when not declared
     int findInputLocation(const char* name) const;   // 0 when not declared
     bool inputExists(const char* name) const;

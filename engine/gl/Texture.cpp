@@ -37,6 +37,28 @@ static unsigned bytesPerPixel(int32_t format) {
 }
 
 // True when all width x height pixels of rows `alignment`-byte aligned hold the same bytes.
+// The RGBA that sampling returns for a texel uploaded in format and stored in internalFormat:
+// channels the storage lacks read as 0, its alpha as 1. False for formats not listed here.
+static bool sampledTexel(const unsigned char* texel, int32_t internalFormat, int32_t format, uint8_t* rgba) {
+    switch (format) {
+    case GL_RGBA: rgba[0] = texel[0], rgba[1] = texel[1], rgba[2] = texel[2], rgba[3] = texel[3]; break;
+    case GL_BGRA: rgba[0] = texel[2], rgba[1] = texel[1], rgba[2] = texel[0], rgba[3] = texel[3]; break;
+    case GL_RGB: rgba[0] = texel[0], rgba[1] = texel[1], rgba[2] = texel[2], rgba[3] = 255; break;
+    case GL_BGR: rgba[0] = texel[2], rgba[1] = texel[1], rgba[2] = texel[0], rgba[3] = 255; break;
+    case GL_RED: rgba[0] = texel[0], rgba[1] = rgba[2] = 0, rgba[3] = 255; break;
+    default: return false;
+    }
+    switch (internalFormat) {
+    case GL_RGBA:
+    case GL_RGBA8: return true;
+    case GL_RGB:
+    case GL_RGB8: rgba[3] = 255; return true;
+    case GL_RED:
+    case GL_R8: rgba[1] = rgba[2] = 0, rgba[3] = 255; return true;
+    default: return false;
+    }
+}
+
 static bool allPixelsEqual(const unsigned char* pixels, unsigned width, unsigned height, unsigned pixelBytes,
                            unsigned alignment) {
     size_t rowBytes = (size_t)width * pixelBytes;
@@ -108,7 +130,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     }
     if (kind == Depth) {
         Renderer::renderer.textureArrays.release(*this);
-        oneColour = false;
+        oneColour = oneColourKnown = false;
         Renderer::renderer.bindSampler(0, false);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -121,6 +143,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     oneColour = pixels && width > 0 && height > 0 &&
                 allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
+    oneColourKnown = oneColour && sampledTexel(pixels, internalFormat, format, oneColourTexel);
     Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
     if (kind == Color || !pixels || !gli::glGenerateMipmap) {
         Renderer::renderer.textureArrays.release(*this);

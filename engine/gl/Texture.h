@@ -22,8 +22,10 @@ public:
     // upload says otherwise, so that a first image that fails to decode still gets valid storage.
     int32_t internalFormat = 0x1908;
     int32_t format = 0x1908;
-    bool oneColour = false;  // every texel of the last upload is the same (colour kinds only)
-    bool borderWrap = false; // clamped to the border colour, which filtering mixes in at the edges
+    bool oneColour = false;         // every texel of the last upload is the same (colour kinds only)
+    bool oneColourKnown = false;    // and oneColourTexel holds what sampling it returns
+    uint8_t oneColourTexel[4] = {}; // RGBA
+    bool borderWrap = false;        // clamped to the border colour, which filtering mixes in at the edges
     // Its copy in Renderer::renderer.textureArrays (valid in arrayGeneration only; -1: none).
     int32_t arrayGroup = -1;
     int32_t arrayLayer = 0;

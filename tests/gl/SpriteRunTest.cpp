@@ -99,9 +99,9 @@ protected:
     }
 
     // Sprite i of a kind: a box near (x, y), w x h pixels, turned by angle degrees.
-    static void place(float* model, float x, float y, float w, float h, float angle) {
+    static void place(float* model, float x, float y, float w, float h, float angle, float z = 0) {
         identity(model);
-        translateMat({x, y, 0}, model);
+        translateMat({x, y, z}, model);
         float rotation[16];
         identity(rotation);
         const float half = angle * 3.14159265f / 360;
@@ -114,13 +114,14 @@ protected:
         mulMatSafe(model, scale, model);
     }
 
-    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h, float angle) {
+    // z from -1 (far) to 1 (near).
+    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h, float angle, float z = 0) {
         shader.bind();
         shader.sendMatrix4x4("projMat", projection);
         if (texture)
             texture->bind(0);
         float model[16];
-        place(model, x, y, w, h, angle);
+        place(model, x, y, w, h, angle, z);
         (placeUnit ? unitQuad : quad).render(model, model);
     }
 
@@ -188,14 +189,91 @@ protected:
         if (programs.textured->batchKind != Shader::NotBatched) {
             EXPECT_FALSE(renderer.sprites.empty()) << "the last run is still pending";
         }
+        return readFrame();
+    }
+
+    std::vector<unsigned char> readFrame() {
+        Renderer& renderer = Renderer::renderer;
         renderer.flushSprites();
         std::vector<unsigned char> frame((size_t)windowWidth * windowHeight * 4);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         renderer.scissor(0, 0, windowWidth, windowHeight);
+        renderer.viewPort(0, 0, windowWidth, windowHeight);
+        renderer.enableDepthTest(true);
+        renderer.enableDepthMask(true);
         glClearColor(1, 1, 1, 1);
         return frame;
+    }
+
+    void loadOneColour(Texture& texture, const char* name, int channels, std::vector<unsigned char> texel) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < 4 * 4; i++)
+            pixels.insert(pixels.end(), texel.begin(), texel.end());
+        const std::string path = (directory / name).string();
+        ASSERT_TRUE(writePNG(path, 4, 4, channels, pixels));
+        texture.load(path.c_str());
+    }
+
+    // Sprites of one colour over the whole box they may draw in (which the renderer clears instead
+    // of drawing), and sprites that only look like them: each with a sprite behind or beside it.
+    std::vector<unsigned char> drawFillScene(Programs& programs) {
+        Texture black, rust, halfClear, tile;
+        loadOneColour(black, "black.png", 3, {0, 0, 0});
+        loadOneColour(rust, "rust.png", 4, {200, 100, 50, 255});
+        loadOneColour(halfClear, "half.png", 4, {10, 220, 90, 128});
+        loadTexture(tile, "tile.png", 16, 16, 3, 3);
+        Renderer& renderer = Renderer::renderer;
+        glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        renderer.clear();
+        placeUnit = true; // white vertices: the texel's own colour
+        // The background, depth test on: its depth still hides what lies behind it.
+        drawSprite(*programs.textured, &black, -50, -50, 400, 300, 0);
+        drawSprite(*programs.textured, &tile, 10, 10, 40, 40, 0, -0.5f);
+        drawSprite(*programs.textured, &tile, 60, 10, 40, 40, 0, 0.5f);
+        // The depth buffer holds more than the clear now: an opaque sprite behind it must not show.
+        float red[4] = {1, 0, 0, 1};
+        programs.colour->bind();
+        programs.colour->sendVector4D("color", red);
+        drawSprite(*programs.colour, nullptr, -50, -50, 400, 300, 0, -0.5f);
+        // Depth test off, one case in each scissor box of a grid, so that none hides another.
+        renderer.enableDepthTest(false);
+        auto cell = [&](int column, int row) {
+            const int x0 = 4 + 41 * column, y0 = 4 + 31 * row;
+            renderer.scissor(x0, y0, x0 + 38, y0 + 27);
+        };
+        cell(0, 0);
+        float blue[4] = {0.2f, 0.4f, 0.6f, 1};
+        programs.colour->bind();
+        programs.colour->sendVector4D("color", blue);
+        drawSprite(*programs.colour, nullptr, -50, -50, 400, 300, 0);
+        drawSprite(*programs.textured, &tile, 20, 10, 20, 20, 10);
+        cell(1, 0);
+        drawSprite(*programs.textured, &rust, 64, -40, 80, 80, 45); // turned, over the whole box
+        drawSprite(*programs.textured, &tile, 60, 10, 20, 20, 0);
+        cell(2, 0);
+        drawSprite(*programs.textured, &halfClear, -50, -50, 400, 300, 0);
+        cell(0, 1);
+        drawSprite(*programs.textured, &rust, 10, 40, 20, 15, 0); // part of the box only
+        cell(1, 1);
+        placeUnit = false; // tinted vertices
+        drawSprite(*programs.textured, &rust, -50, -50, 400, 300, 0);
+        placeUnit = true;
+        cell(2, 1);
+        programs.fading->bind();
+        programs.fading->sendFloat("alpha", 1.0f);
+        drawSprite(*programs.fading, &black, -50, -50, 400, 300, 0);
+        drawSprite(*programs.textured, &tile, 90, 40, 20, 20, 0);
+        cell(0, 2);
+        programs.fading->bind();
+        programs.fading->sendFloat("alpha", 0.5f);
+        drawSprite(*programs.fading, &rust, -50, -50, 400, 300, 0);
+        cell(1, 2); // only the viewport's part of the scissor box is filled
+        renderer.viewPort(50, 60, 60, 20);
+        drawSprite(*programs.textured, &rust, -50, -50, 400, 300, 0);
+        placeUnit = false;
+        return readFrame();
     }
 
     GPUMesh quad, plainQuad, unitQuad;
@@ -217,6 +295,23 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     size_t differing = 0, first = frame.size();
     for (size_t i = 0; i < frame.size(); i++) {
         if (std::abs(frame[i] - expected[i]) > 1) {
+            differing++;
+            first = std::min(first, i);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
+}
+
+// A clear writes every pixel of its box, whatever the depth buffer holds: the twins draw the same
+// frame only where a fill reproduces exactly what the draw gives, depth included.
+TEST_F(SpriteRunTest, OneColourSpritesOverTheirWholeBoxGiveTheSameFrame) {
+    Programs single = makePrograms(false);
+    Programs batched = makePrograms(true);
+    const std::vector<unsigned char> expected = drawFillScene(single);
+    const std::vector<unsigned char> frame = drawFillScene(batched);
+    size_t differing = 0, first = frame.size();
+    for (size_t i = 0; i < frame.size(); i++) {
+        if (frame[i] != expected[i]) {
             differing++;
             first = std::min(first, i);
         }

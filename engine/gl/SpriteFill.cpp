@@ -1,0 +1,85 @@
+#include "engine/gl/SpriteFill.h"
+
+namespace {
+
+constexpr int stride = 11;
+
+struct Point {
+    float x, y;
+};
+
+float cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Window position of a vertex; false behind the eye or beyond the near or far plane (where clipping
+// cuts the quad).
+bool toWindow(const float* p, const float* mvp, float width, float height, Point& out) {
+    float clip[4];
+    for (int r = 0; r < 4; r++)
+        clip[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
+    if (!(clip[3] > 0) || !(clip[2] >= -clip[3] && clip[2] <= clip[3]))
+        return false;
+    out = {(clip[0] / clip[3] + 1) * width / 2, (clip[1] / clip[3] + 1) * height / 2};
+    return true;
+}
+
+// The quad's corners in order around it, from its two triangles: each triangle's own vertex and the
+// shared diagonal. False when the triangles do not share exactly one diagonal.
+bool outline(const uint32_t* indices, uint32_t* around) {
+    const uint32_t* first = indices;
+    const uint32_t* second = indices + 3;
+    for (int k = 0; k < 3; k++) {
+        // Rotating the first triangle so that its own vertex comes first keeps its winding.
+        const uint32_t own = first[k], a = first[(k + 1) % 3], b = first[(k + 2) % 3];
+        int shared = 0, other = -1;
+        for (int j = 0; j < 3; j++) {
+            if (second[j] == a || second[j] == b)
+                shared++;
+            else
+                other = (int)second[j];
+        }
+        if (shared == 2 && other >= 0 && (uint32_t)other != own && a != b) {
+            around[0] = own, around[1] = a, around[2] = (uint32_t)other, around[3] = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool quadCoversBox(const float* vertices, unsigned vertexCount, const uint32_t* indices, unsigned indexCount,
+                   const float* mvp, float viewportWidth, float viewportHeight, const WindowBox& box) {
+    if (vertexCount != 4 || indexCount != 6 || !(viewportWidth > 0 && viewportHeight > 0))
+        return false;
+    for (unsigned i = 0; i < 6; i++)
+        if (indices[i] >= 4)
+            return false;
+    Point window[4];
+    for (int k = 0; k < 4; k++)
+        if (!toWindow(vertices + k * stride, mvp, viewportWidth, viewportHeight, window[k]))
+            return false;
+    uint32_t around[4];
+    if (!outline(indices, around))
+        return false;
+    // The outline convex: every turn around it is to the left.
+    const Point q[4] = {window[around[0]], window[around[1]], window[around[2]], window[around[3]]};
+    for (int k = 0; k < 4; k++)
+        if (!(cross(q[k], q[(k + 1) % 4], q[(k + 2) % 4]) > 0))
+            return false;
+    for (int t = 0; t < 2; t++) {
+        const uint32_t* triangle = indices + 3 * t;
+        if (!(cross(window[triangle[0]], window[triangle[1]], window[triangle[2]]) > 0))
+            return false; // culled as a back face
+    }
+    // A convex outline holds the box when it holds the box's corners. Pixel centres lie half a pixel
+    // inside them, far more than the rasteriser's snapping of vertices moves an edge: the corners may
+    // come a little inwards, so that a quad along the box's edges counts whatever the rounding.
+    constexpr float inset = 1.0f / 64.0f;
+    const float x0 = box.x0 + inset, y0 = box.y0 + inset, x1 = box.x1 - inset, y1 = box.y1 - inset;
+    const Point corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const Point& corner : corners)
+        for (int k = 0; k < 4; k++)
+            if (!(cross(q[k], q[(k + 1) % 4], corner) >= 0))
+                return false;
+    return true;
+}

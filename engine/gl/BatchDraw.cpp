@@ -85,8 +85,9 @@ static GLuint linkProgram(const char* fragmentSource) {
 void BatchDraw::init() {
     for (uint32_t& program : programs)
         program = 0;
-    vertexBuffer = 0;
-    indexBuffer = 0;
+    for (uint32_t i = 0; i < bufferPairs; i++)
+        vertexBuffers[i] = indexBuffers[i] = 0;
+    nextPair = 0;
     failed = false;
 }
 
@@ -98,10 +99,8 @@ bool BatchDraw::ready() {
     failed = !programs[Textured] || !programs[Flat];
     if (failed)
         return false;
-    GLuint buffers[2] = {};
-    gli::glGenBuffers(2, buffers);
-    vertexBuffer = buffers[0];
-    indexBuffer = buffers[1];
+    gli::glGenBuffers(bufferPairs, vertexBuffers);
+    gli::glGenBuffers(bufferPairs, indexBuffers);
     gli::glUseProgram(programs[Textured]);
     gli::glUniform1i(gli::glGetUniformLocation(programs[Textured], "image"), 0);
     for (int i = 0; i < programCount; i++)
@@ -114,10 +113,12 @@ void BatchDraw::draw(const SpriteBatch& batch) {
         return;
     gli::glUseProgram(programs[batch.key.program]);
     gli::glUniformMatrix4fv(projectionLocations[batch.key.program], 1, GL_FALSE, batch.key.projection);
-    gli::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    const uint32_t pair = nextPair;
+    nextPair = (nextPair + 1) % bufferPairs;
+    gli::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[pair]);
     gli::glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(batch.vertices.size() * sizeof(SpriteBatch::Vertex)),
                       batch.vertices.data(), GL_STREAM_DRAW);
-    gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[pair]);
     gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(batch.indices.size() * 4), batch.indices.data(),
                       GL_STREAM_DRAW);
     const GLsizei stride = sizeof(SpriteBatch::Vertex);

@@ -2,7 +2,7 @@
 // Draws a SpriteBatch with one OpenGL call. Two renderer-internal programs reproduce the game's
 // sprite shaders, the model-view matrix an attribute instead of a uniform: texel x vertex colour from a texture-array
 // layer (textured and fading sprites), and the vertex colour alone (heat tints, gauges). Vertices and
-// indices stream through two buffers re-specified at every draw. Programs and buffers are made on
+// indices stream through buffer pairs re-specified in turn. Programs and buffers are made on
 // first use after Renderer::init; the GL state that drawing changes (program, vertex arrays, array
 // buffer, sampler object on unit 0) is the caller's to restore.
 #include "engine/render/SpriteBatch.h"
@@ -17,8 +17,13 @@ public:
 
     uint32_t programs[programCount] = {};
     int32_t projectionLocations[programCount] = {-1, -1};
-    uint32_t vertexBuffer = 0;
-    uint32_t indexBuffer = 0;
+    // Runs take the buffer pairs in turn: a software driver must finish the frame's earlier draws
+    // before it lets a buffer they read be written, so one pair for every run would stop the frame
+    // at each run. A pair comes round again only after the frames that used it are drawn.
+    static constexpr uint32_t bufferPairs = 32;
+    uint32_t vertexBuffers[bufferPairs] = {};
+    uint32_t indexBuffers[bufferPairs] = {};
+    uint32_t nextPair = 0;
     bool failed = false; // a program did not build: batching stays off for this context
 
     // Forgets the objects of an earlier context.

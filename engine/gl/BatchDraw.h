@@ -17,9 +17,9 @@ public:
 
     uint32_t programs[programCount] = {};
     int32_t projectionLocations[programCount] = {-1, -1};
-    // Runs take the buffer pairs in turn: a software driver must finish the frame's earlier draws
-    // before it lets a buffer they read be written, so one pair for every run would stop the frame
-    // at each run. A pair comes round again only after the frames that used it are drawn.
+    // Runs take the buffer pairs in turn, so that no run re-specifies a buffer that an earlier draw of
+    // the frame still reads (a software driver may have to draw first, and did cost more). A pair
+    // comes round again only frames later, when its draws are done.
     static constexpr uint32_t bufferPairs = 32;
     uint32_t vertexBuffers[bufferPairs] = {};
     uint32_t indexBuffers[bufferPairs] = {};

@@ -50,7 +50,7 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
         return true;
     float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
     if (key.program == BatchDraw::Textured && vertexCount == 4 && index.copy.size() == 6) {
-        switch (trim(*Texture::bound[0], vertices, key.projection, modelView, trimmed)) {
+        switch (trim(*Texture::bound[0], vertices, mvp, trimmed)) {
         case SpriteTrim::Invisible: return true;
         case SpriteTrim::Trimmed: vertices = trimmed; break;
         case SpriteTrim::Unchanged: break;
@@ -60,14 +60,11 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     return true;
 }
 
-SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* projection,
-                          const float* modelView, float* out) const {
+SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* mvp, float* out) const {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return SpriteTrim::Unchanged;
     const TextureArrays::Support& support = textureArrays.groups[texture.arrayGroup].supports[texture.arrayLayer];
     SpriteTrimInput in;
-    float mvp[16];
-    mulMat(projection, modelView, mvp);
     in.vertices = vertices;
     in.mvp = mvp;
     in.viewportWidth = (float)viewportWidth;

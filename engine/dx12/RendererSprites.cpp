@@ -86,7 +86,8 @@ void Renderer::flushSprites() {
     if (commandList && spriteRuns.hasRoom()) {
         if (sprites.key.program == SpriteRuns::Textured) {
             spriteArrays.use(sprites.key.texture, arrayViewBase + uint64_t(sprites.key.texture));
-            commandList->SetGraphicsRootDescriptorTable(1, viewHeapGpuHandle(arrayViewBase + uint64_t(sprites.key.texture)));
+            commandList->SetGraphicsRootDescriptorTable(
+                1, viewHeapGpuHandle(arrayViewBase + uint64_t(sprites.key.texture)));
             if (boundSamplers[0] != 0) {
                 ID3D12DescriptorHeap* heaps[2] = {cbvSrvHeap, samplerHeaps[0]};
                 commandList->SetDescriptorHeaps(2, heaps);

@@ -136,7 +136,6 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
     return true;
 }
 
-
 void SpriteArrays::upload(Group& group) {
     Renderer& renderer = Renderer::renderer;
     if (group.resource)
@@ -189,8 +188,8 @@ void SpriteArrays::upload(Group& group) {
                                                   rowPitch, rowPitch * LONG_PTR(group.height >> level)};
         }
     UpdateSubresources(renderer.uploadCommandList, group.resource, staging, 0, 0, subresources, data.data());
-    D3D12_RESOURCE_BARRIER barrier = transitionBarrier(group.resource, D3D12_RESOURCE_STATE_COPY_DEST,
-                                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    D3D12_RESOURCE_BARRIER barrier =
+        transitionBarrier(group.resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     renderer.uploadCommandList->ResourceBarrier(1, &barrier);
     renderer.uploadsPending = true;
 }

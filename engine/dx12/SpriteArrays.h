@@ -23,15 +23,15 @@ public:
     struct Group {
         uint32_t width = 0, height = 0, levels = 1;
         uint32_t layers = 0;
-        size_t chainBytes = 0;        // one layer's mip chain, as the mip generator lays it out
-        std::vector<uint8_t> pixels;  // the layers' chains one after the other
+        size_t chainBytes = 0;         // one layer's mip chain, as the mip generator lays it out
+        std::vector<uint8_t> pixels;   // the layers' chains one after the other
         std::vector<Support> supports; // per layer
         std::vector<uint32_t> freeLayers;
         ID3D12Resource* resource = nullptr;
         bool dirty = false;
     };
-    static constexpr uint32_t maxGroups = 64;    // views the heap keeps for the arrays
-    static constexpr uint32_t maxLayers = 2048;  // per array
+    static constexpr uint32_t maxGroups = 64;   // views the heap keeps for the arrays
+    static constexpr uint32_t maxLayers = 2048; // per array
 
     std::vector<Group> groups;
     std::vector<ID3D12Resource*> retired; // replaced arrays that recorded draws may still read

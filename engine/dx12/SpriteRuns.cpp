@@ -75,18 +75,11 @@ static const D3D12_INPUT_ELEMENT_DESC runInputs[] = {
 
 static ID3D12Resource* uploadBuffer(uint64_t bytes, uint8_t** cpu) {
     Renderer& renderer = Renderer::renderer;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                0,
-                                bytes,
-                                1,
-                                1,
-                                1,
-                                DXGI_FORMAT_UNKNOWN,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                D3D12_RESOURCE_FLAG_NONE};
+    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
+                                  1};
+    D3D12_RESOURCE_DESC desc = {
+        D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+        D3D12_RESOURCE_FLAG_NONE};
     ID3D12Resource* resource = nullptr;
     *cpu = nullptr;
     if (!renderer.device)

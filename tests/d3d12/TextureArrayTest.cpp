@@ -16,8 +16,8 @@ constexpr UINT subresources = levels * layers;
 uint8_t fill(UINT i) { return uint8_t(7 + 3 * i); }
 
 TEST_F(D3D12TextureArrays, EachLayerAndLevelHoldsItsOwnUpload) {
-    D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                   D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                   1, 1};
     D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
                                 0,
                                 side,
@@ -78,8 +78,8 @@ TEST_F(D3D12TextureArrays, EachLayerAndLevelHoldsItsOwnUpload) {
 }
 
 TEST_F(D3D12TextureArrays, LayersBeyondTheArrayAreRefused) {
-    D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                   D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                   1, 1};
     D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
                                 0,
                                 side,
@@ -91,24 +91,17 @@ TEST_F(D3D12TextureArrays, LayersBeyondTheArrayAreRefused) {
                                 D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                 D3D12_RESOURCE_FLAG_NONE};
     ID3D12Resource* resource = nullptr;
-    EXPECT_EQ(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
-                                              nullptr, IID_PPV_ARGS(&resource)),
+    EXPECT_EQ(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                              IID_PPV_ARGS(&resource)),
               E_INVALIDARG)
         << "more layers than an array may have";
     D3D12_HEAP_PROPERTIES upload = local;
     upload.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC buffers = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                   0,
-                                   256,
-                                   1,
-                                   2,
-                                   1,
-                                   DXGI_FORMAT_UNKNOWN,
-                                   {1, 0},
-                                   D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                   D3D12_RESOURCE_FLAG_NONE};
-    EXPECT_EQ(device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &buffers, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                              nullptr, IID_PPV_ARGS(&resource)),
+    D3D12_RESOURCE_DESC buffers = {
+        D3D12_RESOURCE_DIMENSION_BUFFER, 0, 256, 1, 2, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+        D3D12_RESOURCE_FLAG_NONE};
+    EXPECT_EQ(device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &buffers,
+                                              D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_PPV_ARGS(&resource)),
               E_INVALIDARG)
         << "an array of buffers";
     // A copy from a layer the texture does not have records nothing.

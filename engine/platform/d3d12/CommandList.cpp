@@ -329,8 +329,8 @@ static bool footprintCopy(const ResourceImpl* buffer, const D3D12_PLACED_SUBRESO
     uint32_t texel = formatBytes(image->desc.Format);
     uint32_t mips = image->desc.MipLevels;
     uint32_t layer = mips ? subresource / mips : 0;
-    if (!buffer->buffer || texel == 0 || layer >= image->desc.DepthOrArraySize || f.Width == 0 || f.Height == 0 || f.Depth != 1 ||
-        f.RowPitch % texel != 0 || f.RowPitch < uint64_t(f.Width) * texel || placed.Offset % texel != 0)
+    if (!buffer->buffer || texel == 0 || layer >= image->desc.DepthOrArraySize || f.Width == 0 || f.Height == 0 ||
+        f.Depth != 1 || f.RowPitch % texel != 0 || f.RowPitch < uint64_t(f.Width) * texel || placed.Offset % texel != 0)
         return false;
     uint32_t mip = subresource % mips;
     uint32_t mipWidth = std::max<uint32_t>(1, uint32_t(image->desc.Width >> mip));

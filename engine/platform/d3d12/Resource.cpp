@@ -38,7 +38,8 @@ static bool validDesc(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heapType)
     if (desc.SampleDesc.Count != 1 || desc.DepthOrArraySize < 1)
         return false;
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
-        return desc.DepthOrArraySize == 1 && desc.Width > 0 && desc.Height == 1 && desc.MipLevels == 1 && desc.Format == DXGI_FORMAT_UNKNOWN &&
+        return desc.DepthOrArraySize == 1 && desc.Width > 0 && desc.Height == 1 && desc.MipLevels == 1 &&
+               desc.Format == DXGI_FORMAT_UNKNOWN &&
                !(desc.Flags & (D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL));
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || heapType != D3D12_HEAP_TYPE_DEFAULT)
         return false;

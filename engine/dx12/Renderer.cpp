@@ -196,6 +196,7 @@ void Renderer::transitionBackBuffer(D3D12_RESOURCE_STATES before, D3D12_RESOURCE
 }
 
 void Renderer::viewPort(int x, int y, int width, int height) {
+    flushSprites();
     viewport = {float(x), float(y), float(width), float(height), 0.0f, 1.0f};
     scissorRect = {0, 0, width, height};
     if (!swapChain)
@@ -233,6 +234,9 @@ void Renderer::beginFrame() {
             frameCallbacks[i].function(frameCallbacks[i].userData);
     }
     prepareConstantsForFrame();
+    sprites.clear();
+    spriteRuns.beginFrame();
+    spriteArrays.releaseRetired();
     transitionBackBuffer(D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
     commandList->SetDescriptorHeaps(1, &cbvSrvHeap);
     for (int& sampler : boundSamplers)
@@ -251,18 +255,21 @@ void Renderer::beginFrame() {
 void Renderer::clear() {
     if (!commandList)
         return;
+    flushSprites();
     const float white[4] = {1.0f, 1.0f, 1.0f, 0.0f}; // alpha 0, unlike the OpenGL program's 1
     commandList->ClearRenderTargetView(rtvHandle, white, 0, nullptr);
     clearDepth();
 }
 
 void Renderer::clearDepth() {
+    flushSprites();
     if (commandList)
         commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f,
                                            0, 0, nullptr);
 }
 
 void Renderer::scissor(int left, int top, int right, int bottom) {
+    flushSprites();
     scissorRect = {left, top, right, bottom};
     if (!commandList)
         return;
@@ -271,6 +278,8 @@ void Renderer::scissor(int left, int top, int right, int bottom) {
 }
 
 void Renderer::enableDepthTest(bool enable) {
+    if (enable != depthTestEnabled)
+        flushSprites(); // the run's pipeline is chosen when it is drawn
     depthTestEnabled = enable;
     if (Shader::bound)
         Shader::bound->bind(); // picks the pipeline state with or without depth test
@@ -281,6 +290,7 @@ void Renderer::enableDepthMask(bool enable) { enableDepthTest(enable); }
 void Renderer::endFrame() {
     if (!commandList)
         return;
+    flushSprites();
     transitionBackBuffer(D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
     commandList->Close();
     // The uploads finish before the frame's drawing starts. The first flush also makes the fence,
@@ -356,6 +366,8 @@ void Renderer::shutdown() {
     release(commandAllocator);
     release(uploadCommandAllocator);
     releaseStagingBuffers();
+    spriteRuns.destroy();
+    spriteArrays.destroy();
     for (ID3D12Resource* resource : vertexResources)
         if (resource)
             resource->Release();

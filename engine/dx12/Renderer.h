@@ -13,7 +13,17 @@
 // size in the frame. The shader-visible heap holds the 256 texture descriptors, then one constant view
 // per slot. A pool that runs out of views grows by one slot per draw until the heap is full; draws
 // beyond that are skipped for the frame and the next beginFrame re-creates buffer and heap larger.
+// Heap layout: texture slots, the sprite runs' constant views, the sprite arrays' views, then the
+// constant views of the pools.
+//
+// Sprites of the game's sprite shaders are gathered into runs (sprites, drawn by spriteRuns from the
+// spriteArrays): a run is drawn when a sprite of another program, texture array or projection comes,
+// before any other draw, clear, scissor or depth change, texture upload into an array, and at the
+// frame's end.
 #include "engine/assets/Mesh.h"
+#include "engine/dx12/SpriteArrays.h"
+#include "engine/dx12/SpriteRuns.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/platform/d3d12/Dxgi.h"
 
@@ -21,7 +31,9 @@
 #include <vector>
 
 class GLWindow;
+class Shader;
 class Texture;
+enum class SpriteTrim;
 
 class Renderer {
 public:
@@ -59,6 +71,12 @@ public:
     static constexpr int stagingCapacity = 128;                // texture uploads between two flushes
     static constexpr int constantPoolCount = 16;               // at construction: slots of 256 .. 4096 bytes
     static constexpr uint64_t initialConstantBytes = 32505856; // 31 MiB
+    static constexpr uint64_t runViewBase = textureSlotCount;
+    static constexpr uint64_t arrayViewBase = runViewBase + SpriteRuns::slotCount;
+    static constexpr uint64_t constantViewBase = arrayViewBase + SpriteArrays::maxGroups;
+    // Meshes up to this size are kept in CPU memory too and may join a run (a sprite is a quad).
+    static constexpr unsigned batchMeshMaxVertices = 16;
+    static constexpr unsigned batchMeshMaxIndices = 48;
     static constexpr DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     static constexpr DXGI_FORMAT depthFormat = DXGI_FORMAT_D32_FLOAT;
 
@@ -92,6 +110,13 @@ public:
     std::vector<D3D12_VERTEX_BUFFER_VIEW> vertexViews;
     std::vector<ID3D12Resource*> indexResources;
     std::vector<D3D12_INDEX_BUFFER_VIEW> indexViews;
+    // Per handle: the vertices of a small sprite-layout mesh, the indices of a small mesh; else empty.
+    std::vector<std::vector<float>> vertexCopies;
+    std::vector<std::vector<uint32_t>> indexCopies;
+
+    SpriteBatch sprites; // the pending run
+    SpriteRuns spriteRuns;
+    SpriteArrays spriteArrays;
 
     uint32_t frameIndex = 0;
     IDXGISwapChain3* swapChain = nullptr;
@@ -170,6 +195,15 @@ public:
     void popFromFreeVertexHandleStack();
     void pushToFreeIndexHandleStack(unsigned handle);
     void popFromFreeIndexHandleStack();
+
+    // Adds a draw of the bound sprite shader to the pending run (drawing the run first when the sprite
+    // cannot join it); false when the sprite cannot be batched and must be drawn as usual.
+    bool addSprite(const Shader& shader, int indexHandle, int vertexHandle);
+    // Draws the pending run and restores the bound shader's pipeline and texture unit 0.
+    void flushSprites();
+    // A textured sprite quad shrunk to what can show of its array layer (engine/gl/SpriteTrim.h).
+    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection, const float* modelView,
+                    float* out) const;
 
     // Texture slots (descriptor i of cbvSrvHeap) and samplers.
     // Lowest free slot first; -1 when all 256 are taken.

@@ -71,6 +71,12 @@ unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data, Me
     // The stride is the layout's vertex size, which is bytes / vertexCount whenever there are vertices.
     UINT stride = Mesh::isValidLayout(layout) ? UINT(Mesh::vertexLayoutSizes[layout] * 4) : 0;
     vertexViews[handle] = {resource ? resource->GetGPUVirtualAddress() : 0, UINT(bytes), stride};
+    if (vertexCopies.size() <= handle)
+        vertexCopies.resize(handle + 1);
+    std::vector<float>& copy = vertexCopies[handle];
+    copy.clear();
+    if (data && layout == Mesh::PositionUvColorNormal && vertexCount <= batchMeshMaxVertices)
+        copy.assign(data, data + size_t(vertexCount) * Mesh::vertexLayoutSizes[layout]);
     return handle;
 }
 
@@ -85,6 +91,12 @@ unsigned Renderer::createIndexBuffer(unsigned count, unsigned* data) {
     if (indexViews.size() <= handle)
         indexViews.resize(handle + 1);
     indexViews[handle] = {resource ? resource->GetGPUVirtualAddress() : 0, UINT(bytes), DXGI_FORMAT_R32_UINT};
+    if (indexCopies.size() <= handle)
+        indexCopies.resize(handle + 1);
+    std::vector<uint32_t>& copy = indexCopies[handle];
+    copy.clear();
+    if (data && count <= batchMeshMaxIndices)
+        copy.assign(data, data + count);
     return handle;
 }
 
@@ -94,7 +106,13 @@ unsigned Renderer::updateVertexInputBuffer(unsigned handle, unsigned vertexCount
     if (handle >= vertexViews.size())
         return createVertexInputBuffer(vertexCount, data, layout);
     if (vertexViews[handle].SizeInBytes == bytes) {
+        // The pending run holds copies already; a mesh that changes size leaves the run's copy too.
         writeBuffer(vertexResources[handle], data, bytes);
+        std::vector<float>& copy = vertexCopies[handle];
+        if (layout != Mesh::PositionUvColorNormal)
+            copy.clear();
+        if (!copy.empty() && data)
+            copy.assign(data, data + copy.size());
         return handle;
     }
     pushToFreeVertexHandleStack(handle);
@@ -107,6 +125,9 @@ unsigned Renderer::updateIndexBuffer(unsigned handle, unsigned count, unsigned* 
         return createIndexBuffer(count, data);
     if (indexViews[handle].SizeInBytes == bytes) {
         writeBuffer(indexResources[handle], data, bytes);
+        std::vector<uint32_t>& copy = indexCopies[handle];
+        if (!copy.empty() && data)
+            copy.assign(data, data + copy.size());
         return handle;
     }
     pushToFreeIndexHandleStack(handle);

@@ -1,5 +1,5 @@
 // Per-draw constant data: one mapped upload buffer cut into slots, pooled by slot size, with one
-// constant-buffer view per slot in the shader-visible heap behind the 256 texture descriptors.
+// constant-buffer view per slot in the shader-visible heap behind the texture, run and array views.
 #include "engine/dx12/Renderer.h"
 
 #include "engine/dx12/Texture.h"
@@ -49,7 +49,7 @@ void Renderer::createConstantBuffer(uint64_t size) {
     uint64_t slots = totalCapacity(constantPools);
     if (cbvSrvHeap)
         cbvSrvHeap->Release();
-    D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, UINT(2 * slots + textureSlotCount),
+    D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, UINT(2 * slots + constantViewBase),
                                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
     cbvSrvHeap = nullptr;
     device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&cbvSrvHeap));
@@ -58,13 +58,15 @@ void Renderer::createConstantBuffer(uint64_t size) {
         if (textureSlots[i].owner && textureSlots[i].resource)
             device->CreateShaderResourceView(textureSlots[i].resource, &textureSlots[i].viewDesc,
                                              viewHeapCpuHandle(uint64_t(i)));
+    spriteRuns.writeViews(runViewBase);
+    spriteArrays.writeViews(arrayViewBase);
     constantBufferTop = 0;
     constantLayoutDirty = true;
 }
 
 void Renderer::createConstantViews() {
     D3D12_GPU_VIRTUAL_ADDRESS address = constantBuffer->GetGPUVirtualAddress();
-    uint64_t descriptor = textureSlotCount;
+    uint64_t descriptor = constantViewBase;
     constantBufferTop = 0;
     for (ConstantPool& pool : constantPools) {
         pool.firstView = descriptor;
@@ -117,7 +119,7 @@ bool Renderer::setConstants(const void* data, uint32_t size) {
         constantLayoutDirty = true;
         if (constantBufferTop + size > constantBufferSize || total >= constantViewCapacity)
             return false;
-        descriptor = textureSlotCount + total;
+        descriptor = constantViewBase + total;
         offset = constantBufferTop;
         D3D12_CONSTANT_BUFFER_VIEW_DESC view = {constantBuffer->GetGPUVirtualAddress() + offset, size};
         device->CreateConstantBufferView(&view, viewHeapCpuHandle(descriptor));

@@ -3,6 +3,7 @@
 #include "engine/dx12/Renderer.h"
 #include "engine/platform/d3d12/ShaderCompiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,11 +61,64 @@ void Shader::compileStage(const std::string& source, const std::string& path, co
     }
 }
 
+static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The sprite shaders that the runs reproduce, known by the statements that make them what they are;
+// a shader that differs in any of them draws on its own.
+static Shader::BatchKind batchKindOf(const std::string& source) {
+    if (!contains(source, "#include \"spriteVertex.hlsli\"") || !contains(source, "cbuffer Constants : register(b0) {"))
+        return Shader::NotBatched;
+    if (contains(source, "    return color;\n"))
+        return Shader::ColourSprite;
+    if (!contains(source, "Texture2D image : register(t0);") ||
+        !contains(source, "SamplerState imageSampler : register(s0);"))
+        return Shader::NotBatched;
+    if (contains(source, "return image.Sample(imageSampler, i.uv) * float4(i.color, 1.0);"))
+        return Shader::TexturedSprite;
+    if (contains(source, "float4 texel = image.Sample(imageSampler, i.uv);") &&
+        contains(source, "return float4(texel.rgb * i.color, texel.a * alpha);"))
+        return Shader::FadingSprite;
+    return Shader::NotBatched;
+}
+
 bool Shader::load(const std::string& name) {
     const std::string path = name + ".hlsl";
     std::string source = loadShader(path);
+    loadSource(source, path);
+    sourceBatchKind = batchKindOf(source);
+    batchKind = NotBatched; // until setInput gives the constants
+    return true;
+}
+
+void Shader::loadSource(const std::string& source, const std::string& path) {
     compileStage(source, path, "vertex shader", "VSMain", "vs_5_0", objects->vertexShaderCode);
     compileStage(source, path, "pixel shader", "PSMain", "ps_5_0", objects->pixelShaderCode);
+}
+
+void Shader::setInputElements(const D3D12_INPUT_ELEMENT_DESC* elements, uint32_t count) {
+    objects->inputElementCount = count;
+    objects->inputElements.reset(new D3D12_INPUT_ELEMENT_DESC[count]);
+    std::copy(elements, elements + count, objects->inputElements.get());
+}
+
+// The constants a run turns into vertex data, at the places the sprite shaders declare them.
+static bool spriteConstants(const Shader& shader, Shader::BatchKind kind) {
+    struct Expected {
+        const char* name;
+        int32_t location;
+        uint16_t size;
+    };
+    const Expected matrices[] = {{"mvMat", 0, 16}, {"projMat", 16, 16}};
+    const Expected extra = kind == Shader::FadingSprite ? Expected{"alpha", 32, 1} : Expected{"color", 32, 4};
+    const uint32_t count = kind == Shader::TexturedSprite ? 2 : 3;
+    if (shader.uniformCount != count)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Expected& e = i < 2 ? matrices[i] : extra;
+        const Shader::UniformLayout& u = shader.uniforms[i];
+        if (u.name != e.name || u.location != e.location || u.size != e.size)
+            return false;
+    }
     return true;
 }
 
@@ -133,6 +187,11 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
         while (objects->constantSize < end && objects->constantSize < constantCapacity)
             objects->constantSize += 256;
     }
+
+    batchKind = layout == Mesh::PositionUvColorNormal && sourceBatchKind != NotBatched &&
+                        spriteConstants(*this, sourceBatchKind)
+                    ? sourceBatchKind
+                    : NotBatched;
 
     objects->inputElementCount = inputCount;
     objects->inputElements.reset(new D3D12_INPUT_ELEMENT_DESC[inputCount]);
@@ -213,9 +272,13 @@ bool Shader::compile() {
     return true;
 }
 
+ID3D12PipelineState* Shader::pipelineState() const {
+    return Renderer::renderer.depthTestEnabled ? objects->pipelineState : objects->pipelineStateNoDepth;
+}
+
 void Shader::bind() {
     Renderer& renderer = Renderer::renderer;
-    ID3D12PipelineState* state = renderer.depthTestEnabled ? objects->pipelineState : objects->pipelineStateNoDepth;
+    ID3D12PipelineState* state = pipelineState();
     if (renderer.commandList && state)
         renderer.commandList->SetPipelineState(state);
     bound = this;
@@ -237,11 +300,23 @@ void Shader::drawIndexed() {
     UINT indexCount = indexView.SizeInBytes / 4;
     if (indexCount == 0 || renderer.vertexViews[size_t(vertexHandle)].SizeInBytes == 0)
         return; // an empty mesh (a text with no glyphs yet) draws nothing
+    if (batchKind != NotBatched && renderer.addSprite(*this, indexHandle, vertexHandle))
+        return;
+    renderer.flushSprites();
     renderer.commandList->IASetVertexBuffers(0, 1, &renderer.vertexViews[size_t(vertexHandle)]);
     renderer.commandList->IASetIndexBuffer(&indexView);
     if (!renderer.setConstants(objects->constants, objects->constantSize))
         return;
     renderer.commandList->DrawIndexedInstanced(indexCount, 1, 0, 0, 0);
+}
+
+void Shader::uniformValue(const char* name, float* out, unsigned count) const {
+    const UniformLayout* uniform = findUniform(name);
+    if (!uniform || uint64_t(uniform->location) * 4 + count * 4 > constantCapacity) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    std::memcpy(out, objects->constants + size_t(uniform->location) * 4, count * 4);
 }
 
 const Shader::UniformLayout* Shader::findUniform(const char* name) const {

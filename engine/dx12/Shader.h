@@ -2,7 +2,8 @@
 // One HLSL shader pair of the Direct3D program: name + ".hlsl" holds VSMain and PSMain (shader model
 // 5.0). Vertex inputs are matched by semantic (POSITION, TEXCOORD, COLOR, NORMAL, JOINTS, WEIGHTS);
 // uniforms live in one constant buffer at b0, packed by HLSL's rules in declaration order, kept as a
-// CPU copy that every draw uploads into its own slot. compile builds two pipeline states, with and
+// CPU copy that every draw uploads into its own slot. Draws of the game's sprite shaders join the
+// renderer's sprite runs instead. compile builds two pipeline states, with and
 // without depth test; bind picks the one the renderer's depthTestEnabled asks for.
 // A shader that does not compile ends the program after printing the compiler's messages.
 #include "engine/assets/Mesh.h"
@@ -46,7 +47,13 @@ public:
         ~ShaderObjects();
     };
 
+    // The game's sprite shaders, which the renderer gathers into runs (Renderer::addSprite); a shader
+    // that differs from them in its statements or constants draws on its own.
+    enum BatchKind { NotBatched, TexturedSprite, FadingSprite, ColourSprite };
+
     std::unique_ptr<ShaderObjects> objects;
+    BatchKind batchKind = NotBatched;       // from the source and the uniforms
+    BatchKind sourceBatchKind = NotBatched; // from the source alone
     uint32_t inputCount = 0;
     std::unique_ptr<InputLayout[]> inputs;
     uint32_t uniformCount = 0;
@@ -61,6 +68,10 @@ public:
 
     // Reads name + ".hlsl" and compiles both stages. Returns true; a failure ends the program.
     bool load(const std::string& name);
+    // Compiles both stages of source, reported under path; a failure ends the program as load's does.
+    void loadSource(const std::string& source, const std::string& path);
+    // An input layout of its own (semantic names must outlive the shader), replacing setInput's.
+    void setInputElements(const D3D12_INPUT_ELEMENT_DESC* elements, uint32_t count);
     // The whole file, or an empty string (reported on standard error) when it cannot be read.
     static std::string loadShader(const std::string& path);
     // Input layout of layout 0, 4 or 5 (others leave the inputs as they are), then the uniform packing.
@@ -81,6 +92,10 @@ public:
 
     // The packed uniform of that name (exact, case-sensitive), or null.
     const UniformLayout* findUniform(const char* name) const;
+    // count floats of that uniform as last sent (zeros when it does not exist).
+    void uniformValue(const char* name, float* out, unsigned count) const;
+    // The pipeline state for the renderer's current depth test.
+    ID3D12PipelineState* pipelineState() const;
     bool uniformExists(const char* name) const { return findUniform(name) != nullptr; }
 
 private:

@@ -27,6 +27,11 @@ void Texture::forgetBindings() {
 }
 
 void Texture::unloadFromGPU() {
+    Renderer& renderer = Renderer::renderer;
+    if (renderer.spriteArrays.groupOf(*this) >= 0) {
+        renderer.flushSprites(); // the pending run may sample the layer that is given up
+        renderer.spriteArrays.release(*this);
+    }
     if (id == -1)
         return;
     Renderer::renderer.releaseTextureSlot(unsigned(id));
@@ -128,6 +133,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         }
     }
     if (kind == Depth) {
+        updateSpriteLayer(nullptr);
         uploadDepth();
         return;
     }
@@ -145,6 +151,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         if (kind == ColorMipmapped)
             Image::GenerateMipsSoftware8bitsPerChannel(copy.data(), w, h, levels, bpp, true);
     }
+    updateSpriteLayer(pixels && w == width && h == height && kind == ColorMipmapped ? copy.data() : nullptr);
 
     D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
                                 0,
@@ -208,6 +215,19 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     renderer.uploadCommandList->ResourceBarrier(1, &barrier);
     renderer.uploadsPending = true;
+}
+
+// Mipmapped RGBA pictures get (or keep) a layer of the sprite arrays; any other content gives it up.
+void Texture::updateSpriteLayer(const unsigned char* chain) {
+    Renderer& renderer = Renderer::renderer;
+    const bool layered = chain && format == DXGI_FORMAT_R8G8B8A8_UNORM && bytesPerPixel == 4;
+    if (!layered && renderer.spriteArrays.groupOf(*this) < 0)
+        return;
+    renderer.flushSprites(); // the pending run still shows the layer's old content
+    if (layered)
+        renderer.spriteArrays.update(*this, chain);
+    else
+        renderer.spriteArrays.release(*this);
 }
 
 // A depth texture: storage that a depth pass may write, read through an R32_FLOAT view. It has no

@@ -20,6 +20,11 @@ public:
     uint16_t height = 0; // in pixels
     int32_t bytesPerPixel = 4;
     DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    // Its copy in the renderer's sprite arrays (SpriteArrays.h): group -1 when it has none.
+    int32_t arrayGroup = -1;
+    int32_t arrayLayer = 0;
+    uint32_t arrayGeneration = 0;
+    float arrayUScale = 1; // u of the texture to u of the layer
 
     // Per unit, the texture last bound there.
     static Texture* bound[unitCount];
@@ -50,4 +55,5 @@ public:
 private:
     void forgetBindings();
     bool uploadDepth();
+    void updateSpriteLayer(const unsigned char* chain);
 };

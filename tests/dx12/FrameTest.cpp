@@ -8,6 +8,10 @@ using FrameTest = Dx12Test;
 
 const Pixel clearWhite = {255, 255, 255, 0};
 const std::vector<Shader::UniformLayout> colorUniforms = {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}};
+// The colour shader with one more constant: drawn on its own like any shader but the sprite shaders,
+// whose runs take constant slots of their own.
+const std::vector<Shader::UniformLayout> ownDrawUniforms = {
+    {"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}, {"ownDraw", 0, 1}};
 
 void drawColored(Shader& shader, const QuadMesh& mesh, const float* rgba) {
     shader.bind();
@@ -19,7 +23,7 @@ void drawColored(Shader& shader, const QuadMesh& mesh, const float* rgba) {
 
 TEST_F(FrameTest, FirstFrameShowsOnlyTheClearAndTheSecondDraws) {
     Shader shader;
-    loadGameShader(shader, "color", colorUniforms);
+    loadGameShader(shader, "color", ownDrawUniforms);
     QuadMesh mesh = quad(-1, -1, 0, 0); // lower left quarter
     finishStartUp();
     const float red[4] = {1, 0, 0, 1};
@@ -113,7 +117,7 @@ TEST_F(FrameTest, DepthTestSwitchesWithTheNextShader) {
 
 TEST_F(FrameTest, ConstantSlotsGrowUntilTheHeapIsFullThenNextFrame) {
     Shader shader;
-    loadGameShader(shader, "color", colorUniforms);
+    loadGameShader(shader, "color", ownDrawUniforms);
     // Ten columns; frame n draws the first draws[n] of them.
     std::vector<QuadMesh> columns;
     for (int i = 0; i < 10; ++i)

@@ -328,11 +328,13 @@ static bool footprintCopy(const ResourceImpl* buffer, const D3D12_PLACED_SUBRESO
     const D3D12_SUBRESOURCE_FOOTPRINT& f = placed.Footprint;
     uint32_t texel = formatBytes(image->desc.Format);
     uint32_t mips = image->desc.MipLevels;
-    if (!buffer->buffer || texel == 0 || subresource >= mips || f.Width == 0 || f.Height == 0 || f.Depth != 1 ||
-        f.RowPitch % texel != 0 || f.RowPitch < uint64_t(f.Width) * texel || placed.Offset % texel != 0)
+    uint32_t layer = mips ? subresource / mips : 0;
+    if (!buffer->buffer || texel == 0 || layer >= image->desc.DepthOrArraySize || f.Width == 0 || f.Height == 0 ||
+        f.Depth != 1 || f.RowPitch % texel != 0 || f.RowPitch < uint64_t(f.Width) * texel || placed.Offset % texel != 0)
         return false;
-    uint32_t mipWidth = std::max<uint32_t>(1, uint32_t(image->desc.Width >> subresource));
-    uint32_t mipHeight = std::max<uint32_t>(1, image->desc.Height >> subresource);
+    uint32_t mip = subresource % mips;
+    uint32_t mipWidth = std::max<uint32_t>(1, uint32_t(image->desc.Width >> mip));
+    uint32_t mipHeight = std::max<uint32_t>(1, image->desc.Height >> mip);
     if (uint64_t(x) + f.Width > mipWidth || uint64_t(y) + f.Height > mipHeight)
         return false;
     uint64_t end = placed.Offset + uint64_t(f.RowPitch) * (f.Height - 1) + uint64_t(f.Width) * texel;
@@ -341,7 +343,7 @@ static bool footprintCopy(const ResourceImpl* buffer, const D3D12_PLACED_SUBRESO
     copy->bufferOffset = placed.Offset;
     copy->bufferRowLength = f.RowPitch / texel;
     copy->bufferImageHeight = f.Height;
-    copy->imageSubresource = {image->aspect, subresource, 0, 1};
+    copy->imageSubresource = {image->aspect, mip, layer, 1};
     copy->imageOffset = {int32_t(x), int32_t(y), 0};
     copy->imageExtent = {f.Width, f.Height, 1};
     return true;

@@ -87,14 +87,20 @@ static VkComponentSwizzle swizzle(UINT mapping, int component) {
     }
 }
 
+// Layers: the first layer and how many; an array view when arrayView, else a 2D view of one layer.
+struct LayerRange {
+    uint32_t first = 0, count = 1;
+    bool arrayView = false;
+};
+
 static std::shared_ptr<ViewObject> makeView(DeviceImpl* device, ResourceImpl* texture, uint32_t firstMip, uint32_t mips,
-                                            VkComponentMapping components) {
+                                            VkComponentMapping components, LayerRange layers = {}) {
     VkImageViewCreateInfo info = vkInit<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
     info.image = texture->image;
-    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.viewType = layers.arrayView ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     info.format = texture->format;
     info.components = components;
-    info.subresourceRange = {texture->aspect, firstMip, mips, 0, 1};
+    info.subresourceRange = {texture->aspect, firstMip, mips, layers.first, layers.count};
     auto object = std::make_shared<ViewObject>();
     object->device = device;
     object->resource = texture;
@@ -118,25 +124,39 @@ void DeviceImpl::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_
     uint32_t levels = texture->desc.MipLevels;
     uint32_t first = 0, count = levels;
     VkComponentMapping components = {};
+    LayerRange layers;
     if (desc) {
         // A depth texture is read through an R32_FLOAT view; every other view keeps the texture's format.
         VkFormat asked = desc->Format == DXGI_FORMAT_R32_FLOAT && isDepthFormat(texture->format)
                              ? texture->format
                              : vulkanFormat(desc->Format);
-        if (desc->ViewDimension != D3D12_SRV_DIMENSION_TEXTURE2D || asked != texture->format) {
+        const bool array = desc->ViewDimension == D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+        if ((!array && desc->ViewDimension != D3D12_SRV_DIMENSION_TEXTURE2D) || asked != texture->format) {
             logError("shader-resource view of format %d on a texture that has another format", int(desc->Format));
             return;
         }
-        first = desc->Texture2D.MostDetailedMip;
-        count = desc->Texture2D.MipLevels == UINT(-1) ? levels - first : desc->Texture2D.MipLevels;
+        // The two descriptions begin alike: most detailed mip, then the mip count.
+        first = array ? desc->Texture2DArray.MostDetailedMip : desc->Texture2D.MostDetailedMip;
+        UINT asks = array ? desc->Texture2DArray.MipLevels : desc->Texture2D.MipLevels;
+        count = asks == UINT(-1) ? levels - first : asks;
         if (first >= levels || count == 0 || first + count > levels) {
             logError("shader-resource view of mips %u to %u on a texture of %u", first, first + count - 1, levels);
             return;
         }
+        if (array) {
+            const uint32_t total = texture->desc.DepthOrArraySize;
+            layers = {desc->Texture2DArray.FirstArraySlice, desc->Texture2DArray.ArraySize, true};
+            if (layers.count == UINT(-1) && layers.first < total)
+                layers.count = total - layers.first;
+            if (layers.count == 0 || uint64_t(layers.first) + layers.count > total) {
+                logError("shader-resource view of layers %u and on of a texture of %u", layers.first, total);
+                return;
+            }
+        }
         UINT mapping = desc->Shader4ComponentMapping;
         components = {swizzle(mapping, 0), swizzle(mapping, 1), swizzle(mapping, 2), swizzle(mapping, 3)};
     }
-    std::shared_ptr<ViewObject> view = makeView(this, texture, first, count, components);
+    std::shared_ptr<ViewObject> view = makeView(this, texture, first, count, components, layers);
     if (!view)
         return;
     record->kind = Descriptor::Texture;

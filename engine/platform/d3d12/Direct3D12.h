@@ -188,12 +188,20 @@ struct D3D12_DEPTH_STENCIL_VIEW_DESC {
     };
 };
 
-enum D3D12_SRV_DIMENSION { D3D12_SRV_DIMENSION_TEXTURE2D = 4 };
+enum D3D12_SRV_DIMENSION { D3D12_SRV_DIMENSION_TEXTURE2D = 4, D3D12_SRV_DIMENSION_TEXTURE2DARRAY = 5 };
 // Components in order r, g, b, a, three bits each, and bit 12 set: the identity swizzle.
 constexpr UINT D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING = 0x1688;
 struct D3D12_TEX2D_SRV {
     UINT MostDetailedMip;
     UINT MipLevels; // UINT(-1): all levels from MostDetailedMip on
+    UINT PlaneSlice;
+    FLOAT ResourceMinLODClamp;
+};
+struct D3D12_TEX2D_ARRAY_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels; // UINT(-1): all levels from MostDetailedMip on
+    UINT FirstArraySlice;
+    UINT ArraySize;
     UINT PlaneSlice;
     FLOAT ResourceMinLODClamp;
 };
@@ -203,6 +211,7 @@ struct D3D12_SHADER_RESOURCE_VIEW_DESC {
     UINT Shader4ComponentMapping;
     union {
         D3D12_TEX2D_SRV Texture2D;
+        D3D12_TEX2D_ARRAY_SRV Texture2DArray;
     };
 };
 

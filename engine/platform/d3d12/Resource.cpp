@@ -35,15 +35,16 @@ VkImageLayout d3d12vk::layoutForState(D3D12_RESOURCE_STATES state) {
 }
 
 static bool validDesc(const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heapType) {
-    if (desc.SampleDesc.Count != 1 || desc.DepthOrArraySize != 1)
+    if (desc.SampleDesc.Count != 1 || desc.DepthOrArraySize < 1)
         return false;
     if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER)
-        return desc.Width > 0 && desc.Height == 1 && desc.MipLevels == 1 && desc.Format == DXGI_FORMAT_UNKNOWN &&
+        return desc.DepthOrArraySize == 1 && desc.Width > 0 && desc.Height == 1 && desc.MipLevels == 1 &&
+               desc.Format == DXGI_FORMAT_UNKNOWN &&
                !(desc.Flags & (D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL));
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || heapType != D3D12_HEAP_TYPE_DEFAULT)
         return false;
     // 16384 is the largest side of a 2D texture on feature level 11_0.
-    if (desc.Width < 1 || desc.Width > 16384 || desc.Height < 1 || desc.Height > 16384)
+    if (desc.Width < 1 || desc.Width > 16384 || desc.Height < 1 || desc.Height > 16384 || desc.DepthOrArraySize > 2048)
         return false;
     if (desc.MipLevels > fullMipChain(desc.Width, desc.Height))
         return false;
@@ -97,7 +98,7 @@ VkImageCreateInfo imageInfoFor(const D3D12_RESOURCE_DESC& desc, VkFormat format,
     info.format = format;
     info.extent = {uint32_t(desc.Width), desc.Height, 1};
     info.mipLevels = desc.MipLevels;
-    info.arrayLayers = 1;
+    info.arrayLayers = desc.DepthOrArraySize;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;

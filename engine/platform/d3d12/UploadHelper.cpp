@@ -4,26 +4,29 @@
 #include "engine/platform/d3d12/UploadHelper.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr UINT maxSubresources = 16; // a full mip chain of a 16384-texel side has 15 levels
-
 struct Footprints {
-    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layouts[maxSubresources];
-    UINT rows[maxSubresources];
-    UINT64 rowSizes[maxSubresources];
+    std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts;
+    std::vector<UINT> rows;
+    std::vector<UINT64> rowSizes;
     UINT64 total = UINT64(-1);
 };
 
 bool footprints(ID3D12Resource* destination, UINT first, UINT count, UINT64 offset, Footprints* out) {
-    if (!destination || count == 0 || count > maxSubresources)
+    if (!destination || count == 0)
         return false;
     ID3D12Device* device = nullptr;
     if (FAILED(destination->GetDevice(IID_PPV_ARGS(&device))))
         return false;
+    out->layouts.resize(count);
+    out->rows.resize(count);
+    out->rowSizes.resize(count);
     D3D12_RESOURCE_DESC desc = destination->GetDesc();
-    device->GetCopyableFootprints(&desc, first, count, offset, out->layouts, out->rows, out->rowSizes, &out->total);
+    device->GetCopyableFootprints(&desc, first, count, offset, out->layouts.data(), out->rows.data(),
+                                  out->rowSizes.data(), &out->total);
     device->Release();
     return out->total != UINT64(-1);
 }

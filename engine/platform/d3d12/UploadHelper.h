@@ -8,7 +8,7 @@
 UINT64 GetRequiredIntermediateSize(ID3D12Resource* destination, UINT firstSubresource, UINT numSubresources);
 
 // Returns the bytes used in intermediate, or 0 when the arguments do not fit (intermediate too small,
-// not a mappable buffer, or more than 16 subresources): then nothing is recorded.
+// not a mappable buffer, or subresources the destination does not have): then nothing is recorded.
 UINT64 UpdateSubresources(ID3D12GraphicsCommandList* list, ID3D12Resource* destination, ID3D12Resource* intermediate,
                           UINT64 intermediateOffset, UINT firstSubresource, UINT numSubresources,
                           const D3D12_SUBRESOURCE_DATA* data);

@@ -1,0 +1,105 @@
+// The renderer's sprite runs (Renderer.h): which draws join the pending run and how a run is drawn
+// between the game's own draws without disturbing their state.
+#include "engine/dx12/Renderer.h"
+#include "engine/dx12/Shader.h"
+#include "engine/dx12/Texture.h"
+#include "engine/gl/SpriteTrim.h"
+#include "engine/math/matrixMath.h"
+
+bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle) {
+    if (vertexHandle < 0 || size_t(vertexHandle) >= vertexCopies.size() || indexHandle < 0 ||
+        size_t(indexHandle) >= indexCopies.size())
+        return false;
+    const std::vector<float>& meshVertices = vertexCopies[size_t(vertexHandle)];
+    const std::vector<uint32_t>& meshIndices = indexCopies[size_t(indexHandle)];
+    if (meshVertices.empty() || meshIndices.empty())
+        return false;
+    SpriteBatch::Key key;
+    SpriteBatch::Style style;
+    const Texture* texture = Texture::bound[0];
+    if (shader.batchKind == Shader::ColourSprite) {
+        key.program = SpriteRuns::Flat;
+        style.meshColour = false;
+        shader.uniformValue("color", style.colour, 4);
+    } else {
+        // The arrays are sampled with the default sampler (linear, mirrored repeat) only.
+        const int32_t group = texture ? spriteArrays.groupOf(*texture) : -1;
+        if (group < 0 || texture->sampler != 0)
+            return false;
+        key.program = SpriteRuns::Textured;
+        key.texture = group;
+        style.layer = float(texture->arrayLayer);
+        style.uScale = texture->arrayUScale;
+        if (shader.batchKind == Shader::FadingSprite)
+            shader.uniformValue("alpha", &style.colour[3], 1);
+    }
+    if (!spriteRuns.ready())
+        return false;
+    shader.uniformValue("projMat", key.projection, 16);
+    if (!(sprites.key == key))
+        flushSprites();
+    if (sprites.empty() && !spriteRuns.hasRoom())
+        return false;
+    sprites.key = key;
+    float modelView[16];
+    shader.uniformValue("mvMat", modelView, 16);
+    const unsigned vertexCount = unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex);
+    const float* vertices = meshVertices.data();
+    float mvp[16];
+    mulMat(key.projection, modelView, mvp);
+    if (coversNoPixelCentre(vertices, vertexCount, mvp, viewport.Width, viewport.Height))
+        return true;
+    float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
+    if (key.program == SpriteRuns::Textured && vertexCount == 4 && meshIndices.size() == 6) {
+        switch (trim(*texture, vertices, key.projection, modelView, trimmed)) {
+        case SpriteTrim::Invisible: return true;
+        case SpriteTrim::Trimmed: vertices = trimmed; break;
+        case SpriteTrim::Unchanged: break;
+        }
+    }
+    sprites.add(vertices, vertexCount, meshIndices.data(), unsigned(meshIndices.size()), modelView, style);
+    return true;
+}
+
+SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* projection,
+                          const float* modelView, float* out) const {
+    if (viewport.Width <= 0 || viewport.Height <= 0)
+        return SpriteTrim::Unchanged;
+    const SpriteArrays::Support& support =
+        spriteArrays.groups[size_t(texture.arrayGroup)].supports[size_t(texture.arrayLayer)];
+    SpriteTrimInput in;
+    float mvp[16];
+    mulMat(projection, modelView, mvp);
+    in.vertices = vertices;
+    in.mvp = mvp;
+    in.viewportWidth = viewport.Width;
+    in.viewportHeight = viewport.Height;
+    in.imageWidth = support.width;
+    in.imageHeight = support.height;
+    in.x0 = support.x0, in.y0 = support.y0, in.x1 = support.x1, in.y1 = support.y1;
+    return trimSprite(in, out);
+}
+
+void Renderer::flushSprites() {
+    if (sprites.empty())
+        return;
+    if (commandList && spriteRuns.hasRoom()) {
+        if (sprites.key.program == SpriteRuns::Textured) {
+            spriteArrays.use(sprites.key.texture, arrayViewBase + uint64_t(sprites.key.texture));
+            commandList->SetGraphicsRootDescriptorTable(
+                1, viewHeapGpuHandle(arrayViewBase + uint64_t(sprites.key.texture)));
+            if (boundSamplers[0] != 0) {
+                ID3D12DescriptorHeap* heaps[2] = {cbvSrvHeap, samplerHeaps[0]};
+                commandList->SetDescriptorHeaps(2, heaps);
+                commandList->SetGraphicsRootDescriptorTable(2, samplerHeaps[0]->GetGPUDescriptorHandleForHeapStart());
+                boundSamplers[0] = 0;
+            }
+        }
+        spriteRuns.draw(sprites, runViewBase);
+    }
+    sprites.clear();
+    if (Shader::bound)
+        Shader::bound->bind();
+    if (Texture::bound[0])
+        Texture::bound[0]->bind(0);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Draws a SpriteBatch with one call. Two renderer-internal programs reproduce the game's sprite
+// shaders with the model-view matrix a vertex attribute (four float4 columns, MODELVIEW0..3) instead
+// of a constant: texel x vertex colour from a texture-array layer (textured and fading sprites), and
+// the vertex colour alone (heat tints, gauges). The projection comes from a constant slot of the runs'
+// own (one per run and frame, views after the texture slots), so that runs take none of the slots the
+// game's own draws use. Vertices and indices of a frame's runs go one after the other into two upload
+// buffers that only grow; a buffer outgrown in the middle of a frame lives until the next frame start.
+#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/render/SpriteBatch.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Shader;
+
+class SpriteRuns {
+public:
+    enum Program { Textured = 0, Flat = 1, programCount = 2 };
+    static constexpr uint32_t slotCount = 1024; // runs per frame; later sprites draw one by one
+    static constexpr uint64_t slotBytes = 256;
+
+    // A growing upload buffer, mapped for its whole life.
+    struct Stream {
+        ID3D12Resource* resource = nullptr;
+        uint8_t* cpu = nullptr;
+        uint64_t size = 0;
+        uint64_t used = 0; // bytes written this frame
+    };
+
+    std::shared_ptr<Shader> programs[programCount]; // shared: the renderer is reassigned at shutdown
+    ID3D12Resource* constants = nullptr;            // slotCount slots
+    uint8_t* constantsCpu = nullptr;
+    uint32_t slotsUsed = 0; // this frame
+    Stream vertices, indices;
+    std::vector<ID3D12Resource*> retired; // outgrown streams
+    bool failed = false;
+
+    // Programs, constants and their views on first use; false when they cannot be made.
+    bool ready();
+    bool hasRoom() const { return slotsUsed < slotCount; }
+    // Writes the constant views into a new heap (firstView: descriptor of slot 0).
+    void writeViews(uint64_t firstView);
+    // Records the run with the views in place: the array (textured runs) bound by the caller.
+    void draw(const SpriteBatch& batch, uint64_t firstView);
+    void beginFrame();
+    void destroy();
+
+private:
+    bool write(Stream& stream, const void* data, uint64_t bytes, D3D12_GPU_VIRTUAL_ADDRESS* address);
+};

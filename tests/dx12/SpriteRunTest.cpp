@@ -1,0 +1,286 @@
+// The renderer's sprite runs against the same draws made one by one: a scene of textured, fading and
+// one-colour sprites (narrow images, rotations, mirrored texture coordinates, blending, large sprites
+// with transparent margins that are trimmed, sprites too small to cover a pixel centre, a draw of
+// another shader, a scissor change, a point-sampled texture in the middle) must give the same frame
+// (within one level) through the game's sprite shaders, which the renderer batches, and through twins
+// of them that it draws one by one (an extra declared constant keeps a shader out of the runs).
+#include "engine/math/matrixMath.h"
+#include "tests/dx12/Dx12Fixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Pixels of a small deterministic generator: every channel varies, alpha included.
+std::vector<unsigned char> noise(int width, int height, unsigned seed) {
+    std::vector<unsigned char> pixels(size_t(width) * height * 4);
+    for (unsigned char& value : pixels) {
+        seed = seed * 1103515245u + 12345u;
+        value = (unsigned char)(seed >> 16);
+    }
+    return pixels;
+}
+
+void upload(Texture& texture, int width, int height, std::vector<unsigned char> pixels) {
+    texture.width = uint16_t(width);
+    texture.height = uint16_t(height);
+    texture.sendToGPU(pixels.data(), Texture::ColorMipmapped, Texture::MirroredRepeat);
+}
+
+class SpriteRunTest : public Dx12Test {
+protected:
+    struct Programs {
+        std::unique_ptr<Shader> textured, fading, colour;
+    };
+
+    static std::unique_ptr<Shader> program(const char* name, std::vector<Shader::UniformLayout> uniforms) {
+        auto shader = std::make_unique<Shader>();
+        loadGameShader(*shader, name, uniforms);
+        return shader;
+    }
+
+    static Programs makePrograms(bool batched) {
+        std::vector<Shader::UniformLayout> sprite = {{"mvMat", 0, 16}, {"projMat", 0, 16}};
+        auto with = [&](std::vector<Shader::UniformLayout> extra) {
+            auto list = sprite;
+            list.insert(list.end(), extra.begin(), extra.end());
+            if (!batched)
+                list.push_back({"oneByOne", 0, 1});
+            return list;
+        };
+        return {program("tiles", with({})), program("particle", with({{"alpha", 0, 1}})),
+                program("color", with({{"color", 0, 4}}))};
+    }
+
+    // A rectangle 0..1 in x and y, uv from u0 to u1 on both axes, one colour.
+    QuadMesh rectangle(float u0, float u1, vec3f colour) {
+        float v[4][11] = {{0, 0, 0, u0, u0, colour.x, colour.y, colour.z, 0, 0, 1},
+                          {1, 0, 0, u1, u0, colour.x, colour.y, colour.z, 0, 0, 1},
+                          {1, 1, 0, u1, u1, colour.x, colour.y, colour.z, 0, 0, 1},
+                          {0, 1, 0, u0, u1, colour.x, colour.y, colour.z, 0, 0, 1}};
+        unsigned indices[6] = {0, 1, 2, 0, 2, 3};
+        QuadMesh mesh;
+        mesh.vertexHandle = renderer.createVertexInputBuffer(4, &v[0][0], Mesh::PositionUvColorNormal);
+        mesh.indexHandle = renderer.createIndexBuffer(6, indices);
+        return mesh;
+    }
+
+    void SetUp() override {
+        Dx12Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        // uv from -0.5 to 1.5: mirrored repeat shows on every side.
+        quadMesh = rectangle(-0.5f, 1.5f, {1, 0.75f, 0.5f});
+        unitQuad = rectangle(0, 1, {1, 1, 1});
+        plainQuad = rectangle(0, 1, {0.2f, 0.9f, 0.4f});
+        upload(body, 64, 128, noise(64, 128, 1));
+        upload(arm, 32, 128, noise(32, 128, 2));
+        upload(tile, 16, 16, noise(16, 16, 3));
+        upload(crisp, 16, 16, noise(16, 16, 4));
+        crisp.smooth(false); // point sampling: drawn on its own by the batched shader too
+        // Alpha only inside a 10-texel margin: large sprites of it are trimmed.
+        std::vector<unsigned char> puffPixels = noise(32, 32, 6);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++)
+                if (x < 10 || x > 21 || y < 10 || y > 21)
+                    puffPixels[size_t(y * 32 + x) * 4 + 3] = 0;
+        upload(puff, 32, 32, puffPixels);
+        plain = program("color", {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}, {"plain", 0, 1}});
+        // Window pixels, origin at the bottom left (column-major).
+        identity(projection);
+        projection[0] = 2.0f / float(width);
+        projection[5] = 2.0f / float(height);
+        projection[12] = -1;
+        projection[13] = -1;
+        finishStartUp();
+    }
+
+    // A box near (x, y), w x h pixels, turned by angle degrees.
+    static void place(float* model, float x, float y, float w, float h, float angle) {
+        identity(model);
+        translateMat({x, y, 0}, model);
+        float rotation[16];
+        identity(rotation);
+        const float half = angle * 3.14159265f / 360;
+        quaternionToMatrix4x4({0, 0, std::sin(half), std::cos(half)}, rotation);
+        mulMatSafe(model, rotation, model);
+        float scale[16];
+        identity(scale);
+        scale[0] = w;
+        scale[5] = h;
+        mulMatSafe(model, scale, model);
+    }
+
+    void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h, float angle,
+                    const QuadMesh* mesh = nullptr) {
+        shader.bind();
+        shader.sendMatrix4x4("projMat", projection);
+        if (texture)
+            texture->bind(0);
+        float model[16];
+        place(model, x, y, w, h, angle);
+        shader.sendMatrix4x4("mvMat", model);
+        const QuadMesh& drawn = mesh ? *mesh : quadMesh;
+        shader.drawIndexed(int(drawn.indexHandle), int(drawn.vertexHandle));
+    }
+
+    void drawScene(Programs& programs) {
+        for (int i = 0; i < 12; i++) {
+            const float x = 10.0f + 19.5f * i, y = 22.0f + 9.25f * (i % 5);
+            drawSprite(*programs.textured, &tile, x - 6, y - 8, 23.5f, 23.5f, 0);
+            drawSprite(*programs.textured, &body, x, y, 14.5f, 29.25f, 7.0f * i);
+            drawSprite(*programs.textured, &arm, x + 3, y + 9, 7.25f, 29.5f, 35.0f - 11.0f * i);
+            programs.fading->bind();
+            programs.fading->sendFloat("alpha", float(i) / 11.0f);
+            drawSprite(*programs.fading, &tile, x + 4, y + 20, 31.0f, 17.0f, 13.0f * i);
+            float colour[4] = {0.9f, 0.1f * float(i % 7), 0.3f, 0.25f + 0.05f * float(i)};
+            programs.colour->bind();
+            programs.colour->sendVector4D("color", colour);
+            drawSprite(*programs.colour, nullptr, x - 2, y + 30, 12.0f, 9.0f, -21.0f * i);
+            // Smaller than a pixel, over a pixel centre or between centres: only the first kind shows.
+            drawSprite(*programs.colour, nullptr, x + 0.3f + 0.11f * float(i), y - 3 + 0.13f * float(i), 0.35f, 0.6f,
+                       23.0f * i);
+            drawSprite(*programs.textured, &tile, x + 5.2f + 0.09f * float(i), y - 2.4f, 0.5f, 0.3f, -15.0f * i);
+            if (i == 3) { // beyond the left edge, and across the right one
+                drawSprite(*programs.textured, &tile, -30, y, 23.5f, 23.5f, 0);
+                drawSprite(*programs.textured, &body, float(width) - 3, y, 14.5f, 29.25f, 0);
+            }
+            if (i == 4) { // another shader between sprites
+                const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+                plain->bind();
+                plain->sendVector4D("color", const_cast<float*>(grey));
+                drawSprite(*plain, nullptr, 40, 30, 30, 20, 10, &plainQuad);
+            }
+            if (i == 6)
+                drawSprite(*programs.textured, &crisp, x, y, 25, 25, 5);
+            if (i % 4 == 1) // uv 0..1 as the game's quad has it, magnified and turned
+                drawSprite(*programs.fading, &puff, x - 30, y - 20, 70.0f + 4 * i, 66.0f, 17.0f * i, &unitQuad);
+            if (i == 7)
+                renderer.scissor(8, 4, 220, 150);
+        }
+    }
+
+    Picture sceneFrame(Programs& programs) {
+        auto draw = [&] {
+            renderer.scissor(0, 0, width, height);
+            drawScene(programs);
+        };
+        frame(draw); // the first frame makes the one-by-one draws' constant slots
+        return frame(draw);
+    }
+
+    QuadMesh quadMesh, unitQuad, plainQuad;
+    Texture body, arm, tile, crisp, puff;
+    std::unique_ptr<Shader> plain;
+    float projection[16];
+};
+
+// Trimmed sprites interpolate their uv from other corners: a filter weight may round the other way.
+TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
+    Programs single = makePrograms(false);
+    Programs batched = makePrograms(true);
+    ASSERT_EQ(single.textured->batchKind, Shader::NotBatched);
+    ASSERT_EQ(batched.textured->batchKind, Shader::TexturedSprite);
+    ASSERT_EQ(batched.fading->batchKind, Shader::FadingSprite);
+    ASSERT_EQ(batched.colour->batchKind, Shader::ColourSprite);
+    const Picture expected = sceneFrame(single);
+    EXPECT_EQ(renderer.spriteRuns.slotsUsed, 0u);
+    const Picture picture = sceneFrame(batched);
+    EXPECT_GT(renderer.spriteRuns.slotsUsed, 0u);
+    size_t differing = 0, first = picture.bytes.size();
+    // Colour only: the window shows no alpha, and a trimmed sprite leaves the alpha below it where the
+    // one-by-one draw writes its transparent texels' zero (alpha is not blended in this renderer).
+    for (size_t i = 0; i < picture.bytes.size(); i++)
+        if (i % 4 != 3 && std::abs(int(picture.bytes[i]) - int(expected.bytes[i])) > 1) {
+            differing++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % size_t(width) << ", " << first / 4 / size_t(width);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The game's tiles shader with one statement replaced, written beside the game's shaders (for their
+// #include); empty when the statement is not there.
+std::string alteredTiles(const std::string& from, const std::string& to) {
+    std::string source = readFile("data/Cendrak/tiles.hlsl");
+    const size_t at = source.find(from);
+    if (at == std::string::npos)
+        return "";
+    source.replace(at, from.size(), to);
+    const std::string base = "data/Cendrak/sprite-run-case";
+    std::ofstream(base + ".hlsl", std::ios::binary) << source;
+    return base;
+}
+
+TEST_F(SpriteRunTest, OnlyTheSpriteShadersAreBatched) {
+    struct Case {
+        const char* name;
+        std::string shader; // path without ".hlsl", from the build folder
+        std::vector<Shader::UniformLayout> uniforms;
+        Shader::BatchKind kind;
+    };
+    const std::vector<Shader::UniformLayout> sprite = {{"mvMat", 0, 16}, {"projMat", 0, 16}};
+    const std::string half = alteredTiles("float4(i.color, 1.0)", "float4(i.color, 0.5)");
+    ASSERT_FALSE(half.empty()) << "the tiles shader changed";
+    const Case cases[] = {
+        {"textured sprite", "data/Cendrak/tiles", sprite, Shader::TexturedSprite},
+        {"fading sprite", "data/Cendrak/particle", {sprite[0], sprite[1], {"alpha", 0, 1}}, Shader::FadingSprite},
+        {"colour sprite", "data/Cendrak/color", {sprite[0], sprite[1], {"color", 0, 4}}, Shader::ColourSprite},
+        {"another constant", "data/Cendrak/tiles", {sprite[0], sprite[1], {"tint", 0, 4}}, Shader::NotBatched},
+        {"constants in another order", "data/Cendrak/tiles", {sprite[1], sprite[0]}, Shader::NotBatched},
+        {"a constant at another place",
+         "data/Cendrak/particle",
+         {sprite[0], sprite[1], {"alpha", 40, 1}},
+         Shader::NotBatched},
+        {"another pixel stage", half, sprite, Shader::NotBatched},
+        {"text in the scene", "data/Cendrak/basic-fixed-text", sprite, Shader::NotBatched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shader shader;
+        ASSERT_TRUE(shader.load(c.shader));
+        shader.setInput(Mesh::PositionUvColorNormal, c.uniforms.data(), unsigned(c.uniforms.size()));
+        EXPECT_EQ(shader.batchKind, c.kind);
+    }
+    Shader skinned;
+    ASSERT_TRUE(skinned.load("data/Cendrak/tiles"));
+    skinned.setInput(Mesh::PositionUvColorNormalSkin, sprite.data(), unsigned(sprite.size()));
+    EXPECT_EQ(skinned.batchKind, Shader::NotBatched) << "another vertex layout";
+    std::remove((half + ".hlsl").c_str());
+}
+
+// A game loading its images anew (each new game object) must find the layers of the old ones free,
+// or the arrays fill up and its sprites fall back to one draw each.
+TEST_F(SpriteRunTest, ReleasedTexturesFreeTheirLayers) {
+    SpriteArrays& arrays = renderer.spriteArrays;
+    const std::vector<unsigned char> pixels = noise(8, 8, 1);
+    for (unsigned i = 0; i < SpriteArrays::maxLayers + 4; i++) {
+        Texture texture;
+        upload(texture, 8, 8, pixels);
+        ASSERT_GE(arrays.groupOf(texture), 0) << "texture " << i;
+        EXPECT_EQ(arrays.groups[size_t(arrays.groupOf(texture))].layers, 1u);
+    }
+    Texture kept, changed;
+    upload(kept, 8, 8, pixels);
+    upload(changed, 8, 8, pixels);
+    const int32_t changedLayer = changed.arrayLayer;
+    changed.useOneChannel(); // glyph coverage: not a sprite image any more
+    upload(changed, 8, 8, pixels);
+    EXPECT_LT(arrays.groupOf(changed), 0);
+    Texture next;
+    upload(next, 8, 8, pixels);
+    EXPECT_EQ(next.arrayLayer, changedLayer) << "the layer given up is taken again";
+    EXPECT_NE(next.arrayLayer, kept.arrayLayer);
+}
+
+} // namespace

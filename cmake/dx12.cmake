@@ -3,7 +3,7 @@
 # next to the generated data, where the game reads data/Cendrak/<name>.hlsl.
 file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp engine/render/*.cpp game/*.cpp)
 # The sprite trimming is free of any graphics API: the sprite runs of both programs use it.
-add_library(cendrak_dx12_core STATIC ${DX12_CORE_SOURCES} ${PER_RENDERER_SOURCES} engine/gl/SpriteTrim.cpp)
+add_library(cendrak_dx12_core STATIC ${DX12_CORE_SOURCES} ${PER_RENDERER_SOURCES})
 target_link_libraries(cendrak_dx12_core PUBLIC cendrak_engine cendrak_d3d12)
 target_compile_definitions(cendrak_dx12_core PUBLIC CENDRAK_DX12=1)
 

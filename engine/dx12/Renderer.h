@@ -201,7 +201,7 @@ public:
     bool addSprite(const Shader& shader, int indexHandle, int vertexHandle);
     // Draws the pending run and restores the bound shader's pipeline and texture unit 0.
     void flushSprites();
-    // A textured sprite quad shrunk to what can show of its array layer (engine/gl/SpriteTrim.h).
+    // A textured sprite quad shrunk to what can show of its array layer (engine/render/SpriteTrim.h).
     SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection, const float* modelView,
                     float* out) const;
 

@@ -3,7 +3,7 @@
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
-#include "engine/gl/SpriteTrim.h"
+#include "engine/render/SpriteTrim.h"
 #include "engine/math/matrixMath.h"
 
 bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle) {

@@ -12,7 +12,7 @@
 // the whole box it may draw in becomes a clear of that box (fillWithSprite).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
-#include "engine/gl/SpriteTrim.h"
+#include "engine/render/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
 #include "engine/render/SpriteBatch.h"
 

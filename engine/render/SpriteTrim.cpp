@@ -1,4 +1,4 @@
-#include "engine/gl/SpriteTrim.h"
+#include "engine/render/SpriteTrim.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,6 +52,7 @@ void Renderer::getHardwareAdapter(IDXGIFactory1* factory, IDXGIAdapter1** adapte
 
 bool Renderer::init() {
     maxTextureSize = 16384;
+    frameSwapped = false;
     IDXGIFactory4* factory = nullptr;
     if (FAILED(CreateDXGIFactory1(IID_PPV_ARGS(&factory)))) {
         std::fprintf(stderr, "Direct3D 12: no DXGI factory\n");
@@ -342,6 +343,7 @@ void Renderer::swapBuffers() {
     commandQueue->Signal(fence, value);
     waitForFence(value);
     frameIndex = swapChain->GetCurrentBackBufferIndex();
+    frameSwapped = true;
     // A loss during the wait ends it (the fence then reads as complete); nothing else reports it.
     if (device->GetDeviceRemovedReason() != S_OK)
         deviceLost = true;

@@ -105,6 +105,9 @@ public:
     uint64_t fenceValue = 0; // the next value to signal
     bool uploadsPending = false;
     bool deviceLost = false; // the device was removed: the frame loop ends after this frame
+    // A frame has been swapped since init. Until then the game's draws find no constant slot and the
+    // first frame shows only the clear; sprite runs, which have slots of their own, wait with them.
+    bool frameSwapped = false;
 
     std::vector<ID3D12Resource*> vertexResources;
     std::vector<D3D12_VERTEX_BUFFER_VIEW> vertexViews;

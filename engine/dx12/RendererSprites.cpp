@@ -83,7 +83,7 @@ SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const f
 void Renderer::flushSprites() {
     if (sprites.empty())
         return;
-    if (commandList && spriteRuns.hasRoom()) {
+    if (commandList && spriteRuns.hasRoom() && frameSwapped) {
         if (sprites.key.program == SpriteRuns::Textured) {
             spriteArrays.use(sprites.key.texture, arrayViewBase + uint64_t(sprites.key.texture));
             commandList->SetGraphicsRootDescriptorTable(

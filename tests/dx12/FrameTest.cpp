@@ -21,20 +21,30 @@ void drawColored(Shader& shader, const QuadMesh& mesh, const float* rgba) {
     shader.drawIndexed(int(mesh.indexHandle), int(mesh.vertexHandle));
 }
 
-TEST_F(FrameTest, FirstFrameShowsOnlyTheClearAndTheSecondDraws) {
+// No constant slot exists in the first frame after start-up: the frame shows only the clear, for a
+// sprite shader drawn in runs as for any other.
+void checkFirstFrameShowsOnlyTheClear(FrameTest& test, const std::vector<Shader::UniformLayout>& uniforms) {
     Shader shader;
-    loadGameShader(shader, "color", ownDrawUniforms);
-    QuadMesh mesh = quad(-1, -1, 0, 0); // lower left quarter
-    finishStartUp();
+    test.loadGameShader(shader, "color", uniforms);
+    QuadMesh mesh = test.quad(-1, -1, 0, 0); // lower left quarter
+    test.finishStartUp();
     const float red[4] = {1, 0, 0, 1};
     auto draw = [&] { drawColored(shader, mesh, red); };
-    Picture first = frame(draw);
+    Picture first = test.frame(draw);
     EXPECT_EQ(first.at(40, 150), clearWhite) << "no constant slot exists yet: the draw is skipped";
     EXPECT_EQ(first.at(280, 20), clearWhite);
-    Picture second = frame(draw);
+    Picture second = test.frame(draw);
     EXPECT_EQ(second.at(40, 150), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(second.at(280, 20), clearWhite);
     EXPECT_EQ(second.at(200, 150), clearWhite);
+}
+
+TEST_F(FrameTest, FirstFrameShowsOnlyTheClearAndTheSecondDraws) {
+    checkFirstFrameShowsOnlyTheClear(*this, colorUniforms);
+}
+
+TEST_F(FrameTest, FirstFrameShowsOnlyTheClearForAShaderDrawnOnItsOwn) {
+    checkFirstFrameShowsOnlyTheClear(*this, ownDrawUniforms);
 }
 
 TEST_F(FrameTest, MatricesApplyAsInTheOpenGLProgram) {

@@ -381,6 +381,17 @@ size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned in
     return end;
 }
 
+std::vector<size_t> Image::mipLevelOffsets(size_t levelZero, unsigned int levels) {
+    std::vector<size_t> offsets(levels, 0);
+    size_t next = levelZero, step = levelZero / 4;
+    for (unsigned int level = 1; level < levels; ++level) {
+        offsets[level] = next;
+        next += step;
+        step >>= 2;
+    }
+    return offsets;
+}
+
 void bitmapToFile(const char* path, const unsigned char* data, int width, int height) {
     File file(path ? std::fopen(path, "wb") : nullptr);
     if (!file) {

@@ -8,6 +8,7 @@
 // a 40-byte information header and no palette only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct png_struct_def;
 
@@ -59,6 +60,9 @@ void GenerateMipsSoftware8bitsPerChannel(unsigned char* data, unsigned int width
                                          unsigned int& levelCount, unsigned int channels, bool smooth);
 // Bytes from the start of level 0 to the end of the last mip level written by the function above.
 size_t mipChainBytes(unsigned int width, unsigned int height, unsigned int channels);
+// Where the function above puts each of `levels` levels behind level 0 of levelZero bytes: level 1
+// right after it, each further level a quarter of the previous step later.
+std::vector<size_t> mipLevelOffsets(size_t levelZero, unsigned int levels);
 
 } // namespace Image
 

@@ -204,9 +204,6 @@ public:
     bool addSprite(const Shader& shader, int indexHandle, int vertexHandle);
     // Draws the pending run and restores the bound shader's pipeline and texture unit 0.
     void flushSprites();
-    // A textured sprite quad shrunk to what can show of its array layer (engine/render/SpriteTrim.h).
-    SpriteTrim trim(const Texture& texture, const float* vertices, const float* projection, const float* modelView,
-                    float* out) const;
 
     // Texture slots (descriptor i of cbvSrvHeap) and samplers.
     // Lowest free slot first; -1 when all 256 are taken.
@@ -217,6 +214,11 @@ public:
     void releaseStagingBuffers();
     // Makes room on the staging list: flushes the uploads when it is full.
     void reserveStagingBuffer();
+    // Copies count subresources of a texture (desc; in the copy-destination state) through a new
+    // staging buffer on the upload list, then makes it readable by pixel shaders. False when no
+    // staging buffer could be made.
+    bool uploadTexture(ID3D12Resource* texture, const D3D12_RESOURCE_DESC& desc, UINT count,
+                       const D3D12_SUBRESOURCE_DATA* data);
 
     D3D12_GPU_DESCRIPTOR_HANDLE viewHeapGpuHandle(uint64_t index) const;
     D3D12_CPU_DESCRIPTOR_HANDLE viewHeapCpuHandle(uint64_t index) const;

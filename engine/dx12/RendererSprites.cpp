@@ -43,41 +43,14 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
     sprites.key = key;
     float modelView[16];
     shader.uniformValue("mvMat", modelView, 16);
-    const unsigned vertexCount = unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex);
-    const float* vertices = meshVertices.data();
-    float mvp[16];
-    mulMat(key.projection, modelView, mvp);
-    if (coversNoPixelCentre(vertices, vertexCount, mvp, viewport.Width, viewport.Height))
-        return true;
-    float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
-    if (key.program == SpriteRuns::Textured && vertexCount == 4 && meshIndices.size() == 6) {
-        switch (trim(*texture, vertices, key.projection, modelView, trimmed)) {
-        case SpriteTrim::Invisible: return true;
-        case SpriteTrim::Trimmed: vertices = trimmed; break;
-        case SpriteTrim::Unchanged: break;
-        }
-    }
-    sprites.add(vertices, vertexCount, meshIndices.data(), unsigned(meshIndices.size()), modelView, style);
+    const ImageSupport* support =
+        key.program == SpriteRuns::Textured
+            ? &spriteArrays.groups[size_t(texture->arrayGroup)].supports[size_t(texture->arrayLayer)]
+            : nullptr;
+    addShownSprite(sprites, meshVertices.data(), unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex),
+                   meshIndices.data(), unsigned(meshIndices.size()), modelView, style, support, viewport.Width,
+                   viewport.Height);
     return true;
-}
-
-SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* projection,
-                          const float* modelView, float* out) const {
-    if (viewport.Width <= 0 || viewport.Height <= 0)
-        return SpriteTrim::Unchanged;
-    const SpriteArrays::Support& support =
-        spriteArrays.groups[size_t(texture.arrayGroup)].supports[size_t(texture.arrayLayer)];
-    SpriteTrimInput in;
-    float mvp[16];
-    mulMat(projection, modelView, mvp);
-    in.vertices = vertices;
-    in.mvp = mvp;
-    in.viewportWidth = viewport.Width;
-    in.viewportHeight = viewport.Height;
-    in.imageWidth = support.width;
-    in.imageHeight = support.height;
-    in.x0 = support.x0, in.y0 = support.y0, in.x1 = support.x1, in.y1 = support.y1;
-    return trimSprite(in, out);
 }
 
 void Renderer::flushSprites() {

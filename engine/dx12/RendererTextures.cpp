@@ -1,5 +1,6 @@
 // Texture slots of the view heap, the eight fixed samplers and the staging buffers of texture uploads.
 #include "engine/dx12/Renderer.h"
+#include "engine/platform/d3d12/UploadHelper.h"
 
 #include <cstring>
 
@@ -103,4 +104,21 @@ void Renderer::reserveStagingBuffer() {
         uploadsPending = false;
         flushUploads();
     }
+}
+
+bool Renderer::uploadTexture(ID3D12Resource* texture, const D3D12_RESOURCE_DESC& desc, UINT count,
+                             const D3D12_SUBRESOURCE_DATA* data) {
+    UINT64 stagingBytes = 0;
+    device->GetCopyableFootprints(&desc, 0, count, 0, nullptr, nullptr, nullptr, &stagingBytes);
+    reserveStagingBuffer();
+    ID3D12Resource* staging = createUploadBuffer(stagingBytes);
+    if (!staging)
+        return false;
+    stagingBuffers[stagingBufferCount++] = staging;
+    UpdateSubresources(uploadCommandList, texture, staging, 0, 0, count, data);
+    D3D12_RESOURCE_BARRIER barrier =
+        transitionBarrier(texture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    uploadCommandList->ResourceBarrier(1, &barrier);
+    uploadsPending = true;
+    return true;
 }

@@ -3,24 +3,11 @@
 #include "engine/assets/Image.h"
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Texture.h"
-#include "engine/platform/d3d12/UploadHelper.h"
 
 #include <algorithm>
 #include <cstring>
 
 static uint32_t nextGeneration = 0;
-
-// Where the mip generator puts each level behind level 0 of levelZero bytes.
-static std::vector<size_t> mipOffsets(size_t levelZero, uint32_t levels) {
-    std::vector<size_t> offsets(levels, 0);
-    size_t next = levelZero, step = levelZero / 4;
-    for (uint32_t level = 1; level < levels; ++level) {
-        offsets[level] = next;
-        next += step;
-        step >>= 2;
-    }
-    return offsets;
-}
 
 // Level k of the layer is level k of the image beside its mirror image: the image's own levels, as
 // a chain made of the doubled picture would blur across the seam. Levels the narrow image does not
@@ -28,8 +15,8 @@ static std::vector<size_t> mipOffsets(size_t levelZero, uint32_t levels) {
 static void mirroredChain(const uint8_t* chain, uint32_t width, uint32_t height, uint8_t* out, uint32_t levels) {
     unsigned ownLevels = 1;
     Image::GenerateMipsSoftware8bitsPerChannel(nullptr, width, height, ownLevels, 4, true);
-    const std::vector<size_t> from = mipOffsets(size_t(width) * height * 4, ownLevels);
-    const std::vector<size_t> to = mipOffsets(size_t(width) * 2 * height * 4, levels);
+    const std::vector<size_t> from = Image::mipLevelOffsets(size_t(width) * height * 4, ownLevels);
+    const std::vector<size_t> to = Image::mipLevelOffsets(size_t(width) * 2 * height * 4, levels);
     for (uint32_t level = 0; level < ownLevels && level < levels; ++level) {
         const uint32_t w = width >> level, h = height >> level;
         for (uint32_t y = 0; y < h; ++y)
@@ -47,7 +34,7 @@ static void mirroredChain(const uint8_t* chain, uint32_t width, uint32_t height,
     std::memcpy(rest.data(), out + to[last], size_t(w) * h * 4);
     unsigned restLevels = 1;
     Image::GenerateMipsSoftware8bitsPerChannel(rest.data(), w, h, restLevels, 4, true);
-    const std::vector<size_t> restOffsets = mipOffsets(size_t(w) * h * 4, restLevels);
+    const std::vector<size_t> restOffsets = Image::mipLevelOffsets(size_t(w) * h * 4, restLevels);
     for (uint32_t k = 1; k < restLevels && last + k < levels; ++k)
         std::memcpy(out + to[last + k], rest.data() + restOffsets[k], size_t(w >> k) * (h >> k) * 4);
 }
@@ -80,7 +67,7 @@ int32_t SpriteArrays::groupFor(uint32_t width, uint32_t height, uint32_t levels)
 }
 
 static SpriteArrays::Support supportOf(const uint8_t* rgba, uint32_t width, uint32_t height) {
-    SpriteArrays::Support support{int32_t(width), int32_t(height), int32_t(width), int32_t(height), -1, -1};
+    SpriteArrays::Support support{int32_t(width), int32_t(height), -1, -1, int32_t(width), int32_t(height)};
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
             if (rgba[(size_t(y) * width + x) * 4 + 3] != 0) {
@@ -158,28 +145,7 @@ void SpriteArrays::upload(Group& group) {
     if (!group.resource)
         return;
     const UINT subresources = group.layers * group.levels;
-    UINT64 stagingBytes = 0;
-    renderer.device->GetCopyableFootprints(&desc, 0, subresources, 0, nullptr, nullptr, nullptr, &stagingBytes);
-    renderer.reserveStagingBuffer();
-    D3D12_HEAP_PROPERTIES upload = heap;
-    upload.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                      0,
-                                      stagingBytes,
-                                      1,
-                                      1,
-                                      1,
-                                      DXGI_FORMAT_UNKNOWN,
-                                      {1, 0},
-                                      D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                      D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* staging = nullptr;
-    renderer.device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &bufferDesc,
-                                             D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_PPV_ARGS(&staging));
-    if (!staging)
-        return;
-    Renderer::stagingBuffers[Renderer::stagingBufferCount++] = staging;
-    const std::vector<size_t> offsets = mipOffsets(size_t(group.width) * group.height * 4, group.levels);
+    const std::vector<size_t> offsets = Image::mipLevelOffsets(size_t(group.width) * group.height * 4, group.levels);
     std::vector<D3D12_SUBRESOURCE_DATA> data(subresources);
     for (uint32_t layer = 0; layer < group.layers; ++layer)
         for (uint32_t level = 0; level < group.levels; ++level) {
@@ -187,11 +153,7 @@ void SpriteArrays::upload(Group& group) {
             data[layer * group.levels + level] = {group.pixels.data() + layer * group.chainBytes + offsets[level],
                                                   rowPitch, rowPitch * LONG_PTR(group.height >> level)};
         }
-    UpdateSubresources(renderer.uploadCommandList, group.resource, staging, 0, 0, subresources, data.data());
-    D3D12_RESOURCE_BARRIER barrier =
-        transitionBarrier(group.resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    renderer.uploadCommandList->ResourceBarrier(1, &barrier);
-    renderer.uploadsPending = true;
+    renderer.uploadTexture(group.resource, desc, subresources, data.data());
 }
 
 void SpriteArrays::use(int32_t index, uint64_t view) {

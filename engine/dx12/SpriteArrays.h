@@ -7,6 +7,7 @@
 // last run that drew from them; the replaced ones live until the next frame start.
 // Each array's view is descriptor firstView + group of the renderer's view heap.
 #include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/render/SpriteTrim.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,11 +16,8 @@ class Texture;
 
 class SpriteArrays {
 public:
-    // Texels with alpha above zero, inclusive (x0 > x1 when none), in the texture's own size.
-    struct Support {
-        int32_t width = 0, height = 0;
-        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    };
+    // Of the texture's own image, in its own size.
+    using Support = ImageSupport;
     struct Group {
         uint32_t width = 0, height = 0, levels = 1;
         uint32_t layers = 0;

@@ -2,7 +2,6 @@
 
 #include "engine/assets/Image.h"
 #include "engine/dx12/Renderer.h"
-#include "engine/platform/d3d12/UploadHelper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -108,19 +107,6 @@ void Texture::load(const char* path) {
     delete[] pixels;
 }
 
-// Where the mip generator puts level `level` behind level 0 of `levelZero` bytes: level 1 right after
-// it, each further level a quarter of the previous step later.
-static std::vector<size_t> mipOffsets(size_t levelZero, unsigned levels) {
-    std::vector<size_t> offsets(levels, 0);
-    size_t next = levelZero, step = levelZero / 4;
-    for (unsigned level = 1; level < levels; ++level) {
-        offsets[level] = next;
-        next += step;
-        step >>= 2;
-    }
-    return offsets;
-}
-
 void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     Renderer& renderer = Renderer::renderer;
     if (!renderer.device || !renderer.uploadCommandList)
@@ -182,39 +168,13 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     slot.viewDesc = view;
     renderer.device->CreateShaderResourceView(slot.resource, &view, renderer.viewHeapCpuHandle(uint64_t(id)));
 
-    UINT64 stagingBytes = 0;
-    renderer.device->GetCopyableFootprints(&desc, 0, levels, 0, nullptr, nullptr, nullptr, &stagingBytes);
-    renderer.reserveStagingBuffer();
-    D3D12_HEAP_PROPERTIES upload = heap;
-    upload.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC bufferDesc = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                      0,
-                                      stagingBytes,
-                                      1,
-                                      1,
-                                      1,
-                                      DXGI_FORMAT_UNKNOWN,
-                                      {1, 0},
-                                      D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                      D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* staging = nullptr;
-    renderer.device->CreateCommittedResource(&upload, D3D12_HEAP_FLAG_NONE, &bufferDesc,
-                                             D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_PPV_ARGS(&staging));
-    if (!staging)
-        return;
-    Renderer::stagingBuffers[Renderer::stagingBufferCount++] = staging;
-
-    std::vector<size_t> offsets = mipOffsets(levelZero, levels);
+    std::vector<size_t> offsets = Image::mipLevelOffsets(levelZero, levels);
     std::vector<D3D12_SUBRESOURCE_DATA> data(levels);
     for (unsigned level = 0; level < levels; ++level) {
         LONG_PTR rowPitch = LONG_PTR(w >> level) * bpp;
         data[level] = {copy.data() + offsets[level], rowPitch, rowPitch * LONG_PTR(h >> level)};
     }
-    UpdateSubresources(renderer.uploadCommandList, slot.resource, staging, 0, 0, levels, data.data());
-    D3D12_RESOURCE_BARRIER barrier =
-        transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    renderer.uploadCommandList->ResourceBarrier(1, &barrier);
-    renderer.uploadsPending = true;
+    renderer.uploadTexture(slot.resource, desc, levels, data.data());
 }
 
 // Mipmapped RGBA pictures get (or keep) a layer of the sprite arrays; any other content gives it up.

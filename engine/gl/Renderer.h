@@ -106,9 +106,6 @@ public:
     void noteDraw();
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
-    // A textured sprite quad shrunk to what can show of its texture's array layer (SpriteTrim.h);
-    // mvp is projection x model-view.
-    SpriteTrim trim(const Texture& texture, const float* vertices, const float* mvp, float* out) const;
 
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under

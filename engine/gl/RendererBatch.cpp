@@ -42,37 +42,14 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     sprites.key = key;
     float modelView[16];
     shader.copyUniform("mvMat", modelView, 16);
-    const unsigned vertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
-    const float* vertices = input.copy.data();
-    float mvp[16];
-    mulMat(key.projection, modelView, mvp);
-    if (coversNoPixelCentre(vertices, vertexCount, mvp, (float)viewportWidth, (float)viewportHeight))
-        return true;
-    float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
-    if (key.program == BatchDraw::Textured && vertexCount == 4 && index.copy.size() == 6) {
-        switch (trim(*Texture::bound[0], vertices, mvp, trimmed)) {
-        case SpriteTrim::Invisible: return true;
-        case SpriteTrim::Trimmed: vertices = trimmed; break;
-        case SpriteTrim::Unchanged: break;
-        }
-    }
-    sprites.add(vertices, vertexCount, index.copy.data(), (unsigned)index.copy.size(), modelView, style);
+    const Texture* texture = Texture::bound[0];
+    const ImageSupport* support = key.program == BatchDraw::Textured
+                                      ? &textureArrays.groups[texture->arrayGroup].supports[texture->arrayLayer]
+                                      : nullptr;
+    addShownSprite(sprites, input.copy.data(), (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex),
+                   index.copy.data(), (unsigned)index.copy.size(), modelView, style, support, (float)viewportWidth,
+                   (float)viewportHeight);
     return true;
-}
-
-SpriteTrim Renderer::trim(const Texture& texture, const float* vertices, const float* mvp, float* out) const {
-    if (viewportWidth <= 0 || viewportHeight <= 0)
-        return SpriteTrim::Unchanged;
-    const TextureArrays::Support& support = textureArrays.groups[texture.arrayGroup].supports[texture.arrayLayer];
-    SpriteTrimInput in;
-    in.vertices = vertices;
-    in.mvp = mvp;
-    in.viewportWidth = (float)viewportWidth;
-    in.viewportHeight = (float)viewportHeight;
-    in.imageWidth = support.width;
-    in.imageHeight = support.height;
-    in.x0 = support.x0, in.y0 = support.y0, in.x1 = support.x1, in.y1 = support.y1;
-    return trimSprite(in, out);
 }
 
 void Renderer::flushSprites() {

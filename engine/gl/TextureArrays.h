@@ -10,6 +10,8 @@
 // unloaded, or given a sampling the arrays cannot reproduce) frees its layer for the next one, so a
 // game that loads its images anew keeps the same layers. A new context starts over. Textures hold
 // their place (Texture::arrayGroup...), the arrays hold no pointer back.
+#include "engine/render/SpriteTrim.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,12 +19,8 @@ class Texture;
 
 class TextureArrays {
 public:
-    // Texels whose alpha is above zero in a layer's image, in its own texels at full size; x0 > x1
-    // when there are none. Outside, every mip level is transparent but for the blur of filtering.
-    struct Support {
-        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // inclusive
-        int32_t width = 0, height = 0;            // of the image (half the layer's when widened)
-    };
+    // Of a layer's image (half the layer's width when widened).
+    using Support = ImageSupport;
     struct Group {
         uint32_t name = 0;  // GL texture name, 0 until built
         uint16_t width = 0; // layer size, in pixels

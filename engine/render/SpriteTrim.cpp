@@ -1,5 +1,7 @@
 #include "engine/render/SpriteTrim.h"
 
+#include "engine/math/matrixMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -162,4 +164,24 @@ bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const floa
     // toWindow counts from the viewport's centre.
     return !holdsPixelCentre(low[0] + viewportWidth / 2, high[0] + viewportWidth / 2, viewportWidth) ||
            !holdsPixelCentre(low[1] + viewportHeight / 2, high[1] + viewportHeight / 2, viewportHeight);
+}
+
+void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCount, const uint32_t* indices,
+                    unsigned indexCount, const float* modelView, const SpriteBatch::Style& style,
+                    const ImageSupport* support, float viewportWidth, float viewportHeight) {
+    float mvp[16];
+    mulMat(batch.key.projection, modelView, mvp);
+    if (coversNoPixelCentre(vertices, vertexCount, mvp, viewportWidth, viewportHeight))
+        return;
+    float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
+    if (support && vertexCount == 4 && indexCount == 6 && viewportWidth > 0 && viewportHeight > 0) {
+        const SpriteTrimInput in = {vertices,        mvp,         viewportWidth, viewportHeight, support->width,
+                                    support->height, support->x0, support->y0,   support->x1,    support->y1};
+        switch (trimSprite(in, trimmed)) {
+        case SpriteTrim::Invisible: return;
+        case SpriteTrim::Trimmed: vertices = trimmed; break;
+        case SpriteTrim::Unchanged: break;
+        }
+    }
+    batch.add(vertices, vertexCount, indices, indexCount, modelView, style);
 }

@@ -8,7 +8,16 @@
 // quad rebuilt from interpolated corners could round differently and flip pixels.
 // A mesh whose window box holds no pixel centre of the viewport yields no fragment at all and need
 // not be drawn: most sprites of a tiny window, and any outside it.
+#include "engine/render/SpriteBatch.h"
+
 #include <cstdint>
+
+// Texels whose alpha is above zero in an image, inclusive, at full size; x0 > x1 when there are none.
+// Outside, every mip level is transparent but for the blur of filtering.
+struct ImageSupport {
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int32_t width = 0, height = 0; // of the image
+};
 
 struct SpriteTrimInput {
     const float* vertices; // 4 vertices of 11 floats: position, uv, colour, normal
@@ -29,3 +38,10 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out);
 // a viewport of that size. False whenever a vertex lies behind the eye.
 bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,
                          float viewportHeight);
+
+// Adds a sprite mesh placed by modelView to the batch, whose key holds the projection, as it shows in
+// a viewport of that size: not at all when it covers no pixel centre, and a textured quad (support:
+// its image's, null for a sprite without texture) shrunk to what can show of its image.
+void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCount, const uint32_t* indices,
+                    unsigned indexCount, const float* modelView, const SpriteBatch::Style& style,
+                    const ImageSupport* support, float viewportWidth, float viewportHeight);

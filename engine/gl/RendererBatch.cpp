@@ -4,7 +4,6 @@
 #include "engine/gl/Shader.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
-#include "engine/math/matrixMath.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 // The swap chain on an SDL window: buffer indices, clears that reach the screen through Present,
-// and ResizeBuffers.
+// and ResizeBuffers; each through both ways a software device presents (shared memory with the X
+// server, and Vulkan's swap chain).
 #include "tests/d3d12/D3D12Fixture.h"
 
-class D3D12SwapChain : public D3D12Test {
+class D3D12SwapChain : public D3D12Test, public ::testing::WithParamInterface<bool> {
 public:
     TestWindow test;
     IDXGISwapChain3* swapChain = nullptr;
@@ -10,7 +11,11 @@ public:
 
     void SetUp() override {
         D3D12Test::SetUp();
+        // Read when the swap chain is made.
+        if (GetParam())
+            setenv("CENDRAK_VULKAN_SWAPCHAIN", "1", 1);
         test.open(queue, 160, 120);
+        unsetenv("CENDRAK_VULKAN_SWAPCHAIN");
         swapChain = test.swapChain;
         ASSERT_NE(swapChain, nullptr);
         D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
@@ -51,7 +56,7 @@ public:
     }
 };
 
-TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
+TEST_P(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
     const float colors[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 0, 1}};
     for (int frame = 0; frame < 4; ++frame) {
         EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), UINT(frame % 2)) << frame;
@@ -66,7 +71,7 @@ TEST_F(D3D12SwapChain, BuffersAlternateAndClearsReachTheWindow) {
     EXPECT_EQ(test.waitUntilShown(80, 60, {255, 255, 0}), (std::vector<uint8_t>{255, 255, 0}));
 }
 
-TEST_F(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
+TEST_P(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
     ID3D12Resource* held = nullptr;
     ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&held)), S_OK);
     EXPECT_EQ(swapChain->ResizeBuffers(2, 200, 100, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
@@ -90,5 +95,19 @@ TEST_F(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
         const float red[4] = {1, 0, 0, 1};
         EXPECT_EQ(clearAndPresent(red, c.expectedWidth - 1, c.expectedHeight - 1),
                   (std::vector<uint8_t>{255, 0, 0, 255}));
+        // Buffers of another size than the window's are stretched to it.
+        if (TestWindow::canReadScreen()) {
+            EXPECT_EQ(test.waitUntilShown(150, 110, {255, 0, 0}), (std::vector<uint8_t>{255, 0, 0}));
+        }
+        const float green[4] = {0, 1, 0, 1};
+        clearAndPresent(green, 0, 0);
+        if (TestWindow::canReadScreen()) {
+            EXPECT_EQ(test.waitUntilShown(150, 110, {0, 255, 0}), (std::vector<uint8_t>{0, 255, 0}));
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenting, D3D12SwapChain, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "VulkanSwapChain" : "SharedMemory";
+                         });

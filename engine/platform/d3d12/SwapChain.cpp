@@ -3,12 +3,18 @@
 // an image of a Vulkan swap chain on the window's surface and presents that. This keeps Direct3D's
 // buffer indices (0, 1, 0, ...) whatever number and order of images the driver hands out, and lets
 // ResizeBuffers and the window's size change independently.
+// On a software (CPU) device in an X11 window, Present reads the frame back instead and hands it to
+// the X server through shared memory (SharedMemoryPresenter.h); CENDRAK_VULKAN_SWAPCHAIN=1 in the
+// environment keeps the Vulkan swap chain there too.
 #include "engine/platform/d3d12/Objects.h"
+#include "engine/platform/d3d12/SharedMemoryPresenter.h"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 using namespace d3d12vk;
@@ -68,6 +74,10 @@ public:
     int nextSlot = 0;
     VkCommandPool pool = VK_NULL_HANDLE;
 
+    std::unique_ptr<SharedMemoryPresenter> sharedMemory; // null: the Vulkan swap chain presents
+    ResourceImpl* readback = nullptr; // owned: the frame at the window's size, read back for the server
+    ResourceImpl* stretched = nullptr; // owned: the back buffer scaled to the window, when their sizes differ
+
     ~SwapChainImpl() override;
     HRESULT Present(UINT syncInterval, UINT flags) override;
     HRESULT GetBuffer(UINT buffer, REFIID riid, void** surface) override;
@@ -84,6 +94,9 @@ public:
     void releaseBackBuffers();
     bool prepareSwapchain(VkPresentModeKHR wanted);
     void destroySwapchain();
+    Slot& nextFreeSlot();
+    HRESULT presentThroughSharedMemory(ResourceImpl* source);
+    bool prepareReadback(ResourceImpl* source, UINT width, UINT height);
 };
 
 class FactoryImpl final : public ComObject<IDXGIFactory4> {
@@ -177,6 +190,9 @@ HRESULT FactoryImpl::CreateSwapChainForHwnd(IUnknown* deviceIn, HWND window, con
     HRESULT hr = chain->createBackBuffers();
     if (FAILED(hr))
         return hr;
+    const char* keepSwapchain = std::getenv("CENDRAK_VULKAN_SWAPCHAIN");
+    if (vk.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && !(keepSwapchain && std::strcmp(keepSwapchain, "1") == 0))
+        chain->sharedMemory = SharedMemoryPresenter::open(window);
     chain->AddRef(); // for the caller
     *out = chain;
     return S_OK;
@@ -239,6 +255,9 @@ SwapChainImpl::~SwapChainImpl() {
     if (surface)
         vkDestroySurfaceKHR(instance()->instance, surface, nullptr);
     releaseBackBuffers();
+    for (ResourceImpl* owned : {readback, stretched})
+        if (owned)
+            owned->Release();
 }
 
 // Makes or remakes the Vulkan swap chain when the window's size or the present mode changed.
@@ -344,12 +363,12 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
         vk.lose(vk.armedReason.load());
     if (vk.lost())
         return DXGI_ERROR_DEVICE_REMOVED;
+    if (sharedMemory)
+        return presentThroughSharedMemory(source);
     if (!prepareSwapchain(presentModeFor(vk, surface, syncInterval)))
         return DXGI_STATUS_OCCLUDED;
 
-    Slot& slot = slots[nextSlot];
-    nextSlot = (nextSlot + 1) % slotCount;
-    vk.waitSerial(slot.serial);
+    Slot& slot = nextFreeSlot();
     if (vk.lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     uint32_t imageIndex = 0;
@@ -428,6 +447,122 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
         if (presented == VK_ERROR_DEVICE_LOST)
             vk.lose(DXGI_ERROR_DEVICE_REMOVED);
         return DXGI_ERROR_DEVICE_REMOVED;
+    }
+    return S_OK;
+}
+
+SwapChainImpl::Slot& SwapChainImpl::nextFreeSlot() {
+    Slot& slot = slots[nextSlot];
+    nextSlot = (nextSlot + 1) % slotCount;
+    device->vk->waitSerial(slot.serial);
+    return slot;
+}
+
+// The read-back buffer for a window of width x height, and the image that stretches the back buffer
+// to it when the two sizes differ.
+bool SwapChainImpl::prepareReadback(ResourceImpl* source, UINT width, UINT height) {
+    const bool stretch = source->desc.Width != width || source->desc.Height != height;
+    if (stretch && (!stretched || stretched->desc.Width != width || stretched->desc.Height != height ||
+                    stretched->desc.Format != source->desc.Format)) {
+        if (stretched)
+            stretched->Release();
+        stretched = nullptr;
+        D3D12_RESOURCE_DESC texture = source->desc;
+        texture.Width = width;
+        texture.Height = height;
+        texture.Flags = D3D12_RESOURCE_FLAG_NONE;
+        if (FAILED(device->createResource(D3D12_HEAP_TYPE_DEFAULT, texture, D3D12_RESOURCE_STATE_COPY_DEST, &stretched)))
+            return false;
+    }
+    const UINT64 bytes = UINT64(width) * height * 4;
+    if (!readback || readback->desc.Width < bytes) {
+        if (readback)
+            readback->Release();
+        readback = nullptr;
+        D3D12_RESOURCE_DESC buffer = {};
+        buffer.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        buffer.Width = bytes;
+        buffer.Height = 1;
+        buffer.DepthOrArraySize = 1;
+        buffer.MipLevels = 1;
+        buffer.SampleDesc = {1, 0};
+        buffer.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        if (FAILED(device->createResource(D3D12_HEAP_TYPE_READBACK, buffer, D3D12_RESOURCE_STATE_COPY_DEST, &readback)))
+            return false;
+    }
+    return true;
+}
+
+// Copies the back buffer (stretched to the window where the sizes differ) into the read-back buffer,
+// waits for it and gives it to the X server. The wait costs a software device nothing: its frame is
+// drawn by the time the copy runs, and the game waits for the frame right after Present anyway.
+HRESULT SwapChainImpl::presentThroughSharedMemory(ResourceImpl* source) {
+    VulkanDevice& vk = *device->vk;
+    int width = 0, height = 0;
+    SDL_Vulkan_GetDrawableSize(window, &width, &height);
+    if (width <= 0 || height <= 0)
+        return DXGI_STATUS_OCCLUDED;
+    if (!prepareReadback(source, UINT(width), UINT(height)))
+        return E_OUTOFMEMORY;
+    const bool stretch = source->desc.Width != UINT64(width) || source->desc.Height != UINT(height);
+    Slot& slot = nextFreeSlot();
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    VkCommandBuffer commands = slot.commands;
+    vkResetCommandBuffer(commands, 0);
+    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(commands, &begin);
+    VulkanDevice::fullBarrier(commands);
+    auto transition = [&](VkImage image, VkImageLayout from, VkImageLayout to) {
+        VkImageMemoryBarrier b = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
+        b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+        b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        b.oldLayout = from;
+        b.newLayout = to;
+        b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        b.image = image;
+        b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                             nullptr, 0, nullptr, 1, &b);
+    };
+    // The back buffer waits in the present state (the general layout here) and returns to it.
+    transition(source->image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkImage shown = source->image;
+    if (stretch) {
+        transition(stretched->image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        VkImageBlit blit = {};
+        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        blit.srcOffsets[1] = {int32_t(source->desc.Width), int32_t(source->desc.Height), 1};
+        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        blit.dstOffsets[1] = {width, height, 1};
+        vkCmdBlitImage(commands, source->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, stretched->image,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+        transition(stretched->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        shown = stretched->image;
+    }
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {uint32_t(width), uint32_t(height), 1};
+    vkCmdCopyImageToBuffer(commands, shown, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1, &region);
+    transition(source->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL);
+    VkMemoryBarrier toHost = vkInit<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
+                         nullptr, 0, nullptr);
+    vkEndCommandBuffer(commands);
+    slot.serial = vk.submit(&commands, 1, nullptr, 0, nullptr, 0);
+    vk.waitSerial(slot.serial);
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    void* pixels = nullptr;
+    readback->Map(0, nullptr, &pixels);
+    const bool bgra = source->desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (!sharedMemory->show(static_cast<const uint8_t*>(pixels), UINT(width), UINT(height), size_t(width) * 4, bgra)) {
+        logError("the X server refused a frame in shared memory; presenting through the Vulkan swap chain");
+        sharedMemory.reset();
     }
     return S_OK;
 }

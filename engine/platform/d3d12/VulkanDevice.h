@@ -15,7 +15,8 @@
 //   descriptor table   -> records pushed with vkCmdPushDescriptorSetKHR at the next draw
 //   pipeline state     -> VkPipeline for dynamic rendering (viewport and scissor dynamic)
 //   command allocator  -> VkCommandPool; a list takes a fresh VkCommandBuffer at every Reset
-//   swap chain         -> two images of our own, blitted to a VkSwapchainKHR image at Present
+//   swap chain         -> two images of our own, blitted to a VkSwapchainKHR image at Present (on a
+//                         CPU device in an X11 window: read back and shown through MIT-SHM)
 // Each ExecuteCommandLists is ordered after everything submitted before it, as on Direct3D 12:
 // every command buffer starts with a full memory barrier.
 //

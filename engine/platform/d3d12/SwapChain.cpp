@@ -95,6 +95,7 @@ public:
     bool prepareSwapchain(VkPresentModeKHR wanted);
     void destroySwapchain();
     Slot& nextFreeSlot();
+    VkCommandBuffer beginCommands(Slot& slot);
     HRESULT presentThroughSharedMemory(ResourceImpl* source);
     bool prepareReadback(ResourceImpl* source, UINT width, UINT height);
 };
@@ -383,12 +384,7 @@ HRESULT SwapChainImpl::Present(UINT syncInterval, UINT) {
     if (acquired != VK_SUCCESS && acquired != VK_SUBOPTIMAL_KHR)
         return DXGI_ERROR_DEVICE_REMOVED;
 
-    VkCommandBuffer commands = slot.commands;
-    vkResetCommandBuffer(commands, 0);
-    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(commands, &begin);
-    VulkanDevice::fullBarrier(commands);
+    VkCommandBuffer commands = beginCommands(slot);
     // The back buffer waits in the present state (the general layout here) and returns to it.
     VkImageMemoryBarrier barriers[2] = {vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER),
                                         vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER)};
@@ -458,6 +454,16 @@ SwapChainImpl::Slot& SwapChainImpl::nextFreeSlot() {
     return slot;
 }
 
+// The slot's command buffer, begun again and ordered after everything submitted before it.
+VkCommandBuffer SwapChainImpl::beginCommands(Slot& slot) {
+    vkResetCommandBuffer(slot.commands, 0);
+    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(slot.commands, &begin);
+    VulkanDevice::fullBarrier(slot.commands);
+    return slot.commands;
+}
+
 // The read-back buffer for a window of width x height, and the image that stretches the back buffer
 // to it when the two sizes differ.
 bool SwapChainImpl::prepareReadback(ResourceImpl* source, UINT width, UINT height) {
@@ -508,12 +514,7 @@ HRESULT SwapChainImpl::presentThroughSharedMemory(ResourceImpl* source) {
     Slot& slot = nextFreeSlot();
     if (vk.lost())
         return DXGI_ERROR_DEVICE_REMOVED;
-    VkCommandBuffer commands = slot.commands;
-    vkResetCommandBuffer(commands, 0);
-    VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(commands, &begin);
-    VulkanDevice::fullBarrier(commands);
+    VkCommandBuffer commands = beginCommands(slot);
     auto transition = [&](VkImage image, VkImageLayout from, VkImageLayout to) {
         VkImageMemoryBarrier b = vkInit<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
         b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;

@@ -235,6 +235,7 @@ void Renderer::beginFrame() {
             frameCallbacks[i].function(frameCallbacks[i].userData);
     }
     prepareConstantsForFrame();
+    depthUntouched = false; // the last frame's depth, until the game clears it
     sprites.clear();
     spriteRuns.beginFrame();
     spriteArrays.releaseRetired();
@@ -264,9 +265,11 @@ void Renderer::clear() {
 
 void Renderer::clearDepth() {
     flushSprites();
-    if (commandList)
-        commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f,
-                                           0, 0, nullptr);
+    if (!commandList)
+        return;
+    commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0,
+                                       0, nullptr);
+    depthUntouched = true;
 }
 
 void Renderer::scissor(int left, int top, int right, int bottom) {

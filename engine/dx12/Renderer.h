@@ -144,6 +144,8 @@ public:
     int32_t freeIndexCount = 0;
     GLWindow* window = nullptr;
     bool depthTestEnabled = true; // chooses each shader's pipeline state
+    // No draw has written the depth buffer since its last clear, so every fragment passes the test.
+    bool depthUntouched = false;
     int32_t maxTextureSize = 0;   // pixels; 16384 from init
 
     static Renderer renderer;
@@ -201,6 +203,21 @@ public:
 
     // Adds a draw of the bound sprite shader to the pending run (drawing the run first when the sprite
     // cannot join it); false when the sprite cannot be batched and must be drawn as usual.
+    // A sprite of one opaque colour whose quad holds the whole box it may paint (the scissor box inside
+    // the viewport) becomes a clear of that box. A draw with the depth test on still draws the quad for
+    // its depth, with colour writes off.
+    struct SpriteFill {
+        float colour[4];
+        D3D12_RECT box;
+    };
+    // Whether the draw is such a sprite, and the clear that stands for it.
+    bool findSpriteFill(const Shader& shader, int indexHandle, int vertexHandle, SpriteFill& fill) const;
+    void clearSpriteFill(const SpriteFill& fill);
+    // Every draw calls this: a draw with the depth test on writes depth.
+    void noteDraw() {
+        if (depthTestEnabled)
+            depthUntouched = false;
+    }
     bool addSprite(const Shader& shader, int indexHandle, int vertexHandle);
     // Draws the pending run and restores the bound shader's pipeline and texture unit 0.
     void flushSprites();

@@ -49,6 +49,7 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
     addShownSprite(sprites, meshVertices.data(), unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex),
                    meshIndices.data(), unsigned(meshIndices.size()), modelView, style, support, viewport.Width,
                    viewport.Height);
+    noteDraw(); // the run will write depth
     return true;
 }
 
@@ -67,6 +68,7 @@ void Renderer::flushSprites() {
                 boundSamplers[0] = 0;
             }
         }
+        noteDraw();
         spriteRuns.draw(sprites, runViewBase);
     }
     sprites.clear();

@@ -23,6 +23,7 @@ Shader::ShaderObjects::~ShaderObjects() {
     release(pixelShaderCode);
     release(pipelineState);
     release(pipelineStateNoDepth);
+    release(pipelineStateDepthOnly);
 }
 
 Shader::Shader() : objects(new ShaderObjects) {}
@@ -208,7 +209,7 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
     }
 }
 
-ID3D12PipelineState* Shader::createPipelineState(bool depthTest) {
+ID3D12PipelineState* Shader::createPipelineState(bool depthTest, bool colourWrites) {
     Renderer& renderer = Renderer::renderer;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
     desc.pRootSignature = renderer.rootSignature;
@@ -228,7 +229,7 @@ ID3D12PipelineState* Shader::createPipelineState(bool depthTest) {
                   D3D12_BLEND_ZERO,
                   D3D12_BLEND_OP_ADD,
                   D3D12_LOGIC_OP_NOOP,
-                  D3D12_COLOR_WRITE_ENABLE_ALL};
+                  UINT8(colourWrites ? D3D12_COLOR_WRITE_ENABLE_ALL : 0)};
     desc.SampleMask = 0xffffffffu;
     desc.RasterizerState = {D3D12_FILL_MODE_SOLID,
                             D3D12_CULL_MODE_BACK,
@@ -269,6 +270,7 @@ bool Shader::compile() {
     objects->pipelineState = createPipelineState(true);
     release(objects->pipelineStateNoDepth);
     objects->pipelineStateNoDepth = createPipelineState(false);
+    release(objects->pipelineStateDepthOnly);
     return true;
 }
 
@@ -300,14 +302,37 @@ void Shader::drawIndexed() {
     UINT indexCount = indexView.SizeInBytes / 4;
     if (indexCount == 0 || renderer.vertexViews[size_t(vertexHandle)].SizeInBytes == 0)
         return; // an empty mesh (a text with no glyphs yet) draws nothing
-    if (batchKind != NotBatched && renderer.addSprite(*this, indexHandle, vertexHandle))
+    // A fill clears the colour in; with the depth test on, the quad is still drawn for its depth.
+    Renderer::SpriteFill fill;
+    const bool filled = batchKind != NotBatched && renderer.findSpriteFill(*this, indexHandle, vertexHandle, fill);
+    if (filled && !renderer.depthTestEnabled) {
+        renderer.clearSpriteFill(fill);
+        return;
+    }
+    if (!filled && batchKind != NotBatched && renderer.addSprite(*this, indexHandle, vertexHandle))
         return;
     renderer.flushSprites();
     renderer.commandList->IASetVertexBuffers(0, 1, &renderer.vertexViews[size_t(vertexHandle)]);
     renderer.commandList->IASetIndexBuffer(&indexView);
-    if (!renderer.setConstants(objects->constants, objects->constantSize))
+    if (!renderer.setConstants(objects->constants, objects->constantSize)) {
+        // No constant slot of the shader's own yet (made for the next frame): a sprite run, which has
+        // slots of its own, draws the sprite whole instead, as it would without the fill.
+        if (filled)
+            renderer.addSprite(*this, indexHandle, vertexHandle);
         return;
+    }
+    if (filled) {
+        if (!objects->pipelineStateDepthOnly)
+            objects->pipelineStateDepthOnly = createPipelineState(true, false);
+        if (!objects->pipelineStateDepthOnly)
+            return;
+        renderer.clearSpriteFill(fill);
+        renderer.commandList->SetPipelineState(objects->pipelineStateDepthOnly);
+    }
+    renderer.noteDraw();
     renderer.commandList->DrawIndexedInstanced(indexCount, 1, 0, 0, 0);
+    if (filled)
+        bind();
 }
 
 void Shader::uniformValue(const char* name, float* out, unsigned count) const {

@@ -39,6 +39,7 @@ public:
         ID3DBlob* pixelShaderCode = nullptr;
         ID3D12PipelineState* pipelineState = nullptr;        // depth test on
         ID3D12PipelineState* pipelineStateNoDepth = nullptr; // depth test off
+        ID3D12PipelineState* pipelineStateDepthOnly = nullptr; // depth test on, no colour: made when needed
         uint8_t constants[constantCapacity];                 // not cleared at construction
         uint32_t constantSize = 256;                         // bytes per draw: a multiple of 256, at least 256
         DXGI_FORMAT renderTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -103,5 +104,5 @@ private:
     void compileStage(const std::string& source, const std::string& path, const char* stageName, const char* entry,
                       const char* target, ID3DBlob*& code);
     void writeWords(const char* name, const float* values, unsigned count);
-    ID3D12PipelineState* createPipelineState(bool depthTest);
+    ID3D12PipelineState* createPipelineState(bool depthTest, bool colourWrites = true);
 };

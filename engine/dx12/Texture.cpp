@@ -120,6 +120,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     }
     if (kind == Depth) {
         updateSpriteLayer(nullptr);
+        noteOneColour(nullptr, 0);
         uploadDepth();
         return;
     }
@@ -138,6 +139,8 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
             Image::GenerateMipsSoftware8bitsPerChannel(copy.data(), w, h, levels, bpp, true);
     }
     updateSpriteLayer(pixels && w == width && h == height && kind == ColorMipmapped ? copy.data() : nullptr);
+    noteOneColour(pixels && w == width && h == height ? copy.data() : nullptr,
+                  Image::mipLevelOffsets(levelZero, levels + 1)[levels]);
 
     D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
                                 0,
@@ -175,6 +178,20 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         data[level] = {copy.data() + offsets[level], rowPitch, rowPitch * LONG_PTR(h >> level)};
     }
     renderer.uploadTexture(slot.resource, desc, levels, data.data());
+}
+
+void Texture::noteOneColour(const unsigned char* chain, size_t bytes) {
+    const bool fourChannels = format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    oneColourKnown = chain && fourChannels && bytesPerPixel == 4 && bytes >= 4;
+    for (size_t i = 4; oneColourKnown && i < bytes; i += 4)
+        oneColourKnown = std::memcmp(chain + i, chain, 4) == 0;
+    if (!oneColourKnown)
+        return;
+    const bool bgra = format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    oneColourTexel[0] = chain[bgra ? 2 : 0];
+    oneColourTexel[1] = chain[1];
+    oneColourTexel[2] = chain[bgra ? 0 : 2];
+    oneColourTexel[3] = chain[3];
 }
 
 // Mipmapped RGBA pictures get (or keep) a layer of the sprite arrays; any other content gives it up.

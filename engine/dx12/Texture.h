@@ -6,6 +6,7 @@
 // processor. A texture is sampleable after the next endFrame, which runs the uploads first.
 #include "engine/platform/d3d12/DxgiFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Texture {
@@ -25,6 +26,10 @@ public:
     int32_t arrayLayer = 0;
     uint32_t arrayGeneration = 0;
     float arrayUScale = 1; // u of the texture to u of the layer
+    // Every texel of every mip level of the last upload is oneColourTexel (RGBA), so that any
+    // sampling without a border colour returns exactly it.
+    bool oneColourKnown = false;
+    uint8_t oneColourTexel[4] = {};
 
     // Per unit, the texture last bound there.
     static Texture* bound[unitCount];
@@ -56,4 +61,5 @@ private:
     void forgetBindings();
     bool uploadDepth();
     void updateSpriteLayer(const unsigned char* chain);
+    void noteOneColour(const unsigned char* chain, size_t bytes);
 };

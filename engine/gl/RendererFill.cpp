@@ -3,48 +3,29 @@
 // costs it nearly nothing.
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Shader.h"
-#include "engine/gl/SpriteFill.h"
+#include "engine/render/SpriteFill.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 #include "engine/math/matrixMath.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// A channel the framebuffer stores as the same byte whether it is cleared to it or a fragment
-// writes it: a whole number of 255ths, far from where rounding could go either way.
-bool wholeByte(float value) {
-    const float scaled = value * 255.0f;
-    return scaled >= 0.0f && scaled <= 255.0f && std::fabs(scaled - std::round(scaled)) < 1e-3f;
-}
-
-// What the sprite program writes at every pixel of the quad, when it is one opaque colour whose
-// blend (source alpha, one minus source alpha) leaves exactly that colour.
+// What the sprite program writes at every pixel of the quad, when that is one opaque colour.
 bool paintedColour(const Shader& shader, const float* vertices, float* rgba) {
     if (shader.batchKind == Shader::ColourSprite) {
-        shader.copyUniform("color", rgba, 4);
-    } else {
-        const Texture* texture = Texture::bound[0];
-        if (!texture || !texture->samplesOneColour() || !texture->oneColourKnown)
-            return false;
-        float alpha = 1.0f;
-        if (shader.batchKind == Shader::FadingSprite)
-            shader.copyUniform("alpha", &alpha, 1);
-        // Texel times vertex colour: with vertex colours of 0 or 1 the product is exact.
-        const float* colour = vertices + 5;
-        for (int k = 1; k < 4; k++)
-            if (!std::equal(colour, colour + 3, vertices + k * SpriteBatch::meshFloatsPerVertex + 5))
-                return false;
-        for (int c = 0; c < 3; c++) {
-            if (colour[c] != 0.0f && colour[c] != 1.0f)
-                return false;
-            rgba[c] = (float)texture->oneColourTexel[c] / 255.0f * colour[c];
-        }
-        rgba[3] = alpha == 1.0f && texture->oneColourTexel[3] == 255 ? 1.0f : 0.0f;
+        float colour[4];
+        shader.copyUniform("color", colour, 4);
+        return spritePaintsOneColour(vertices, nullptr, colour, 1.0f, rgba);
     }
-    return rgba[3] == 1.0f && wholeByte(rgba[0]) && wholeByte(rgba[1]) && wholeByte(rgba[2]);
+    const Texture* texture = Texture::bound[0];
+    if (!texture || !texture->samplesOneColour() || !texture->oneColourKnown)
+        return false;
+    float alpha = 1.0f;
+    if (shader.batchKind == Shader::FadingSprite)
+        shader.copyUniform("alpha", &alpha, 1);
+    return spritePaintsOneColour(vertices, texture->oneColourTexel, nullptr, alpha, rgba);
 }
 
 bool contains(const int32_t* outer, const int32_t* inner) {

@@ -1,4 +1,7 @@
-#include "engine/gl/SpriteFill.h"
+#include "engine/render/SpriteFill.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -12,11 +15,12 @@ float cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y
 
 // Window position of a vertex; false behind the eye or beyond the near or far plane (where clipping
 // cuts the quad).
-bool toWindow(const float* p, const float* mvp, float width, float height, Point& out) {
+bool toWindow(const float* p, const float* mvp, float width, float height, ClipDepth depth, Point& out) {
     float clip[4];
     for (int r = 0; r < 4; r++)
         clip[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
-    if (!(clip[3] > 0) || !(clip[2] >= -clip[3] && clip[2] <= clip[3]))
+    const float nearest = depth == ClipDepth::FromZero ? 0.0f : -clip[3];
+    if (!(clip[3] > 0) || !(clip[2] >= nearest && clip[2] <= clip[3]))
         return false;
     out = {(clip[0] / clip[3] + 1) * width / 2, (clip[1] / clip[3] + 1) * height / 2};
     return true;
@@ -45,10 +49,38 @@ bool outline(const uint32_t* indices, uint32_t* around) {
     return false;
 }
 
+// A channel the framebuffer stores as the same byte whether it is cleared to it or a fragment
+// writes it: a whole number of 255ths, far from where rounding could go either way.
+bool wholeByte(float value) {
+    const float scaled = value * 255.0f;
+    return scaled >= 0.0f && scaled <= 255.0f && std::fabs(scaled - std::round(scaled)) < 1e-3f;
+}
+
 } // namespace
 
+bool spritePaintsOneColour(const float* vertices, const uint8_t* texel, const float* flatColour, float alpha,
+                           float* rgba) {
+    if (!texel) {
+        std::copy(flatColour, flatColour + 4, rgba);
+    } else {
+        // Texel times vertex colour: with vertex colours of 0 or 1 the product is exact.
+        const float* colour = vertices + 5;
+        for (int k = 1; k < 4; k++)
+            if (!std::equal(colour, colour + 3, vertices + k * stride + 5))
+                return false;
+        for (int c = 0; c < 3; c++) {
+            if (colour[c] != 0.0f && colour[c] != 1.0f)
+                return false;
+            rgba[c] = (float)texel[c] / 255.0f * colour[c];
+        }
+        rgba[3] = alpha == 1.0f && texel[3] == 255 ? 1.0f : 0.0f;
+    }
+    return rgba[3] == 1.0f && wholeByte(rgba[0]) && wholeByte(rgba[1]) && wholeByte(rgba[2]);
+}
+
 bool quadCoversBox(const float* vertices, unsigned vertexCount, const uint32_t* indices, unsigned indexCount,
-                   const float* mvp, float viewportWidth, float viewportHeight, const WindowBox& box) {
+                   const float* mvp, float viewportWidth, float viewportHeight, const WindowBox& box,
+                   ClipDepth depth) {
     if (vertexCount != 4 || indexCount != 6 || !(viewportWidth > 0 && viewportHeight > 0))
         return false;
     for (unsigned i = 0; i < 6; i++)
@@ -56,7 +88,7 @@ bool quadCoversBox(const float* vertices, unsigned vertexCount, const uint32_t* 
             return false;
     Point window[4];
     for (int k = 0; k < 4; k++)
-        if (!toWindow(vertices + k * stride, mvp, viewportWidth, viewportHeight, window[k]))
+        if (!toWindow(vertices + k * stride, mvp, viewportWidth, viewportHeight, depth, window[k]))
             return false;
     uint32_t around[4];
     if (!outline(indices, around))

@@ -89,6 +89,10 @@ protected:
                 if (x < 10 || x > 21 || y < 10 || y > 21)
                     puffPixels[size_t(y * 32 + x) * 4 + 3] = 0;
         upload(puff, 32, 32, puffPixels);
+        // One pixel each: the mip levels of a larger one-colour image are not all that colour.
+        upload(black, 1, 1, {0, 0, 0, 255});
+        upload(rust, 1, 1, {200, 100, 50, 255});
+        upload(halfClear, 1, 1, {10, 220, 90, 128});
         plain = program("color", {{"mvMat", 0, 16}, {"projMat", 0, 16}, {"color", 0, 4}, {"plain", 0, 1}});
         // Window pixels, origin at the bottom left (column-major).
         identity(projection);
@@ -99,10 +103,10 @@ protected:
         finishStartUp();
     }
 
-    // A box near (x, y), w x h pixels, turned by angle degrees.
-    static void place(float* model, float x, float y, float w, float h, float angle) {
+    // A box near (x, y), w x h pixels, turned by angle degrees, at depth z.
+    static void place(float* model, float x, float y, float w, float h, float angle, float z = 0) {
         identity(model);
-        translateMat({x, y, 0}, model);
+        translateMat({x, y, z}, model);
         float rotation[16];
         identity(rotation);
         const float half = angle * 3.14159265f / 360;
@@ -116,13 +120,13 @@ protected:
     }
 
     void drawSprite(Shader& shader, Texture* texture, float x, float y, float w, float h, float angle,
-                    const QuadMesh* mesh = nullptr) {
+                    const QuadMesh* mesh = nullptr, float z = 0) {
         shader.bind();
         shader.sendMatrix4x4("projMat", projection);
         if (texture)
             texture->bind(0);
         float model[16];
-        place(model, x, y, w, h, angle);
+        place(model, x, y, w, h, angle, z);
         shader.sendMatrix4x4("mvMat", model);
         const QuadMesh& drawn = mesh ? *mesh : quadMesh;
         shader.drawIndexed(int(drawn.indexHandle), int(drawn.vertexHandle));
@@ -173,8 +177,56 @@ protected:
         return frame(draw);
     }
 
+    // Sprites of one colour over their whole scissor box, which the batched shaders fill with a clear,
+    // among cases that must still be drawn, one case per scissor cell so that none hides another.
+    void drawFillScene(Programs& programs) {
+        renderer.scissor(0, 0, width, height);
+        renderer.clear();
+        // The background, depth test on: its depth still hides what lies behind it.
+        drawSprite(*programs.textured, &black, -50, -50, 400, 300, 0, &unitQuad);
+        drawSprite(*programs.textured, &tile, 10, 10, 40, 40, 0, &unitQuad, -0.5f);
+        drawSprite(*programs.textured, &tile, 60, 10, 40, 40, 0, &unitQuad, 0.5f);
+        // The depth buffer holds more than the clear now: an opaque sprite behind it must not show.
+        float red[4] = {1, 0, 0, 1};
+        programs.colour->bind();
+        programs.colour->sendVector4D("color", red);
+        drawSprite(*programs.colour, nullptr, -50, -50, 400, 300, 0, &unitQuad, 0.5f);
+        renderer.enableDepthTest(false);
+        auto cell = [&](int column, int row) {
+            const int x0 = 4 + 41 * column, y0 = 4 + 31 * row;
+            renderer.scissor(x0, y0, x0 + 38, y0 + 27);
+        };
+        cell(0, 0);
+        float blue[4] = {0.2f, 0.4f, 0.6f, 1};
+        programs.colour->bind();
+        programs.colour->sendVector4D("color", blue);
+        drawSprite(*programs.colour, nullptr, -50, -50, 400, 300, 0, &unitQuad);
+        drawSprite(*programs.textured, &tile, 20, 100, 20, 20, 10, &unitQuad);
+        cell(1, 0);
+        drawSprite(*programs.textured, &rust, 64, 40, 120, 120, 45, &unitQuad); // turned, over the whole box
+        drawSprite(*programs.textured, &tile, 60, 100, 20, 20, 0, &unitQuad);
+        cell(2, 0);
+        drawSprite(*programs.textured, &halfClear, -50, -50, 400, 300, 0, &unitQuad);
+        cell(0, 1);
+        drawSprite(*programs.textured, &rust, 10, 70, 20, 15, 0, &unitQuad); // part of the box only
+        cell(1, 1);
+        drawSprite(*programs.textured, &rust, -50, -50, 400, 300, 0); // tinted vertices
+        cell(2, 1);
+        programs.fading->bind();
+        programs.fading->sendFloat("alpha", 1.0f);
+        drawSprite(*programs.fading, &black, -50, -50, 400, 300, 0, &unitQuad);
+        drawSprite(*programs.textured, &tile, 90, 80, 20, 20, 0, &unitQuad);
+        cell(0, 2);
+        programs.fading->bind();
+        programs.fading->sendFloat("alpha", 0.5f);
+        drawSprite(*programs.fading, &rust, -50, -50, 400, 300, 0, &unitQuad);
+        cell(1, 2); // turned away from the eye: culled
+        drawSprite(*programs.textured, &rust, 200, -50, -400, 300, 0, &unitQuad);
+        renderer.enableDepthTest(true);
+    }
+
     QuadMesh quadMesh, unitQuad, plainQuad;
-    Texture body, arm, tile, crisp, puff;
+    Texture body, arm, tile, crisp, puff, black, rust, halfClear;
     std::unique_ptr<Shader> plain;
     float projection[16];
 };
@@ -196,6 +248,27 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     // one-by-one draw writes its transparent texels' zero (alpha is not blended in this renderer).
     for (size_t i = 0; i < picture.bytes.size(); i++)
         if (i % 4 != 3 && std::abs(int(picture.bytes[i]) - int(expected.bytes[i])) > 1) {
+            differing++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % size_t(width) << ", " << first / 4 / size_t(width);
+}
+
+// A clear writes every pixel of its box, whatever the depth buffer holds: the twins draw the same
+// frame only where a fill reproduces exactly what the draw gives, depth included.
+TEST_F(SpriteRunTest, OneColourSpritesOverTheirWholeBoxGiveTheSameFrame) {
+    Programs single = makePrograms(false);
+    Programs batched = makePrograms(true);
+    auto sceneOf = [&](Programs& programs) {
+        auto draw = [&] { drawFillScene(programs); };
+        frame(draw); // the first frame shows the clear only
+        return frame(draw);
+    };
+    const Picture expected = sceneOf(single);
+    const Picture picture = sceneOf(batched);
+    size_t differing = 0, first = picture.bytes.size();
+    for (size_t i = 0; i < picture.bytes.size(); i++)
+        if (picture.bytes[i] != expected.bytes[i]) {
             differing++;
             first = std::min(first, i);
         }

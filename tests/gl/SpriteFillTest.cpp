@@ -1,4 +1,4 @@
-#include "engine/gl/SpriteFill.h"
+#include "engine/render/SpriteFill.h"
 
 #include <gtest/gtest.h>
 

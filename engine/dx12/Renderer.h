@@ -213,7 +213,7 @@ public:
     // Whether the draw is such a sprite, and the clear that stands for it.
     bool findSpriteFill(const Shader& shader, int indexHandle, int vertexHandle, SpriteFill& fill) const;
     void clearSpriteFill(const SpriteFill& fill);
-    // Every draw calls this: a draw with the depth test on writes depth.
+    // Every draw and every sprite that joins a run calls this: with the depth test on, it writes depth.
     void noteDraw() {
         if (depthTestEnabled)
             depthUntouched = false;

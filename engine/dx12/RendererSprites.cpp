@@ -68,7 +68,6 @@ void Renderer::flushSprites() {
                 boundSamplers[0] = 0;
             }
         }
-        noteDraw();
         spriteRuns.draw(sprites, runViewBase);
     }
     sprites.clear();

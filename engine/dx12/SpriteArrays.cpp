@@ -3,6 +3,7 @@
 #include "engine/assets/Image.h"
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Texture.h"
+#include "engine/render/SpriteLayers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,19 +67,6 @@ int32_t SpriteArrays::groupFor(uint32_t width, uint32_t height, uint32_t levels)
     return int32_t(groups.size() - 1);
 }
 
-static SpriteArrays::Support supportOf(const uint8_t* rgba, uint32_t width, uint32_t height) {
-    SpriteArrays::Support support{int32_t(width), int32_t(height), -1, -1, int32_t(width), int32_t(height)};
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            if (rgba[(size_t(y) * width + x) * 4 + 3] != 0) {
-                support.x0 = std::min(support.x0, int32_t(x));
-                support.x1 = std::max(support.x1, int32_t(x));
-                support.y0 = std::min(support.y0, int32_t(y));
-                support.y1 = std::max(support.y1, int32_t(y));
-            }
-    return support;
-}
-
 bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
     const uint32_t width = texture.width, height = texture.height;
     const bool wide = width * 4 == height; // stored beside its mirror image
@@ -92,17 +80,11 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
         return false;
     }
     Group& group = groups[size_t(index)];
-    uint32_t layer = group.layers;
-    if (previous == index) {
-        layer = uint32_t(texture.arrayLayer);
-    } else {
+    uint32_t layer = uint32_t(texture.arrayLayer);
+    if (previous != index) {
         release(texture);
-        if (!group.freeLayers.empty()) {
-            layer = group.freeLayers.back();
-            group.freeLayers.pop_back();
-        } else if (group.layers >= maxLayers) {
+        if (!chooseLayer(group.freeLayers, group.layers, maxLayers, layer))
             return false;
-        }
     }
     if (layer == group.layers) {
         group.layers++;
@@ -114,7 +96,7 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
         mirroredChain(chain, width, height, out, levels);
     else
         std::memcpy(out, chain, group.chainBytes);
-    group.supports[layer] = supportOf(chain, width, height);
+    group.supports[layer] = imageSupport(chain, width, height, size_t(width) * 4);
     group.dirty = true;
     texture.arrayGroup = index;
     texture.arrayLayer = int32_t(layer);

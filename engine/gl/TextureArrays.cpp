@@ -2,9 +2,9 @@
 
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
+#include "engine/render/SpriteLayers.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <cstring>
 
 // glTexImage3D is OpenGL 1.2: not among libGL's 1.1 exports, fetched with the extension check.
@@ -65,17 +65,11 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
     const unsigned layerWidth = wide ? width * 2 : width;
     const int32_t index = groupFor(layerWidth, height);
     Group& group = groups[index];
-    uint32_t layer = group.layers;
-    if (previous == index) {
-        layer = (uint32_t)texture.arrayLayer;
-    } else {
+    uint32_t layer = (uint32_t)texture.arrayLayer;
+    if (previous != index) {
         release(texture);
-        if (!group.freeLayers.empty()) {
-            layer = group.freeLayers.back();
-            group.freeLayers.pop_back();
-        } else if (group.layers >= maxLayers) {
+        if (!chooseLayer(group.freeLayers, group.layers, maxLayers, layer))
             return false;
-        }
     }
     const size_t layerBytes = (size_t)layerWidth * height * 4;
     if (layer == group.layers) {
@@ -83,8 +77,6 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
         group.pixels.resize(group.pixels.size() + layerBytes);
         group.supports.emplace_back();
     }
-    Support& support = group.supports[layer];
-    support = Support{(int32_t)width, (int32_t)height, -1, -1, (int32_t)width, (int32_t)height};
     unsigned char* out = group.pixels.data() + layer * layerBytes;
     const size_t stride = ((size_t)width * pixelBytes + alignment - 1) / alignment * alignment;
     for (unsigned y = 0; y < height; y++) {
@@ -92,16 +84,11 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
         unsigned char* outRow = out + (size_t)y * layerWidth * 4;
         for (unsigned x = 0; x < width; x++) {
             toRgba(row + (size_t)x * pixelBytes, format, outRow + (size_t)x * 4);
-            if (outRow[(size_t)x * 4 + 3] != 0) {
-                support.x0 = std::min(support.x0, (int32_t)x);
-                support.x1 = std::max(support.x1, (int32_t)x);
-                support.y0 = std::min(support.y0, (int32_t)y);
-                support.y1 = std::max(support.y1, (int32_t)y);
-            }
             if (wide)
                 toRgba(row + (size_t)x * pixelBytes, format, outRow + (size_t)(layerWidth - 1 - x) * 4);
         }
     }
+    group.supports[layer] = imageSupport(out, width, height, (size_t)layerWidth * 4);
     group.dirty = true;
     texture.arrayGroup = index;
     texture.arrayLayer = (int32_t)layer;

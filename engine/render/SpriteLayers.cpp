@@ -1,0 +1,26 @@
+#include "engine/render/SpriteLayers.h"
+
+#include <algorithm>
+
+ImageSupport imageSupport(const uint8_t* rgba, uint32_t width, uint32_t height, size_t rowBytes) {
+    ImageSupport support{int32_t(width), int32_t(height), -1, -1, int32_t(width), int32_t(height)};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (rgba[y * rowBytes + size_t(x) * 4 + 3] != 0) {
+                support.x0 = std::min(support.x0, int32_t(x));
+                support.x1 = std::max(support.x1, int32_t(x));
+                support.y0 = std::min(support.y0, int32_t(y));
+                support.y1 = std::max(support.y1, int32_t(y));
+            }
+    return support;
+}
+
+bool chooseLayer(std::vector<uint32_t>& freeLayers, uint32_t layers, uint32_t maxLayers, uint32_t& layer) {
+    if (!freeLayers.empty()) {
+        layer = freeLayers.back();
+        freeLayers.pop_back();
+        return true;
+    }
+    layer = layers;
+    return layers < maxLayers;
+}

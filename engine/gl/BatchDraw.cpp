@@ -2,6 +2,7 @@
 
 #include "engine/gl/gli.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -108,9 +109,10 @@ bool BatchDraw::ready() {
     return true;
 }
 
-void BatchDraw::draw(const SpriteBatch& batch) {
-    if (batch.empty() || batch.key.program < 0 || batch.key.program >= programCount)
+void BatchDraw::draw(const SpriteBatch& batch, size_t first, size_t count) {
+    if (first >= batch.indices.size() || batch.key.program < 0 || batch.key.program >= programCount)
         return;
+    count = std::min(count, batch.indices.size() - first);
     gli::glUseProgram(programs[batch.key.program]);
     gli::glUniformMatrix4fv(projectionLocations[batch.key.program], 1, GL_FALSE, batch.key.projection);
     const uint32_t pair = nextPair;
@@ -119,8 +121,7 @@ void BatchDraw::draw(const SpriteBatch& batch) {
     gli::glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(batch.vertices.size() * sizeof(SpriteBatch::Vertex)),
                       batch.vertices.data(), GL_STREAM_DRAW);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[pair]);
-    gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(batch.indices.size() * 4), batch.indices.data(),
-                      GL_STREAM_DRAW);
+    gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(count * 4), batch.indices.data() + first, GL_STREAM_DRAW);
     const GLsizei stride = sizeof(SpriteBatch::Vertex);
     const struct {
         GLuint location;
@@ -138,7 +139,7 @@ void BatchDraw::draw(const SpriteBatch& batch) {
         gli::glVertexAttribPointer(field.location, field.size, GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(field.offset));
     }
-    glDrawElements(GL_TRIANGLES, (GLsizei)batch.indices.size(), GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, (GLsizei)count, GL_UNSIGNED_INT, nullptr);
     for (const auto& field : fields)
         gli::glDisableVertexAttribArray(field.location);
 }

@@ -7,6 +7,7 @@
 // buffer, sampler object on unit 0) is the caller's to restore.
 #include "engine/render/SpriteBatch.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BatchDraw {
@@ -30,6 +31,7 @@ public:
     void init();
     // False when the programs cannot be built (the sprites then draw one by one).
     bool ready();
-    // With the run's texture array bound to unit 0 when the run samples one.
-    void draw(const SpriteBatch& batch);
+    // With the run's texture array bound to unit 0 when the run samples one. Draws `count` of the
+    // run's indices from `first` (all of them from there by default).
+    void draw(const SpriteBatch& batch, size_t first = 0, size_t count = SIZE_MAX);
 };

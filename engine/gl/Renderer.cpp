@@ -61,6 +61,7 @@ bool Renderer::init() {
     sprites.clear(); // drawn in an earlier context, if at all
     batchDraw.init();
     textureArrays.init();
+    resetOpening();
     for (int unit = 0; unit < 16; unit++) {
         if (nearestSampler)
             bindSamplerObject((GLuint)unit, 0); // a sampler of an earlier init may still be bound
@@ -99,15 +100,18 @@ void Renderer::clear() {
     flushSprites();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     noteDepthCleared(*this, clearedDepthBox);
+    noteOpeningClear(true);
 }
 
 void Renderer::clearDepth() {
     flushSprites();
     glClear(GL_DEPTH_BUFFER_BIT);
     noteDepthCleared(*this, clearedDepthBox);
+    noteOpeningClear(false);
 }
 
 void Renderer::noteDraw() {
+    opening.open = false;
     if (writesDepth())
         clearedDepthBox[0] = clearedDepthBox[2] = 0;
 }
@@ -139,6 +143,7 @@ void Renderer::swapBuffers() {
     flushSprites();
     if (window && window->windowHandle)
         SDL_GL_SwapWindow(window->windowHandle);
+    beginOpening();
 }
 
 // Bytes of vertexCount vertices of a layout; an unknown layout gets no storage and no fields.

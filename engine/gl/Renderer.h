@@ -9,9 +9,11 @@
 // textureArrays): a run is drawn when a sprite of another program or texture array comes, before any
 // other draw, before every change of viewport, scissor, depth state or clear, and at the swap.
 // Code that reads the frame back calls flushSprites first. A sprite of one opaque colour that covers
-// the whole box it may draw in becomes a clear of that box (fillWithSprite).
+// the whole box it may draw in becomes a clear of that box (fillWithSprite). A frame that opens as the
+// last ones did gets its opening copied from a kept picture (opening, OpeningCache.h).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
+#include "engine/gl/OpeningCache.h"
 #include "engine/render/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
 #include "engine/render/SpriteBatch.h"
@@ -76,6 +78,7 @@ public:
     SpriteBatch sprites;            // the pending run
     BatchDraw batchDraw;
     TextureArrays textureArrays;
+    OpeningCache opening;
 
     static Renderer renderer;
 
@@ -106,6 +109,16 @@ public:
     void noteDraw();
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
+
+    // The frame's opening (OpeningCache.h): recorded from the swap (or init) until the first draw
+    // other than a clear or a fill; the first run drawn then may come from the kept picture.
+    void resetOpening();
+    void beginOpening();
+    void noteOpeningClear(bool colour);
+    void noteOpeningFill(const int32_t* box, const float* rgba);
+    size_t moveOpaqueSpritesFirst();
+    bool copyOpening(bool keep, int32_t width, int32_t height);
+    void drawOpeningRun();
 
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);
     // Overwrites from the start; when the data outgrows the buffer it is re-created, possibly under

@@ -45,9 +45,15 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     const ImageSupport* support = key.program == BatchDraw::Textured
                                       ? &textureArrays.groups[texture->arrayGroup].supports[texture->arrayLayer]
                                       : nullptr;
+    const uint32_t vertexCount = (uint32_t)sprites.vertices.size(), indexCount = (uint32_t)sprites.indices.size();
     addShownSprite(sprites, input.copy.data(), (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex),
                    index.copy.data(), (unsigned)index.copy.size(), modelView, style, support, (float)viewportWidth,
                    (float)viewportHeight);
+    if (opening.open && sprites.indices.size() > indexCount) {
+        const bool opaque = support && support->opaque && style.colour[3] == 1.0f;
+        opening.sprites.push_back({vertexCount, (uint32_t)sprites.vertices.size() - vertexCount, indexCount,
+                                   (uint32_t)sprites.indices.size() - indexCount, opaque});
+    }
     return true;
 }
 
@@ -61,8 +67,12 @@ void Renderer::flushSprites() {
         if (nearest)
             bindSampler(0, false);
     }
-    noteDraw();
-    batchDraw.draw(sprites);
+    if (opening.open) {
+        drawOpeningRun();
+    } else {
+        noteDraw();
+        batchDraw.draw(sprites);
+    }
     sprites.clear();
     if (nearest)
         bindSampler(0, true);

@@ -90,6 +90,7 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
     }
     group.supports[layer] = imageSupport(out, width, height, (size_t)layerWidth * 4);
     group.dirty = true;
+    group.version++;
     texture.arrayGroup = index;
     texture.arrayLayer = (int32_t)layer;
     texture.arrayGeneration = generation;

@@ -30,6 +30,7 @@ public:
         std::vector<Support> supports;    // per layer
         std::vector<uint32_t> freeLayers; // released, reused before the array grows
         bool dirty = true;                // pixels changed since the GL array was built
+        uint32_t version = 0;             // counts the changes of pixels
     };
     // Layers per array: a driver must offer 256 (GL 3.0); the game has a few dozen images.
     static constexpr unsigned maxLayers = 256;

@@ -3,15 +3,18 @@
 #include <algorithm>
 
 ImageSupport imageSupport(const uint8_t* rgba, uint32_t width, uint32_t height, size_t rowBytes) {
-    ImageSupport support{int32_t(width), int32_t(height), -1, -1, int32_t(width), int32_t(height)};
+    ImageSupport support{int32_t(width), int32_t(height), -1, -1, int32_t(width), int32_t(height), width && height};
     for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            if (rgba[y * rowBytes + size_t(x) * 4 + 3] != 0) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t alpha = rgba[y * rowBytes + size_t(x) * 4 + 3];
+            support.opaque = support.opaque && alpha == 255;
+            if (alpha != 0) {
                 support.x0 = std::min(support.x0, int32_t(x));
                 support.x1 = std::max(support.x1, int32_t(x));
                 support.y0 = std::min(support.y0, int32_t(y));
                 support.y1 = std::max(support.y1, int32_t(y));
             }
+        }
     return support;
 }
 

@@ -54,12 +54,19 @@ bool toWindow(const SpriteTrimInput& in, const float* p, float* out) {
     return true;
 }
 
-// Whether a pixel centre k + 0.5, 0 <= k < size, lies in [low, high] (window pixels from the
-// viewport's edge), with a margin for the rasteriser's snapping of vertices to its sub-pixel grid.
-bool holdsPixelCentre(float low, float high, float size) {
+// The pixels k, 0 <= k < size, whose centre k + 0.5 lies in [low, high] (window pixels from the
+// viewport's edge), with a margin for the rasteriser's snapping of vertices to its sub-pixel grid:
+// first..last, none when first > last.
+void pixelCentres(float low, float high, float size, float& first, float& last) {
     constexpr float snapMargin = 1.0f / 64.0f;
-    const float first = std::max(std::ceil(low - snapMargin - 0.5f), 0.0f);
-    const float last = std::min(std::floor(high + snapMargin - 0.5f), std::floor(size) - 1.0f);
+    first = std::max(std::ceil(low - snapMargin - 0.5f), 0.0f);
+    last = std::min(std::floor(high + snapMargin - 0.5f), std::floor(size) - 1.0f);
+}
+
+// Whether a pixel centre lies there.
+bool holdsPixelCentre(float low, float high, float size) {
+    float first, last;
+    pixelCentres(low, high, size, first, last);
     return first <= last;
 }
 
@@ -141,6 +148,33 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
         }
     }
     return SpriteTrim::Trimmed;
+}
+
+bool windowPixelBox(const float* positions, unsigned count, unsigned stride, const float* mvp, float viewportWidth,
+                    float viewportHeight, int32_t* box) {
+    SpriteTrimInput in{};
+    in.mvp = mvp;
+    in.viewportWidth = viewportWidth;
+    in.viewportHeight = viewportHeight;
+    float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    for (unsigned k = 0; k < count; k++) {
+        float window[2];
+        if (!toWindow(in, positions + (size_t)k * stride, window))
+            return false;
+        for (int axis = 0; axis < 2; axis++) {
+            low[axis] = std::min(low[axis], window[axis]);
+            high[axis] = std::max(high[axis], window[axis]);
+        }
+    }
+    const float size[2] = {viewportWidth, viewportHeight};
+    for (int axis = 0; axis < 2; axis++) {
+        float first, last;
+        pixelCentres(low[axis] + size[axis] / 2, high[axis] + size[axis] / 2, size[axis], first, last);
+        // Empty stays empty: the first pixel past the last one.
+        box[axis] = first <= last ? (int32_t)first : 1;
+        box[axis + 2] = first <= last ? (int32_t)last : 0;
+    }
+    return true;
 }
 
 bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,

@@ -17,6 +17,7 @@
 struct ImageSupport {
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     int32_t width = 0, height = 0; // of the image
+    bool opaque = false;           // every texel's alpha is 255
 };
 
 struct SpriteTrimInput {
@@ -38,6 +39,13 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out);
 // a viewport of that size. False whenever a vertex lies behind the eye.
 bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,
                          float viewportHeight);
+
+// Pixels, counted from the viewport's lower-left corner, whose centre the vertices' window box may
+// hold (the same margin for the rasteriser's snapping): x0..x1 and y0..y1, inclusive, empty when x0 >
+// x1 or y0 > y1. The vertices are `count` positions (3 floats) `stride` floats apart. False when one
+// lies behind the eye: then any pixel may be covered.
+bool windowPixelBox(const float* positions, unsigned count, unsigned stride, const float* mvp, float viewportWidth,
+                    float viewportHeight, int32_t* box);
 
 // Adds a sprite mesh placed by modelView to the batch, whose key holds the projection, as it shows in
 // a viewport of that size: not at all when it covers no pixel centre, and a textured quad (support:

@@ -20,6 +20,10 @@ struct OpeningCache {
         bool opaque; // a fully opaque image at full opacity: may move ahead of the run's others
     };
 
+    // Below this many pixels under the moved sprites, drawing them costs less than a copy, which
+    // also waits for the driver to finish what comes before it: a tiny window keeps no picture.
+    int64_t minimumPixels = 256 * 256;
+
     bool enabled = true;                        // off: every frame draws its opening (tests compare both ways)
     bool open = false;                          // nothing but clears and fills drawn since the frame began
     bool clearedWhole = false;                  // the frame began with a colour clear of the whole frame
@@ -31,7 +35,8 @@ struct OpeningCache {
     uint32_t framebuffer = 0, renderbuffer = 0; // GL names, 0 until the first copy
     int32_t width = 0, height = 0;              // of the renderbuffer's storage
     bool pictureKept = false;
-    uint32_t restores = 0; // frames whose opening was copied back
+    uint32_t restores = 0;   // frames whose opening was copied back
+    int64_t movedPixels = 0; // under the boxes of the run's sprites moved first, overlaps counted twice
     // Scratch of the run's split, kept to spare allocations.
     std::vector<uint32_t> moved, stayed;
     std::vector<int32_t> stayedBoxes;

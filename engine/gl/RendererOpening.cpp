@@ -24,8 +24,10 @@ bool overlaps(const int32_t* a, const int32_t* b) {
 void Renderer::resetOpening() {
     // The names belonged to an earlier context, if any.
     const bool enabled = opening.enabled;
+    const int64_t minimumPixels = opening.minimumPixels;
     opening = OpeningCache();
     opening.enabled = enabled;
+    opening.minimumPixels = minimumPixels;
     blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
     if (!blitFramebuffer)
         blitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebufferEXT"));
@@ -79,6 +81,7 @@ size_t Renderer::moveOpaqueSpritesFirst() {
     o.moved.clear();
     o.stayed.clear();
     o.stayedBoxes.clear();
+    o.movedPixels = 0;
     constexpr unsigned stride = sizeof(SpriteBatch::Vertex) / sizeof(float);
     for (const OpeningCache::Sprite& sprite : o.sprites) {
         const SpriteBatch::Vertex& first = sprites.vertices[sprite.firstVertex];
@@ -99,6 +102,7 @@ size_t Renderer::moveOpaqueSpritesFirst() {
             continue;
         }
         o.moved.insert(o.moved.end(), indices, indices + sprite.indexCount);
+        o.movedPixels += (int64_t)std::max(box[2] - box[0] + 1, 0) * std::max(box[3] - box[1] + 1, 0);
         o.append(&first, sprite.vertexCount * sizeof(SpriteBatch::Vertex));
         for (uint32_t k = 0; k < sprite.indexCount; k++) {
             const uint32_t local = indices[k] - sprite.firstVertex;
@@ -153,7 +157,7 @@ void Renderer::drawOpeningRun() {
                           height > 0 && !depthTest && viewportSet && scissorSet;
     const size_t movedCount = keepable ? moveOpaqueSpritesFirst() : 0;
     noteDraw();
-    if (movedCount == 0) {
+    if (movedCount == 0 || o.movedPixels < o.minimumPixels) {
         o.record.clear();
         o.previous.clear();
         batchDraw.draw(sprites);

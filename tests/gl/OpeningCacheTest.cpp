@@ -61,7 +61,7 @@ protected:
     }
 
     void TearDown() override {
-        Renderer::renderer.opening.enabled = true;
+        Renderer::renderer.opening = OpeningCache();
         GLTest::TearDown();
     }
 
@@ -122,8 +122,10 @@ protected:
     }
 
     // The last of three frames, the third one changed by the case: drawn, and the restores it made.
-    std::vector<unsigned char> thirdFrame(bool kept, const std::function<void(Scene&)>& change, unsigned& restores) {
+    std::vector<unsigned char> thirdFrame(bool kept, const std::function<void(Scene&)>& change, unsigned& restores,
+                                          int64_t minimumPixels = 0) {
         Renderer::renderer.opening.enabled = kept;
+        Renderer::renderer.opening.minimumPixels = minimumPixels; // 0: the test window is small
         // As the game draws: no depth test, no depth writes.
         Renderer::renderer.enableDepthMask(false);
         Renderer::renderer.enableDepthTest(false);
@@ -175,6 +177,14 @@ TEST_F(OpeningCacheTest, EveryFrameIsTheOneDrawingGives) {
         }
         EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
     }
+}
+
+// Under sprites covering less than the threshold, a copy would cost more than drawing them.
+TEST_F(OpeningCacheTest, ASmallOpeningIsDrawnEveryFrame) {
+    unsigned restores = 0;
+    thirdFrame(
+        true, [](Scene&) {}, restores, windowWidth * windowHeight);
+    EXPECT_EQ(restores, 0u);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ void Renderer::swapBuffers() {
     flushSprites();
     if (window && window->windowHandle)
         SDL_GL_SwapWindow(window->windowHandle);
-    beginOpening();
+    opening.begin();
 }
 
 // Bytes of vertexCount vertices of a layout; an unknown layout gets no storage and no fields.

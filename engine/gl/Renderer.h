@@ -10,12 +10,12 @@
 // other draw, before every change of viewport, scissor, depth state or clear, and at the swap.
 // Code that reads the frame back calls flushSprites first. A sprite of one opaque colour that covers
 // the whole box it may draw in becomes a clear of that box (fillWithSprite). A frame that opens as the
-// last ones did gets its opening copied from a kept picture (opening, OpeningCache.h).
+// last ones did gets its opening copied from a kept picture (opening, OpeningRecord.h).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
-#include "engine/gl/OpeningCache.h"
 #include "engine/render/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
+#include "engine/render/OpeningRecord.h"
 #include "engine/render/SpriteBatch.h"
 
 #include <cstdint>
@@ -78,7 +78,11 @@ public:
     SpriteBatch sprites;            // the pending run
     BatchDraw batchDraw;
     TextureArrays textureArrays;
-    OpeningCache opening;
+    OpeningRecord opening;
+    struct OpeningPicture {
+        uint32_t framebuffer = 0, renderbuffer = 0; // GL names, 0 until the first copy
+        int32_t width = 0, height = 0;              // of the renderbuffer's storage
+    } openingPicture;
 
     static Renderer renderer;
 
@@ -110,13 +114,10 @@ public:
     // Draws the pending run and restores the bound shader's program and vertex arrays.
     void flushSprites();
 
-    // The frame's opening (OpeningCache.h): recorded from the swap (or init) until the first draw
+    // The frame's opening (OpeningRecord.h): recorded from the swap (or init) until the first draw
     // other than a clear or a fill; the first run drawn then may come from the kept picture.
     void resetOpening();
-    void beginOpening();
     void noteOpeningClear(bool colour);
-    void noteOpeningFill(const int32_t* box, const float* rgba);
-    size_t moveOpaqueSpritesFirst();
     bool copyOpening(bool keep, int32_t width, int32_t height);
     void drawOpeningRun();
 

@@ -49,11 +49,7 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     addShownSprite(sprites, input.copy.data(), (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex),
                    index.copy.data(), (unsigned)index.copy.size(), modelView, style, support, (float)viewportWidth,
                    (float)viewportHeight);
-    if (opening.open && sprites.indices.size() > indexCount) {
-        const bool opaque = support && support->opaque && style.colour[3] == 1.0f;
-        opening.sprites.push_back({vertexCount, (uint32_t)sprites.vertices.size() - vertexCount, indexCount,
-                                   (uint32_t)sprites.indices.size() - indexCount, opaque});
-    }
+    opening.noteSprite(sprites, vertexCount, indexCount, support && support->opaque && style.colour[3] == 1.0f);
     return true;
 }
 

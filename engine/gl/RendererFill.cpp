@@ -69,7 +69,7 @@ bool Renderer::fillWithSprite(const Shader& shader, int indexBufferHandle, int v
     glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    noteOpeningFill(box, rgba);
+    opening.noteFill(box, rgba);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2] - scissorBox[0], scissorBox[3] - scissorBox[1]);
     return true;

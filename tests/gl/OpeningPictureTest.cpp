@@ -39,7 +39,7 @@ struct Scene {
     bool blackBackground = true;
 };
 
-class OpeningCacheTest : public GLTest {
+class OpeningPictureTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
@@ -61,7 +61,8 @@ protected:
     }
 
     void TearDown() override {
-        Renderer::renderer.opening = OpeningCache();
+        Renderer::renderer.opening.enabled = true;
+        Renderer::renderer.opening.minimumPixels = OpeningRecord().minimumPixels;
         GLTest::TearDown();
     }
 
@@ -145,7 +146,7 @@ protected:
     float projection[16];
 };
 
-TEST_F(OpeningCacheTest, EveryFrameIsTheOneDrawingGives) {
+TEST_F(OpeningPictureTest, EveryFrameIsTheOneDrawingGives) {
     const struct {
         const char* name;
         std::function<void(Scene&)> change;
@@ -180,7 +181,7 @@ TEST_F(OpeningCacheTest, EveryFrameIsTheOneDrawingGives) {
 }
 
 // Under sprites covering less than the threshold, a copy would cost more than drawing them.
-TEST_F(OpeningCacheTest, ASmallOpeningIsDrawnEveryFrame) {
+TEST_F(OpeningPictureTest, ASmallOpeningIsDrawnEveryFrame) {
     unsigned restores = 0;
     thirdFrame(
         true, [](Scene&) {}, restores, windowWidth * windowHeight);

@@ -66,6 +66,7 @@ public:
     void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override;
     void CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src, UINT64 srcOffset,
                           UINT64 numBytes) override;
+    void CopyResource(ID3D12Resource* dst, ID3D12Resource* src) override;
     void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
                            const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) override;
     void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override;
@@ -376,6 +377,44 @@ void GraphicsCommandListImpl::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATIO
         vkCmdCopyBufferToImage(commands, from->buffer, to->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     else
         vkCmdCopyImageToBuffer(commands, from->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to->buffer, 1, &copy);
+}
+
+// Whole resources of the same description: buffers byte for byte, textures every subresource (the
+// source in COPY_SOURCE, the destination in COPY_DEST, as Direct3D requires).
+void GraphicsCommandListImpl::CopyResource(ID3D12Resource* dstIn, ID3D12Resource* srcIn) {
+    if (!recording("CopyResource"))
+        return;
+    auto* dst = dynamic_cast<ResourceImpl*>(dstIn);
+    auto* src = dynamic_cast<ResourceImpl*>(srcIn);
+    const bool buffers = dst && src && dst->buffer && src->buffer;
+    const bool textures =
+        dst && src && dst->image && src->image && dst->desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    const D3D12_RESOURCE_DESC* a = dst ? &dst->desc : nullptr;
+    const D3D12_RESOURCE_DESC* b = src ? &src->desc : nullptr;
+    if (dst == src || !(buffers || textures) || a->Dimension != b->Dimension || a->Width != b->Width ||
+        a->Height != b->Height || a->DepthOrArraySize != b->DepthOrArraySize || a->MipLevels != b->MipLevels ||
+        a->Format != b->Format) {
+        logError("CopyResource: only between two buffers or two textures of the same description");
+        return;
+    }
+    endRendering();
+    keep(dst);
+    keep(src);
+    if (buffers) {
+        const VkBufferCopy region = {0, 0, a->Width};
+        vkCmdCopyBuffer(commands, src->buffer, dst->buffer, 1, &region);
+        return;
+    }
+    std::vector<VkImageCopy> regions;
+    for (uint32_t mip = 0; mip < a->MipLevels; ++mip) {
+        VkImageCopy region = {};
+        region.srcSubresource = {src->aspect, mip, 0, a->DepthOrArraySize};
+        region.dstSubresource = {dst->aspect, mip, 0, a->DepthOrArraySize};
+        region.extent = {std::max(uint32_t(a->Width >> mip), 1u), std::max(a->Height >> mip, 1u), 1};
+        regions.push_back(region);
+    }
+    vkCmdCopyImage(commands, src->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst->image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
 }
 
 void GraphicsCommandListImpl::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) {

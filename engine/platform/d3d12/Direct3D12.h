@@ -571,6 +571,7 @@ struct ID3D12GraphicsCommandList : ID3D12CommandList {
                                   UINT64 numBytes) = 0;
     virtual void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
                                    const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) = 0;
+    virtual void CopyResource(ID3D12Resource* dst, ID3D12Resource* src) = 0;
     virtual void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) = 0;
     virtual void RSSetScissorRects(UINT count, const D3D12_RECT* rects) = 0;
     virtual void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,

@@ -252,6 +252,7 @@ void Renderer::beginFrame() {
     dsvHandle = dsvHeap->GetCPUDescriptorHandleForHeapStart();
     commandList->OMSetRenderTargets(1, &rtvHandle, FALSE, &dsvHandle);
     commandList->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    opening.begin();
 }
 
 void Renderer::clear() {
@@ -260,6 +261,7 @@ void Renderer::clear() {
     flushSprites();
     const float white[4] = {1.0f, 1.0f, 1.0f, 0.0f}; // alpha 0, unlike the OpenGL program's 1
     commandList->ClearRenderTargetView(rtvHandle, white, 0, nullptr);
+    noteOpeningClear(true, white);
     clearDepth();
 }
 
@@ -269,6 +271,8 @@ void Renderer::clearDepth() {
         return;
     commandList->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0,
                                        0, nullptr);
+    const float farthest[4] = {1, 0, 0, 0};
+    noteOpeningClear(false, farthest);
     depthUntouched = true;
 }
 
@@ -392,6 +396,7 @@ void Renderer::shutdown() {
     if (fenceEvent)
         CloseHandle(fenceEvent);
     release(depthBuffer);
+    release(openingPicture);
     release(cbvSrvHeap);
     release(rtvHeap);
     release(dsvHeap);

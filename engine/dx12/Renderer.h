@@ -19,10 +19,12 @@
 // Sprites of the game's sprite shaders are gathered into runs (sprites, drawn by spriteRuns from the
 // spriteArrays): a run is drawn when a sprite of another program, texture array or projection comes,
 // before any other draw, clear, scissor or depth change, texture upload into an array, and at the
-// frame's end.
+// frame's end. A frame that opens as the last ones did gets its opening copied from a kept picture
+// (opening, OpeningRecord.h).
 #include "engine/assets/Mesh.h"
 #include "engine/dx12/SpriteArrays.h"
 #include "engine/dx12/SpriteRuns.h"
+#include "engine/render/OpeningRecord.h"
 #include "engine/render/SpriteBatch.h"
 #include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/platform/d3d12/Dxgi.h"
@@ -120,6 +122,10 @@ public:
     SpriteBatch sprites; // the pending run
     SpriteRuns spriteRuns;
     SpriteArrays spriteArrays;
+    // The frame's opening (OpeningRecord.h), recorded from beginFrame until the first draw other
+    // than a clear or a fill, and its picture (in the copy-source state), null until first kept.
+    OpeningRecord opening;
+    ID3D12Resource* openingPicture = nullptr;
 
     uint32_t frameIndex = 0;
     IDXGISwapChain3* swapChain = nullptr;
@@ -146,7 +152,7 @@ public:
     bool depthTestEnabled = true; // chooses each shader's pipeline state
     // No draw has written the depth buffer since its last clear, so every fragment passes the test.
     bool depthUntouched = false;
-    int32_t maxTextureSize = 0;   // pixels; 16384 from init
+    int32_t maxTextureSize = 0; // pixels; 16384 from init
 
     static Renderer renderer;
     // The sampler index last bound per texture unit; -1 forces the next bind to set it.
@@ -221,6 +227,9 @@ public:
     bool addSprite(const Shader& shader, int indexHandle, int vertexHandle);
     // Draws the pending run and restores the bound shader's pipeline and texture unit 0.
     void flushSprites();
+    void noteOpeningClear(bool colour, const float* rgba);
+    bool copyOpening(bool keep);
+    void drawOpeningRun();
 
     // Texture slots (descriptor i of cbvSrvHeap) and samplers.
     // Lowest free slot first; -1 when all 256 are taken.

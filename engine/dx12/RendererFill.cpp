@@ -69,4 +69,6 @@ bool Renderer::findSpriteFill(const Shader& shader, int indexHandle, int vertexH
 void Renderer::clearSpriteFill(const SpriteFill& fill) {
     flushSprites();
     commandList->ClearRenderTargetView(rtvHandle, fill.colour, 1, &fill.box);
+    const int32_t box[4] = {fill.box.left, fill.box.top, fill.box.right, fill.box.bottom};
+    opening.noteFill(box, fill.colour);
 }

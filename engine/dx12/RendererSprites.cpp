@@ -46,9 +46,11 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
         key.program == SpriteRuns::Textured
             ? &spriteArrays.groups[size_t(texture->arrayGroup)].supports[size_t(texture->arrayLayer)]
             : nullptr;
+    const uint32_t vertexCount = uint32_t(sprites.vertices.size()), indexCount = uint32_t(sprites.indices.size());
     addShownSprite(sprites, meshVertices.data(), unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex),
                    meshIndices.data(), unsigned(meshIndices.size()), modelView, style, support, viewport.Width,
                    viewport.Height);
+    opening.noteSprite(sprites, vertexCount, indexCount, support && support->opaque && style.colour[3] == 1.0f);
     noteDraw(); // the run will write depth
     return true;
 }
@@ -68,8 +70,12 @@ void Renderer::flushSprites() {
                 boundSamplers[0] = 0;
             }
         }
-        spriteRuns.draw(sprites, runViewBase);
+        if (opening.open)
+            drawOpeningRun();
+        else
+            spriteRuns.draw(sprites, runViewBase);
     }
+    opening.open = false;
     sprites.clear();
     if (Shader::bound)
         Shader::bound->bind();

@@ -330,6 +330,7 @@ void Shader::drawIndexed() {
         renderer.commandList->SetPipelineState(objects->pipelineStateDepthOnly);
     }
     renderer.noteDraw();
+    renderer.opening.open = false;
     renderer.commandList->DrawIndexedInstanced(indexCount, 1, 0, 0, 0);
     if (filled)
         bind();

@@ -37,11 +37,11 @@ public:
         uint32_t inputElementCount = 0;
         ID3DBlob* vertexShaderCode = nullptr;
         ID3DBlob* pixelShaderCode = nullptr;
-        ID3D12PipelineState* pipelineState = nullptr;        // depth test on
-        ID3D12PipelineState* pipelineStateNoDepth = nullptr; // depth test off
+        ID3D12PipelineState* pipelineState = nullptr;          // depth test on
+        ID3D12PipelineState* pipelineStateNoDepth = nullptr;   // depth test off
         ID3D12PipelineState* pipelineStateDepthOnly = nullptr; // depth test on, no colour: made when needed
-        uint8_t constants[constantCapacity];                 // not cleared at construction
-        uint32_t constantSize = 256;                         // bytes per draw: a multiple of 256, at least 256
+        uint8_t constants[constantCapacity];                   // not cleared at construction
+        uint32_t constantSize = 256;                           // bytes per draw: a multiple of 256, at least 256
         DXGI_FORMAT renderTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
         int32_t vertexHandle = -1; // the buffers of the last drawIndexed
         int32_t indexHandle = -1;

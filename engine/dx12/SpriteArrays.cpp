@@ -98,6 +98,7 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
         std::memcpy(out, chain, group.chainBytes);
     group.supports[layer] = imageSupport(chain, width, height, size_t(width) * 4);
     group.dirty = true;
+    group.version++;
     texture.arrayGroup = index;
     texture.arrayLayer = int32_t(layer);
     texture.arrayGeneration = generation;

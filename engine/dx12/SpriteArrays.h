@@ -27,6 +27,7 @@ public:
         std::vector<uint32_t> freeLayers;
         ID3D12Resource* resource = nullptr;
         bool dirty = false;
+        uint32_t version = 0; // counts the changes of pixels
     };
     static constexpr uint32_t maxGroups = 64;   // views the heap keeps for the arrays
     static constexpr uint32_t maxLayers = 2048; // per array

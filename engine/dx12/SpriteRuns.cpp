@@ -3,6 +3,7 @@
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Shader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -146,15 +147,16 @@ bool SpriteRuns::write(Stream& stream, const void* data, uint64_t bytes, D3D12_G
     return true;
 }
 
-void SpriteRuns::draw(const SpriteBatch& batch, uint64_t firstView) {
+void SpriteRuns::draw(const SpriteBatch& batch, uint64_t firstView, size_t first, size_t count) {
     Renderer& renderer = Renderer::renderer;
-    if (batch.empty() || !hasRoom() || batch.key.program < 0 || batch.key.program >= programCount)
+    if (first >= batch.indices.size() || !hasRoom() || batch.key.program < 0 || batch.key.program >= programCount)
         return;
+    count = std::min(count, batch.indices.size() - first);
     const uint64_t vertexBytes = batch.vertices.size() * sizeof(SpriteBatch::Vertex);
-    const uint64_t indexBytes = batch.indices.size() * 4;
+    const uint64_t indexBytes = count * 4;
     D3D12_GPU_VIRTUAL_ADDRESS vertexAddress = 0, indexAddress = 0;
     if (!write(vertices, batch.vertices.data(), vertexBytes, &vertexAddress) ||
-        !write(indices, batch.indices.data(), indexBytes, &indexAddress))
+        !write(indices, batch.indices.data() + first, indexBytes, &indexAddress))
         return;
     const uint32_t slot = slotsUsed++;
     std::memcpy(constantsCpu + slot * slotBytes, batch.key.projection, sizeof batch.key.projection);
@@ -165,7 +167,7 @@ void SpriteRuns::draw(const SpriteBatch& batch, uint64_t firstView) {
     const D3D12_INDEX_BUFFER_VIEW indexView = {indexAddress, UINT(indexBytes), DXGI_FORMAT_R32_UINT};
     list->IASetVertexBuffers(0, 1, &vertexView);
     list->IASetIndexBuffer(&indexView);
-    list->DrawIndexedInstanced(UINT(batch.indices.size()), 1, 0, 0, 0);
+    list->DrawIndexedInstanced(UINT(count), 1, 0, 0, 0);
 }
 
 void SpriteRuns::beginFrame() {

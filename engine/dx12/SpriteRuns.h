@@ -9,6 +9,7 @@
 #include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/render/SpriteBatch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,8 +43,9 @@ public:
     bool hasRoom() const { return slotsUsed < slotCount; }
     // Writes the constant views into a new heap (firstView: descriptor of slot 0).
     void writeViews(uint64_t firstView);
-    // Records the run with the views in place: the array (textured runs) bound by the caller.
-    void draw(const SpriteBatch& batch, uint64_t firstView);
+    // Records the run with the views in place: the array (textured runs) bound by the caller. Draws
+    // `count` of the run's indices from `first` (all of them from there by default).
+    void draw(const SpriteBatch& batch, uint64_t firstView, size_t first = 0, size_t count = SIZE_MAX);
     void beginFrame();
     void destroy();
 

@@ -63,13 +63,6 @@ void pixelCentres(float low, float high, float size, float& first, float& last) 
     last = std::min(std::floor(high + snapMargin - 0.5f), std::floor(size) - 1.0f);
 }
 
-// Whether a pixel centre lies there.
-bool holdsPixelCentre(float low, float high, float size) {
-    float first, last;
-    pixelCentres(low, high, size, first, last);
-    return first <= last;
-}
-
 // Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
 int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
     float s00[2], s10[2], s01[2];
@@ -150,7 +143,7 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
     return SpriteTrim::Trimmed;
 }
 
-bool windowPixelBox(const float* positions, unsigned count, unsigned stride, const float* mvp, float viewportWidth,
+bool windowPixelBox(const float* positions, unsigned count, unsigned floatsApart, const float* mvp, float viewportWidth,
                     float viewportHeight, int32_t* box) {
     SpriteTrimInput in{};
     in.mvp = mvp;
@@ -159,13 +152,14 @@ bool windowPixelBox(const float* positions, unsigned count, unsigned stride, con
     float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
     for (unsigned k = 0; k < count; k++) {
         float window[2];
-        if (!toWindow(in, positions + (size_t)k * stride, window))
+        if (!toWindow(in, positions + (size_t)k * floatsApart, window))
             return false;
         for (int axis = 0; axis < 2; axis++) {
             low[axis] = std::min(low[axis], window[axis]);
             high[axis] = std::max(high[axis], window[axis]);
         }
     }
+    // toWindow counts from the viewport's centre.
     const float size[2] = {viewportWidth, viewportHeight};
     for (int axis = 0; axis < 2; axis++) {
         float first, last;
@@ -181,23 +175,10 @@ bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const floa
                          float viewportHeight) {
     if (vertexCount == 0 || !(viewportWidth > 0 && viewportHeight > 0))
         return false;
-    SpriteTrimInput in{};
-    in.mvp = mvp;
-    in.viewportWidth = viewportWidth;
-    in.viewportHeight = viewportHeight;
-    float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
-    for (unsigned k = 0; k < vertexCount; k++) {
-        float window[2];
-        if (!toWindow(in, vertices + k * stride, window))
-            return false;
-        for (int axis = 0; axis < 2; axis++) {
-            low[axis] = std::min(low[axis], window[axis]);
-            high[axis] = std::max(high[axis], window[axis]);
-        }
-    }
-    // toWindow counts from the viewport's centre.
-    return !holdsPixelCentre(low[0] + viewportWidth / 2, high[0] + viewportWidth / 2, viewportWidth) ||
-           !holdsPixelCentre(low[1] + viewportHeight / 2, high[1] + viewportHeight / 2, viewportHeight);
+    int32_t box[4];
+    if (!windowPixelBox(vertices, vertexCount, stride, mvp, viewportWidth, viewportHeight, box))
+        return false;
+    return box[0] > box[2] || box[1] > box[3];
 }
 
 void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCount, const uint32_t* indices,

@@ -42,9 +42,9 @@ bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const floa
 
 // Pixels, counted from the viewport's lower-left corner, whose centre the vertices' window box may
 // hold (the same margin for the rasteriser's snapping): x0..x1 and y0..y1, inclusive, empty when x0 >
-// x1 or y0 > y1. The vertices are `count` positions (3 floats) `stride` floats apart. False when one
+// x1 or y0 > y1. The vertices are `count` positions (3 floats) `floatsApart` floats apart. False when one
 // lies behind the eye: then any pixel may be covered.
-bool windowPixelBox(const float* positions, unsigned count, unsigned stride, const float* mvp, float viewportWidth,
+bool windowPixelBox(const float* positions, unsigned count, unsigned floatsApart, const float* mvp, float viewportWidth,
                     float viewportHeight, int32_t* box);
 
 // Adds a sprite mesh placed by modelView to the batch, whose key holds the projection, as it shows in

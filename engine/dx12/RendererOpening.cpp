@@ -48,15 +48,11 @@ bool Renderer::copyOpening(bool keep) {
 }
 
 void Renderer::drawOpeningRun() {
-    opening.open = false;
-    opening.ranFirstRun = true;
     // The picture holds colour only: with the depth test on, depth would decide pixels too.
     const bool keepable = opening.enabled && opening.clearedWhole && !depthTestEnabled && renderTargets[frameIndex] &&
                           viewport.Width > 0 && viewport.Height > 0;
-    const size_t moved = keepable ? opening.moveOpaqueSpritesFirst(sprites, viewport.Width, viewport.Height) : 0;
-    if (moved == 0 || opening.movedPixels < opening.minimumPixels) {
-        opening.record.clear();
-        opening.previous.clear();
+    const size_t moved = opening.beginRun(sprites, keepable, viewport.Width, viewport.Height);
+    if (moved == 0) {
         spriteRuns.draw(sprites, runViewBase);
         return;
     }

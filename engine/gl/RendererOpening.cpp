@@ -61,8 +61,6 @@ bool Renderer::copyOpening(bool keep, int32_t width, int32_t height) {
 }
 
 void Renderer::drawOpeningRun() {
-    opening.open = false;
-    opening.ranFirstRun = true;
     int32_t width = 0, height = 0;
     GLint drawFramebuffer = -1;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
@@ -71,12 +69,9 @@ void Renderer::drawOpeningRun() {
     // The picture holds colour only: with the depth test on, depth would decide pixels too.
     const bool keepable = opening.enabled && blitFramebuffer && opening.clearedWhole && drawFramebuffer == 0 &&
                           width > 0 && height > 0 && !depthTest && viewportSet && scissorSet;
-    const size_t moved =
-        keepable ? opening.moveOpaqueSpritesFirst(sprites, (float)viewportWidth, (float)viewportHeight) : 0;
+    const size_t moved = opening.beginRun(sprites, keepable, (float)viewportWidth, (float)viewportHeight);
     noteDraw();
-    if (moved == 0 || opening.movedPixels < opening.minimumPixels) {
-        opening.record.clear();
-        opening.previous.clear();
+    if (moved == 0) {
         batchDraw.draw(sprites);
         return;
     }
@@ -84,7 +79,7 @@ void Renderer::drawOpeningRun() {
     const TextureArrays::Group* group =
         sprites.key.program == BatchDraw::Textured ? &textureArrays.groups[sprites.key.texture] : nullptr;
     const uint32_t pixels[2] = {textureArrays.generation, group ? group->version : 0};
-    const int32_t state[7] = {width, height, viewportX, viewportY, viewportWidth, viewportHeight, depthMask};
+    const int32_t state[6] = {width, height, viewportX, viewportY, viewportWidth, viewportHeight};
     opening.append(&op, 1);
     opening.append(state, sizeof state);
     opening.append(scissorBox, sizeof scissorBox);

@@ -65,6 +65,17 @@ void OpeningRecord::noteSprite(const SpriteBatch& run, uint32_t vertexCount, uin
                            uint32_t(run.indices.size()) - indexCount, opaque});
 }
 
+size_t OpeningRecord::beginRun(SpriteBatch& run, bool keepable, float viewportWidth, float viewportHeight) {
+    open = false;
+    ranFirstRun = true;
+    const size_t movedCount = keepable ? moveOpaqueSpritesFirst(run, viewportWidth, viewportHeight) : 0;
+    if (movedCount > 0 && movedPixels >= minimumPixels)
+        return movedCount;
+    record.clear();
+    previous.clear();
+    return 0;
+}
+
 size_t OpeningRecord::moveOpaqueSpritesFirst(SpriteBatch& run, float viewportWidth, float viewportHeight) {
     moved.clear();
     stayed.clear();

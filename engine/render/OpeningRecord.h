@@ -50,17 +50,22 @@ public:
     void noteFill(const int32_t* box, const float* rgba);
     // A sprite just added to the run (indices and vertices beyond the counts given).
     void noteSprite(const SpriteBatch& run, uint32_t vertexCount, uint32_t indexCount, bool opaque);
-    // Reorders the run's indices: first the opaque sprites whose pixels no earlier sprite left behind
-    // may cover (drawing them earlier changes nothing), then the others in their order. Appends what
-    // decides the moved sprites' pixels to the record. Returns the moved sprites' index count.
-    size_t moveOpaqueSpritesFirst(SpriteBatch& run, float viewportWidth, float viewportHeight);
-    // Draws the run of a frame whose opening can be kept (moved: the index count moveOpaque...
-    // returned; the renderer's state appended to the record): the moved sprites from the picture or
+    // The opening's first run is about to be drawn: ends the opening and, when the renderer's state
+    // lets a picture stand for part of the run (keepable), moves its opaque sprites first. Returns
+    // their index count, 0 when no picture is to be kept or used this frame (too few pixels moved).
+    size_t beginRun(SpriteBatch& run, bool keepable, float viewportWidth, float viewportHeight);
+    // Draws the run of a frame whose opening can be kept (moved: the index count beginRun returned;
+    // the renderer's state appended to the record): the moved sprites from the picture or
     // drawn and then kept, then the others. Callbacks: draw(first, count) draws a range of the
     // run's indices, copy(keep) copies the frame into the picture (keep) or back, false if it cannot.
     template <class Draw, class Copy> void drawRun(size_t moved, Draw draw, Copy copy);
 
 private:
+    // Reorders the run's indices: first the opaque sprites whose pixels no earlier sprite left behind
+    // may cover (drawing them earlier changes nothing), then the others in their order. Appends what
+    // decides the moved sprites' pixels to the record. Returns the moved sprites' index count.
+    size_t moveOpaqueSpritesFirst(SpriteBatch& run, float viewportWidth, float viewportHeight);
+
     std::vector<uint32_t> moved, stayed; // scratch of the split, kept to spare allocations
     std::vector<int32_t> stayedBoxes;
 };

@@ -223,11 +223,12 @@ std::string dataFolderWithout(const std::string& missing) {
 }
 
 std::string startXServer(const std::vector<std::string>& arguments) {
-    // Xvfb picks a free display and writes its number to descriptor 3.
+    // Xvfb picks a free display and writes its number to descriptor 3. It must not reset when its last
+    // client leaves: a run still connecting then would be dropped (see ownXServer.sh).
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "";
-    std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+    std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     XServerStartLock oneStartOrStopAtATime;
     const pid_t pid = spawn(command, environmentWith({}), nullptr, nullptr, pipeFds[1]);

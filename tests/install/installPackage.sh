@@ -65,7 +65,7 @@ done
 # Xvfb writes the number of the free display it chose to descriptor 3; the lock is not passed on.
 exec 9>"$lock"
 flock 9
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x720x24 3>"$work/display" 9>&- 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x720x24 3>"$work/display" 9>&- 2>"$work/xvfb.log" &
 xserver=$!
 # A loaded machine can take seconds to start it.
 for _ in $(seq 600); do

@@ -98,14 +98,15 @@ public:
     }
 
 private:
-    // Xvfb picks a free display and writes its number to descriptor 3 once it listens there.
+    // Xvfb picks a free display and writes its number to descriptor 3 once it listens there. No reset
+    // when the last client leaves: one still connecting then would be dropped.
     std::string startServer(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0)
             return "no pipe for Xvfb";
         XServerStartLock oneStartOrStopAtATime;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, fds[1]);
+        server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, fds[1]);
         close(fds[1]);
         std::string number;
         char c;

@@ -5,7 +5,9 @@
 #include "engine/render/SpriteLayers.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 // glTexImage3D is OpenGL 1.2: not among libGL's 1.1 exports, fetched with the extension check.
 static PFNGLTEXIMAGE3DPROC texImage3D = nullptr;
@@ -98,6 +100,37 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
     return true;
 }
 
+// The mip chain is made by the driver in a scratch array, read back and given level by level to the
+// array that is drawn from. A software driver renders the chain, and a texture it has rendered into
+// can stay marked as a render target: binding it for sampling then made it start drawing the
+// half-built frame at each run that used the array (two extra thread hand-offs a frame).
+static void uploadWithMipmaps(const TextureArrays::Group& group) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, scratch);
+    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, (GLsizei)group.layers, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, group.pixels.data());
+    gli::glGenerateMipmap(GL_TEXTURE_2D_ARRAY_EXT);
+    std::vector<std::vector<unsigned char>> levels;
+    for (unsigned width = group.width, height = group.height;; width = std::max(1u, width / 2),
+                  height = std::max(1u, height / 2)) {
+        levels.emplace_back((size_t)width * height * group.layers * 4);
+        glGetTexImage(GL_TEXTURE_2D_ARRAY_EXT, (GLint)levels.size() - 1, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+        if (width == 1 && height == 1)
+            break;
+    }
+    glDeleteTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, group.name);
+    unsigned width = group.width, height = group.height;
+    for (size_t level = 0; level < levels.size(); level++) {
+        texImage3D(GL_TEXTURE_2D_ARRAY_EXT, (GLint)level, GL_RGBA, (GLsizei)width, (GLsizei)height,
+                   (GLsizei)group.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
+        width = std::max(1u, width / 2), height = std::max(1u, height / 2);
+    }
+}
+
 uint32_t TextureArrays::use(int32_t index) {
     Group& group = groups[index];
     if (group.name == 0) {
@@ -108,14 +141,11 @@ uint32_t TextureArrays::use(int32_t index) {
     glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, group.name);
     if (!group.dirty)
         return group.name;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, (GLsizei)group.layers, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, group.pixels.data());
+    uploadWithMipmaps(group);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY_EXT, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    gli::glGenerateMipmap(GL_TEXTURE_2D_ARRAY_EXT);
     group.dirty = false;
     return group.name;
 }

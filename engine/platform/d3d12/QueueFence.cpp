@@ -38,6 +38,18 @@ HRESULT CommandQueueImpl::Signal(ID3D12Fence* fence, UINT64 value) {
         vk.stalled = true; // held back, as by a GPU that hangs before it gets there
         return S_OK;
     }
+    // With every submission finished the queue has nothing before the signal: the CPU gives it at
+    // once, as a queue with no work would, without handing an empty batch to the queue's thread (a
+    // software driver wakes a thread for it, and the caller usually waits for that thread next).
+    if (vk.idle() && !vk.lost()) {
+        VkSemaphoreSignalInfo info = vkInit<VkSemaphoreSignalInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO);
+        info.semaphore = f->semaphore;
+        info.value = value;
+        if (vkSignalSemaphore(vk.device, &info) == VK_SUCCESS) {
+            f->lastSignalSerial = vk.submittedSerial;
+            return S_OK;
+        }
+    }
     VulkanDevice::Signal signal = {f->semaphore, value};
     f->lastSignalSerial = vk.submit(nullptr, 0, nullptr, 0, &signal, 1);
     return S_OK;

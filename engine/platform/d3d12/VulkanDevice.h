@@ -115,6 +115,8 @@ public:
     uint64_t submit(const VkCommandBuffer* commands, uint32_t count, const Wait* waits, uint32_t waitCount,
                     const Signal* signals, uint32_t signalCount);
     uint64_t completedSerial();
+    // Every submission has finished and no start-up command waits to be submitted.
+    bool idle() { return !initBuffer && completedSerial() >= submittedSerial; }
     void waitSerial(uint64_t serial);
     void waitIdle();
 

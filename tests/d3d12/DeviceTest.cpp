@@ -86,6 +86,42 @@ TEST_F(D3D12Fences, WaitTimesOutUntilTheCpuSignals) {
     fenceValue = 3;
 }
 
+// A queue with nothing left to run may give a signal at once; one still copying must not: the fence
+// completes only after the copies, whose last one the readback then sees.
+TEST_F(D3D12Fences, QueueSignalBehindUnfinishedWorkWaitsForIt) {
+    constexpr UINT64 chunk = 8u << 20;
+    constexpr int copies = 16; // 128 MB to copy: far longer than the calls between the submission and the check
+    ID3D12Resource* source = buffer(D3D12_HEAP_TYPE_UPLOAD, chunk, D3D12_RESOURCE_STATE_GENERIC_READ);
+    ID3D12Resource* target = buffer(D3D12_HEAP_TYPE_DEFAULT, chunk * copies, D3D12_RESOURCE_STATE_COPY_DEST);
+    ID3D12Resource* readback = buffer(D3D12_HEAP_TYPE_READBACK, chunk, D3D12_RESOURCE_STATE_COPY_DEST);
+    ASSERT_TRUE(source && target && readback);
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(source->Map(0, nullptr, reinterpret_cast<void**>(&bytes)), S_OK);
+    for (UINT64 i = 0; i < chunk; i++)
+        bytes[i] = uint8_t(i * 7 + 3);
+    source->Unmap(0, nullptr);
+    for (int i = 0; i < copies; i++)
+        list->CopyBufferRegion(target, chunk * i, source, 0, chunk);
+    barrier(target, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->CopyBufferRegion(readback, 0, target, chunk * (copies - 1), chunk);
+    ASSERT_EQ(list->Close(), S_OK);
+    ID3D12CommandList* lists[] = {list};
+    queue->ExecuteCommandLists(1, lists);
+    const UINT64 value = fenceValue++;
+    ASSERT_EQ(queue->Signal(fence, value), S_OK);
+    EXPECT_LT(fence->GetCompletedValue(), value) << "the signal came before the copies ended";
+    ASSERT_EQ(fence->SetEventOnCompletion(value, event), S_OK);
+    ASSERT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(readback->Map(0, nullptr, reinterpret_cast<void**>(&bytes)), S_OK);
+    UINT64 wrong = 0;
+    for (UINT64 i = 0; i < chunk; i++)
+        wrong += bytes[i] != uint8_t(i * 7 + 3);
+    readback->Unmap(0, nullptr);
+    EXPECT_EQ(wrong, 0u);
+    for (ID3D12Resource* resource : {source, target, readback})
+        resource->Release();
+}
+
 TEST(D3D12Events, ManualResetStaysSetAndStaleHandlesFail) {
     HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);

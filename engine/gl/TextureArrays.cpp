@@ -113,22 +113,25 @@ static void uploadWithMipmaps(const TextureArrays::Group& group) {
     texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, (GLsizei)group.layers, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, group.pixels.data());
     gli::glGenerateMipmap(GL_TEXTURE_2D_ARRAY_EXT);
-    std::vector<std::vector<unsigned char>> levels;
+    struct Level {
+        unsigned width, height;
+        std::vector<unsigned char> pixels;
+    };
+    std::vector<Level> levels;
     for (unsigned width = group.width, height = group.height;; width = std::max(1u, width / 2),
                   height = std::max(1u, height / 2)) {
-        levels.emplace_back((size_t)width * height * group.layers * 4);
-        glGetTexImage(GL_TEXTURE_2D_ARRAY_EXT, (GLint)levels.size() - 1, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+        levels.push_back({width, height, std::vector<unsigned char>((size_t)width * height * group.layers * 4)});
+        glGetTexImage(GL_TEXTURE_2D_ARRAY_EXT, (GLint)levels.size() - 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                      levels.back().pixels.data());
         if (width == 1 && height == 1)
             break;
     }
     glDeleteTextures(1, &scratch);
     glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, group.name);
-    unsigned width = group.width, height = group.height;
-    for (size_t level = 0; level < levels.size(); level++) {
-        texImage3D(GL_TEXTURE_2D_ARRAY_EXT, (GLint)level, GL_RGBA, (GLsizei)width, (GLsizei)height,
-                   (GLsizei)group.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[level].data());
-        width = std::max(1u, width / 2), height = std::max(1u, height / 2);
-    }
+    for (size_t level = 0; level < levels.size(); level++)
+        texImage3D(GL_TEXTURE_2D_ARRAY_EXT, (GLint)level, GL_RGBA, (GLsizei)levels[level].width,
+                   (GLsizei)levels[level].height, (GLsizei)group.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   levels[level].pixels.data());
 }
 
 uint32_t TextureArrays::use(int32_t index) {

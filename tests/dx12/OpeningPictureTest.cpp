@@ -4,6 +4,7 @@
 // the picture turned off are the reference.
 #include "engine/math/matrixMath.h"
 #include "tests/dx12/Dx12Fixture.h"
+#include "tests/support/FrameDifference.h"
 
 #include <functional>
 #include <memory>
@@ -144,13 +145,8 @@ TEST_F(OpeningPictureTest, EveryFrameIsTheOneDrawingGives) {
         upload(tile, 16, 16, noise(16, 16, 1, true));
         const Picture picture = fourthFrame(true, c.change, restores);
         EXPECT_EQ(restores, c.restored ? 1u : 0u);
-        size_t differing = 0, first = picture.bytes.size();
-        for (size_t i = 0; i < picture.bytes.size(); i++)
-            if (picture.bytes[i] != expected.bytes[i]) {
-                differing++;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % size_t(width) << ", " << first / 4 / size_t(width);
+        const FrameDifference difference = frameDifference(picture.bytes, expected.bytes, size_t(width));
+        EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
     }
 }
 

@@ -6,6 +6,7 @@
 // of them that it draws one by one (an extra declared constant keeps a shader out of the runs).
 #include "engine/math/matrixMath.h"
 #include "tests/dx12/Dx12Fixture.h"
+#include "tests/support/FrameDifference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -243,15 +244,10 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     EXPECT_EQ(renderer.spriteRuns.slotsUsed, 0u);
     const Picture picture = sceneFrame(batched);
     EXPECT_GT(renderer.spriteRuns.slotsUsed, 0u);
-    size_t differing = 0, first = picture.bytes.size();
     // Colour only: the window shows no alpha, and a trimmed sprite leaves the alpha below it where the
     // one-by-one draw writes its transparent texels' zero (alpha is not blended in this renderer).
-    for (size_t i = 0; i < picture.bytes.size(); i++)
-        if (i % 4 != 3 && std::abs(int(picture.bytes[i]) - int(expected.bytes[i])) > 1) {
-            differing++;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % size_t(width) << ", " << first / 4 / size_t(width);
+    const FrameDifference difference = frameDifference(picture.bytes, expected.bytes, size_t(width), 1, true);
+    EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
 }
 
 // A clear writes every pixel of its box, whatever the depth buffer holds: the twins draw the same
@@ -266,13 +262,8 @@ TEST_F(SpriteRunTest, OneColourSpritesOverTheirWholeBoxGiveTheSameFrame) {
     };
     const Picture expected = sceneOf(single);
     const Picture picture = sceneOf(batched);
-    size_t differing = 0, first = picture.bytes.size();
-    for (size_t i = 0; i < picture.bytes.size(); i++)
-        if (picture.bytes[i] != expected.bytes[i]) {
-            differing++;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % size_t(width) << ", " << first / 4 / size_t(width);
+    const FrameDifference difference = frameDifference(picture.bytes, expected.bytes, size_t(width));
+    EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
 }
 
 std::string readFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "engine/math/matrixMath.h"
 #include "tests/gl/GLTestContext.h"
 #include "tests/gl/ImageFiles.h"
+#include "tests/support/FrameDifference.h"
 #include "tools/assetgen/Shaders.h"
 
 #include <functional>
@@ -169,14 +170,8 @@ TEST_F(OpeningPictureTest, EveryFrameIsTheOneDrawingGives) {
         loadImage(tile, "tile.png", 3, 1);
         const std::vector<unsigned char> frame = thirdFrame(true, c.change, restores);
         EXPECT_EQ(restores, c.restored ? 1u : 0u);
-        size_t differing = 0, first = frame.size();
-        for (size_t i = 0; i < frame.size(); i++) {
-            if (frame[i] != expected[i]) {
-                differing++;
-                first = std::min(first, i);
-            }
-        }
-        EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
+        const FrameDifference difference = frameDifference(frame, expected, windowWidth);
+        EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
     }
 }
 

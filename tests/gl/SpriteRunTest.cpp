@@ -9,6 +9,7 @@
 #include "engine/math/matrixMath.h"
 #include "tests/gl/GLTestContext.h"
 #include "tests/gl/ImageFiles.h"
+#include "tests/support/FrameDifference.h"
 #include "tools/assetgen/Shaders.h"
 
 #include <cmath>
@@ -292,14 +293,8 @@ TEST_F(SpriteRunTest, RunsDrawTheSameFrameAsSpritesDrawnOneByOne) {
     ASSERT_EQ(batched.colour->batchKind, Shader::ColourSprite);
     const std::vector<unsigned char> expected = drawScene(single);
     const std::vector<unsigned char> frame = drawScene(batched);
-    size_t differing = 0, first = frame.size();
-    for (size_t i = 0; i < frame.size(); i++) {
-        if (std::abs(frame[i] - expected[i]) > 1) {
-            differing++;
-            first = std::min(first, i);
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
+    const FrameDifference difference = frameDifference(frame, expected, windowWidth, 1);
+    EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
 }
 
 // A clear writes every pixel of its box, whatever the depth buffer holds: the twins draw the same
@@ -309,14 +304,8 @@ TEST_F(SpriteRunTest, OneColourSpritesOverTheirWholeBoxGiveTheSameFrame) {
     Programs batched = makePrograms(true);
     const std::vector<unsigned char> expected = drawFillScene(single);
     const std::vector<unsigned char> frame = drawFillScene(batched);
-    size_t differing = 0, first = frame.size();
-    for (size_t i = 0; i < frame.size(); i++) {
-        if (frame[i] != expected[i]) {
-            differing++;
-            first = std::min(first, i);
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % windowWidth << ", " << first / 4 / windowWidth;
+    const FrameDifference difference = frameDifference(frame, expected, windowWidth);
+    EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
 }
 
 TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {

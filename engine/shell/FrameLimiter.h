@@ -8,19 +8,29 @@
 
 class FrameLimiter {
 public:
-    // How long before a frame is due the sleep ends. A 1 ms sleep on our 2-core test machine, with
-    // nothing competing for the core, woke 40 to 70 us late at the median, 150 to 190 us at the 95th
-    // percentile and 0.5 to 0.8 ms at the 99th (bench_loop's sleep_1ms_lateness row measures it). A
-    // margin above the 95th percentile puts nearly every frame start on time while the yielding rest
-    // costs under 2 % of a core at 70 frames per second; the rare later wake-up makes a frame late by
-    // a fraction of a millisecond, never early.
-    static constexpr int64_t wakeMarginMicroseconds = 250;
+    // How long before a frame is due the sleep ends: a little more than the scheduler's wake-up
+    // lateness, measured on the loop's own recent sleeps, since it differs by machine and load by two
+    // orders of magnitude (a quiet 2-core machine woke 5 to 10 us late at the 95th percentile, a busy
+    // one 150 to 190 us, with rare 0.5 to 0.8 ms wake-ups; bench_loop's sleep_1ms_lateness row shows
+    // it). Every yield inside the margin is a spinning core, so a margin too large for the machine
+    // costs a few percent of a core at 70 to 90 frames per second; one too small only makes that frame
+    // late by the excess, never early.
+    static constexpr int64_t initialMarginMicroseconds = 250; // until enough sleeps are measured
+    static constexpr int64_t marginFloorMicroseconds = 20;    // added to the lateness: the yields' own steps
+    static constexpr int64_t marginCeilingMicroseconds = 2000;
+    static constexpr int latenessSamples = 64; // about a second of frames
+    static constexpr int latenessIgnored = 2;  // the largest ones: the margin covers ~97 % of wake-ups
 
     int64_t frequency = 0;   // counter ticks per second
     int64_t framePeriod = 0; // frequency / frames per second, truncated
-    int64_t wakeMargin = 0;  // wakeMarginMicroseconds in counter ticks
+    int64_t wakeMargin = 0;  // in counter ticks
     int64_t last = 0;        // counter at the end of the previous loop turn
     int64_t now = 0;
+
+    // The latest sleeps' lateness in ticks, a ring.
+    int64_t lateness[latenessSamples] = {};
+    int latenessCount = 0;
+    int latenessNext = 0;
 
     // Reads the counter into `last`, then the frequency, and sets the period.
     void start(int framesPerSecond);
@@ -28,6 +38,11 @@ public:
     // Waits until a full period has passed since `last` and returns the elapsed seconds.
     float waitForFrame();
     void endTurn() { last = now; }
+    // Records that a sleep asked for `asked` ticks took `took`, and chooses the margin anew.
+    void noteSleep(int64_t asked, int64_t took);
 
     static float ticksToSeconds(int64_t elapsed, int64_t frequency);
+
+private:
+    int64_t microsecondsToTicks(int64_t microseconds) const { return microseconds * frequency / 1000000; }
 };

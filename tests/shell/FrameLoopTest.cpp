@@ -178,4 +178,35 @@ TEST(FrameLimiterTest, SecondsAreWholeMicroseconds) {
         EXPECT_FLOAT_EQ(FrameLimiter::ticksToSeconds(c.elapsed, c.frequency), c.seconds);
 }
 
+// The wake margin is chosen from the lateness of the loop's own sleeps: a little above nearly all of
+// them, whatever the machine. A 10 MHz counter, so that a slip between ticks and microseconds shows.
+TEST(FrameLimiterTest, WakeMarginFollowsMeasuredLateness) {
+    struct Sleeps {
+        int count;
+        int64_t lateness; // microseconds; negative: the sleep returned early
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sleeps> sleeps;
+        int64_t margin; // microseconds
+    } cases[] = {
+        {"too few sleeps measured: the initial margin", {{15, 5}}, 250},
+        {"a quiet machine", {{64, 5}}, 25},
+        {"two rare late wake-ups are set aside", {{31, 5}, {1, 900}, {31, 5}, {1, 900}}, 25},
+        {"three are not", {{61, 5}, {3, 300}}, 320},
+        {"a busy machine, up to the ceiling", {{64, 5000}}, 2000},
+        {"early returns count as on time", {{64, -30}}, 20},
+        {"old lateness ages out", {{64, 300}, {64, 5}}, 25},
+    };
+    for (const Case& c : cases) {
+        FrameLimiter limiter;
+        limiter.frequency = 10000000;
+        limiter.wakeMargin = FrameLimiter::initialMarginMicroseconds * 10;
+        for (const Sleeps& s : c.sleeps)
+            for (int i = 0; i < s.count; i++)
+                limiter.noteSleep(100000, 100000 + s.lateness * 10);
+        EXPECT_EQ(limiter.wakeMargin, c.margin * 10) << c.name;
+    }
+}
+
 } // namespace

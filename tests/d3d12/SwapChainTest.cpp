@@ -8,13 +8,15 @@ public:
     TestWindow test;
     IDXGISwapChain3* swapChain = nullptr;
     ID3D12DescriptorHeap* rtvHeap = nullptr;
+    // Odd: rows of 173 pixels are where a driver pads its images' rows (lavapipe to 176).
+    static constexpr UINT windowWidth = 173;
 
     void SetUp() override {
         D3D12Test::SetUp();
         // Read when the swap chain is made.
         if (GetParam())
             setenv("CENDRAK_VULKAN_SWAPCHAIN", "1", 1);
-        test.open(queue, 160, 120);
+        test.open(queue, windowWidth, 120);
         unsetenv("CENDRAK_VULKAN_SWAPCHAIN");
         swapChain = test.swapChain;
         ASSERT_NE(swapChain, nullptr);
@@ -80,7 +82,7 @@ TEST_P(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
     clearAndPresent(blue, 0, 0); // leaves the index at 1
     struct Case {
         UINT width, height, expectedWidth, expectedHeight;
-    } cases[] = {{200, 100, 200, 100}, {0, 0, 160, 120}}; // 0 takes the window's size
+    } cases[] = {{200, 100, 200, 100}, {0, 0, windowWidth, 120}}; // 0 takes the window's size
     for (const Case& c : cases) {
         ASSERT_EQ(swapChain->ResizeBuffers(2, c.width, c.height, DXGI_FORMAT_UNKNOWN, 0), S_OK);
         EXPECT_EQ(swapChain->GetCurrentBackBufferIndex(), 0u);
@@ -105,6 +107,36 @@ TEST_P(D3D12SwapChain, ResizeBuffersWantsTheBuffersReleased) {
             EXPECT_EQ(test.waitUntilShown(150, 110, {0, 255, 0}), (std::vector<uint8_t>{0, 255, 0}));
         }
     }
+}
+
+// Each row reaches its own row of the window: a frame whose left and right halves differ shows them
+// where they were drawn, top to bottom (the back buffer's rows may lie further apart than its width).
+TEST_P(D3D12SwapChain, HalvesReachTheWindowWhereTheyWereDrawn) {
+    if (!TestWindow::canReadScreen())
+        GTEST_SKIP() << "xwd or ImageMagick is missing";
+    ID3D12Resource* backBuffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(swapChain->GetCurrentBackBufferIndex(), IID_PPV_ARGS(&backBuffer)), S_OK);
+    const D3D12_RESOURCE_DESC desc = backBuffer->GetDesc();
+    const LONG width = LONG(desc.Width), height = LONG(desc.Height);
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    device->CreateRenderTargetView(backBuffer, nullptr, rtv);
+    barrier(backBuffer, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    list->ClearRenderTargetView(rtv, red, 0, nullptr);
+    const D3D12_RECT right = {width / 2, 0, width, height};
+    list->ClearRenderTargetView(rtv, green, 1, &right);
+    barrier(backBuffer, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+    execute();
+    backBuffer->Release();
+    ASSERT_EQ(swapChain->Present(1, 0), S_OK);
+    waitForGpu();
+    struct Point {
+        int x, y;
+        std::vector<uint8_t> rgb;
+    } points[] = {{10, 5, {255, 0, 0}},   {165, 5, {0, 255, 0}},  {10, 115, {255, 0, 0}},
+                  {80, 115, {255, 0, 0}}, {92, 115, {0, 255, 0}}, {165, 115, {0, 255, 0}}};
+    for (const Point& p : points)
+        EXPECT_EQ(test.waitUntilShown(p.x, p.y, p.rgb), p.rgb) << p.x << ", " << p.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Presenting, D3D12SwapChain, ::testing::Values(false, true),

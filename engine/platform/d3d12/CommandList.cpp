@@ -271,6 +271,7 @@ void GraphicsCommandListImpl::ResourceBarrier(UINT count, const D3D12_RESOURCE_B
         return;
     endRendering();
     std::vector<VkImageMemoryBarrier> images;
+    VkPipelineStageFlags after = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
     for (UINT i = 0; i < count; ++i) {
         const D3D12_RESOURCE_BARRIER& b = barriers[i];
         // A split barrier takes effect at its end; the full barrier below covers the work between.
@@ -294,13 +295,18 @@ void GraphicsCommandListImpl::ResourceBarrier(UINT count, const D3D12_RESOURCE_B
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = resource->image;
         barrier.subresourceRange = resource->range(sub);
+        // A back buffer that Present reads in place: its pixels become visible to the CPU.
+        if (resource->hostPixels && b.Transition.StateAfter == D3D12_RESOURCE_STATE_PRESENT) {
+            barrier.dstAccessMask |= VK_ACCESS_HOST_READ_BIT;
+            after |= VK_PIPELINE_STAGE_HOST_BIT;
+        }
         images.push_back(barrier);
     }
     VkMemoryBarrier memory = vkInit<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
     memory.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     memory.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
-                         &memory, 0, nullptr, uint32_t(images.size()), images.data());
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, after, 0, 1, &memory, 0, nullptr,
+                         uint32_t(images.size()), images.data());
 }
 
 void GraphicsCommandListImpl::CopyBufferRegion(ID3D12Resource* dstIn, UINT64 dstOffset, ID3D12Resource* srcIn,

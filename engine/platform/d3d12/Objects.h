@@ -129,6 +129,10 @@ public:
     VkImageAspectFlags aspect = 0;
     uint8_t* mapped = nullptr; // upload and readback buffers
     bool coherent = true;
+    // Images the CPU reads in place (a software device's back buffers): the first row of the image
+    // in mapped memory and the bytes from one row to the next; null when the image is the device's own.
+    const uint8_t* hostPixels = nullptr;
+    VkDeviceSize hostRowPitch = 0;
     D3D12_GPU_VIRTUAL_ADDRESS address = 0; // buffers
 
     ~ResourceImpl() override;
@@ -301,8 +305,10 @@ public:
     // null (and a message) for a handle that points anywhere else.
     Descriptor* descriptorAt(uintptr_t handle, D3D12_DESCRIPTOR_HEAP_TYPE type, bool shaderVisible);
     // Makes an image or buffer resource; used by CreateCommittedResource and the swap chain.
+    // hostReadable asks for a single-level 2D image in linear rows of host-visible memory, where the
+    // device supports one with the description's uses; the image is an ordinary one otherwise.
     HRESULT createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURCE_DESC& desc,
-                           D3D12_RESOURCE_STATES initialState, ResourceImpl** out);
+                           D3D12_RESOURCE_STATES initialState, ResourceImpl** out, bool hostReadable = false);
 };
 
 // The physical device behind an IDXGIAdapter1 of ours; null for anything else.

@@ -91,8 +91,10 @@ VkBufferCreateInfo bufferInfoFor(const D3D12_RESOURCE_DESC& desc) {
     return info;
 }
 
-// desc with its mip count already resolved; features of its format, for whether it can be sampled.
-VkImageCreateInfo imageInfoFor(const D3D12_RESOURCE_DESC& desc, VkFormat format, const VkFormatProperties& features) {
+// desc with its mip count already resolved; features of its format in the image's tiling, for whether
+// it can be sampled.
+VkImageCreateInfo imageInfoFor(const D3D12_RESOURCE_DESC& desc, VkFormat format, VkImageTiling tiling,
+                               VkFormatFeatureFlags features) {
     VkImageCreateInfo info = vkInit<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
@@ -100,10 +102,9 @@ VkImageCreateInfo imageInfoFor(const D3D12_RESOURCE_DESC& desc, VkFormat format,
     info.mipLevels = desc.MipLevels;
     info.arrayLayers = desc.DepthOrArraySize;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.tiling = tiling;
     info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-    if (!(desc.Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) &&
-        (features.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
+    if (!(desc.Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) && (features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
         info.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
     if (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)
         info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
@@ -125,7 +126,21 @@ bool buildBuffer(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements*
     return true;
 }
 
-bool buildImage(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* requirements) {
+// Whether the device makes a linear image of that description (limits included, which are often
+// narrower than for optimal tiling).
+bool linearImageSupported(VulkanDevice& vk, const VkImageCreateInfo& info) {
+    if (info.mipLevels != 1 || info.arrayLayers != 1)
+        return false;
+    VkImageFormatProperties limits;
+    if (vkGetPhysicalDeviceImageFormatProperties(vk.physical, info.format, info.imageType, VK_IMAGE_TILING_LINEAR,
+                                                 info.usage, info.flags, &limits) != VK_SUCCESS)
+        return false;
+    return info.extent.width <= limits.maxExtent.width && info.extent.height <= limits.maxExtent.height;
+}
+
+// Linear when hostReadable and the device can; tells which in `linear`.
+bool buildImage(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* requirements, bool hostReadable,
+                bool& linear) {
     D3D12_RESOURCE_DESC& desc = resource.desc;
     if (desc.MipLevels == 0)
         desc.MipLevels = UINT16(fullMipChain(desc.Width, desc.Height));
@@ -133,7 +148,11 @@ bool buildImage(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* 
     resource.aspect = isDepthFormat(resource.format) ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
     VkFormatProperties features;
     vkGetPhysicalDeviceFormatProperties(vk.physical, resource.format, &features);
-    VkImageCreateInfo info = imageInfoFor(desc, resource.format, features);
+    VkImageCreateInfo info =
+        imageInfoFor(desc, resource.format, VK_IMAGE_TILING_LINEAR, features.linearTilingFeatures);
+    linear = hostReadable && resource.aspect == VK_IMAGE_ASPECT_COLOR_BIT && linearImageSupported(vk, info);
+    if (!linear)
+        info = imageInfoFor(desc, resource.format, VK_IMAGE_TILING_OPTIMAL, features.optimalTilingFeatures);
     if (vkCreateImage(vk.device, &info, nullptr, &resource.image) != VK_SUCCESS)
         return false;
     vkGetImageMemoryRequirements(vk.device, resource.image, requirements);
@@ -171,7 +190,7 @@ void enterInitialLayout(VulkanDevice& vk, ResourceImpl& resource, D3D12_RESOURCE
 } // namespace
 
 HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURCE_DESC& descIn,
-                                   D3D12_RESOURCE_STATES initialState, ResourceImpl** out) {
+                                   D3D12_RESOURCE_STATES initialState, ResourceImpl** out, bool hostReadable) {
     *out = nullptr;
     if (!validDesc(descIn, heapType)) {
         logError("unsupported resource description (dimension %d, %llu by %u, format %d, heap %d)",
@@ -187,9 +206,14 @@ HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURC
     resource->heapType = heapType;
     const bool isBuffer = descIn.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
     VkMemoryRequirements requirements;
-    if (!(isBuffer ? buildBuffer(*vk, *resource, &requirements) : buildImage(*vk, *resource, &requirements)))
+    bool linear = false;
+    if (!(isBuffer ? buildBuffer(*vk, *resource, &requirements)
+                   : buildImage(*vk, *resource, &requirements, hostReadable, linear)))
         return E_OUTOFMEMORY;
-    if (!allocateMemory(*vk, *resource, requirements, isBuffer ? memoryFor(heapType) : MemoryWish{}))
+    MemoryWish wish = isBuffer ? memoryFor(heapType) : MemoryWish{};
+    if (linear)
+        wish = memoryFor(D3D12_HEAP_TYPE_READBACK);
+    if (!allocateMemory(*vk, *resource, requirements, wish))
         return E_OUTOFMEMORY;
 
     VkDevice d = vk->device;
@@ -206,6 +230,16 @@ HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURC
     } else {
         vkBindImageMemory(d, resource->image, resource->memory, 0);
         enterInitialLayout(*vk, *resource, initialState);
+        if (linear) {
+            void* pointer = nullptr;
+            if (vkMapMemory(d, resource->memory, 0, VK_WHOLE_SIZE, 0, &pointer) == VK_SUCCESS) {
+                const VkImageSubresource first = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+                VkSubresourceLayout layout;
+                vkGetImageSubresourceLayout(d, resource->image, &first, &layout);
+                resource->hostPixels = static_cast<const uint8_t*>(pointer) + layout.offset;
+                resource->hostRowPitch = layout.rowPitch;
+            }
+        }
     }
     resource->AddRef(); // for the caller; the local owner lets go below
     *out = resource;

@@ -3,9 +3,10 @@
 // an image of a Vulkan swap chain on the window's surface and presents that. This keeps Direct3D's
 // buffer indices (0, 1, 0, ...) whatever number and order of images the driver hands out, and lets
 // ResizeBuffers and the window's size change independently.
-// On a software (CPU) device in an X11 window, Present reads the frame back instead and hands it to
-// the X server through shared memory (SharedMemoryPresenter.h); CENDRAK_VULKAN_SWAPCHAIN=1 in the
-// environment keeps the Vulkan swap chain there too.
+// On a software (CPU) device in an X11 window, Present hands the frame to the X server through shared
+// memory instead (SharedMemoryPresenter.h): the back buffers lie in linear rows of host memory and are
+// read in place, or read back first where the device cannot make them so or the sizes differ;
+// CENDRAK_VULKAN_SWAPCHAIN=1 in the environment keeps the Vulkan swap chain there too.
 #include "engine/platform/d3d12/Objects.h"
 #include "engine/platform/d3d12/SharedMemoryPresenter.h"
 
@@ -97,6 +98,9 @@ public:
     Slot& nextFreeSlot();
     VkCommandBuffer beginCommands(Slot& slot);
     HRESULT presentThroughSharedMemory(ResourceImpl* source);
+    HRESULT showInPlace(ResourceImpl* source, bool bgra);
+    // Hands the frame to the X server; on a refusal, later frames go through the Vulkan swap chain.
+    void show(const uint8_t* pixels, UINT width, UINT height, size_t rowBytes, bool bgra);
     bool prepareReadback(ResourceImpl* source, UINT width, UINT height);
 };
 
@@ -188,12 +192,12 @@ HRESULT FactoryImpl::CreateSwapChainForHwnd(IUnknown* deviceIn, HWND window, con
         vkAllocateCommandBuffers(vk.device, &allocate, &slot.commands);
         vkCreateSemaphore(vk.device, &semaphoreInfo, nullptr, &slot.acquired);
     }
-    HRESULT hr = chain->createBackBuffers();
-    if (FAILED(hr))
-        return hr;
     const char* keepSwapchain = std::getenv("CENDRAK_VULKAN_SWAPCHAIN");
     if (vk.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && !(keepSwapchain && std::strcmp(keepSwapchain, "1") == 0))
         chain->sharedMemory = SharedMemoryPresenter::open(window);
+    HRESULT hr = chain->createBackBuffers();
+    if (FAILED(hr))
+        return hr;
     chain->AddRef(); // for the caller
     *out = chain;
     return S_OK;
@@ -218,7 +222,9 @@ HRESULT SwapChainImpl::createBackBuffers() {
     texture.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
     for (UINT i = 0; i < desc.BufferCount; ++i) {
         ResourceImpl* buffer = nullptr;
-        HRESULT hr = device->createResource(D3D12_HEAP_TYPE_DEFAULT, texture, D3D12_RESOURCE_STATE_PRESENT, &buffer);
+        // Shown through shared memory, a buffer is read where it lies rather than copied out first.
+        HRESULT hr = device->createResource(D3D12_HEAP_TYPE_DEFAULT, texture, D3D12_RESOURCE_STATE_PRESENT, &buffer,
+                                            sharedMemory != nullptr);
         if (FAILED(hr))
             return hr;
         backBuffers.push_back(buffer);
@@ -508,6 +514,9 @@ HRESULT SwapChainImpl::presentThroughSharedMemory(ResourceImpl* source) {
     SDL_Vulkan_GetDrawableSize(window, &width, &height);
     if (width <= 0 || height <= 0)
         return DXGI_STATUS_OCCLUDED;
+    const bool bgra = source->desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (source->hostPixels && source->desc.Width == UINT64(width) && source->desc.Height == UINT(height))
+        return showInPlace(source, bgra);
     if (!prepareReadback(source, UINT(width), UINT(height)))
         return E_OUTOFMEMORY;
     const bool stretch = source->desc.Width != UINT64(width) || source->desc.Height != UINT(height);
@@ -560,12 +569,32 @@ HRESULT SwapChainImpl::presentThroughSharedMemory(ResourceImpl* source) {
         return DXGI_ERROR_DEVICE_REMOVED;
     void* pixels = nullptr;
     readback->Map(0, nullptr, &pixels);
-    const bool bgra = source->desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
-    if (!sharedMemory->show(static_cast<const uint8_t*>(pixels), UINT(width), UINT(height), size_t(width) * 4, bgra)) {
+    show(static_cast<const uint8_t*>(pixels), UINT(width), UINT(height), size_t(width) * 4, bgra);
+    return S_OK;
+}
+
+// A back buffer of the window's size in host memory: once the work before Present is done (which the
+// game waits for right after anyway), its rows go to the X server as they lie.
+HRESULT SwapChainImpl::showInPlace(ResourceImpl* source, bool bgra) {
+    VulkanDevice& vk = *device->vk;
+    vk.waitSerial(vk.submittedSerial);
+    if (vk.lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    if (!source->coherent) {
+        VkMappedMemoryRange range = vkInit<VkMappedMemoryRange>(VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE);
+        range.memory = source->memory;
+        range.size = VK_WHOLE_SIZE;
+        vkInvalidateMappedMemoryRanges(vk.device, 1, &range);
+    }
+    show(source->hostPixels, UINT(source->desc.Width), source->desc.Height, size_t(source->hostRowPitch), bgra);
+    return S_OK;
+}
+
+void SwapChainImpl::show(const uint8_t* pixels, UINT width, UINT height, size_t rowBytes, bool bgra) {
+    if (!sharedMemory->show(pixels, width, height, rowBytes, bgra)) {
         logError("the X server refused a frame in shared memory; presenting through the Vulkan swap chain");
         sharedMemory.reset();
     }
-    return S_OK;
 }
 
 HRESULT SwapChainImpl::GetBuffer(UINT buffer, REFIID riid, void** out) {

@@ -9,12 +9,14 @@
 class FrameLimiter {
 public:
     // How long before a frame is due the sleep ends: a little more than the scheduler's wake-up
-    // lateness, measured on the loop's own recent sleeps, since it differs by machine and load by two
-    // orders of magnitude (a quiet 2-core machine woke 5 to 10 us late at the 95th percentile, a busy
-    // one 150 to 190 us, with rare 0.5 to 0.8 ms wake-ups; bench_loop's sleep_1ms_lateness row shows
-    // it). Every yield inside the margin is a spinning core, so a margin too large for the machine
-    // costs a few percent of a core at 70 to 90 frames per second; one too small only makes that frame
-    // late by the excess, never early.
+    // lateness, measured on the loop's own recent sleeps, since it differs by machine, load and the
+    // sleep's length by two orders of magnitude. At the 97th percentile, on our 2-core test machine
+    // with nothing competing, 1 ms sleeps woke within 10 us but sleeps of most of a frame period
+    // (11 to 14 ms) 50 to 100 us late, as the idle core had gone to sleep itself; a busy machine woke
+    // from 1 ms sleeps 150 to 190 us late, with rare 0.5 to 0.8 ms wake-ups (bench_loop's
+    // sleep_1ms_lateness row). Every yield inside the margin is a spinning core, so a margin too large
+    // for the machine costs a few percent of a core at 70 to 90 frames per second; one too small only
+    // makes that frame late by the excess, never early.
     static constexpr int64_t initialMarginMicroseconds = 250; // until enough sleeps are measured
     static constexpr int64_t marginFloorMicroseconds = 20;    // added to the lateness: the yields' own steps
     static constexpr int64_t marginCeilingMicroseconds = 2000;

@@ -555,6 +555,37 @@ TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {
     }
 }
 
+// Clears of the bound target and depth buffer between draws (a pass over the whole bound set) clear
+// what they name, where they name it, and nothing else.
+TEST_F(D3D12Drawing, ClearsOfBoundViewsBetweenDrawsClearOnlyWhatTheyName) {
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    const float tints[2][4] = {{0, 1, 0, 1}, {1, 1, 1, 1}};
+    prepareScene(texel, 1, 1, identity, tints);
+    ID3D12PipelineState* state = pipeline(TRUE);
+    D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white), middleQuad = quad(0.5f, white);
+    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
+    beginFrame(black);
+    draw(state, nearQuad, ibv, 0); // green, depth 0.25 everywhere
+    list->ClearRenderTargetView(rtv, blue, 0, nullptr);
+    draw(state, middleQuad, ibv, 1); // behind the depth the colour clear kept: hidden
+    const D3D12_RECT leftHalf = {0, 0, LONG(size / 2), LONG(size)};
+    list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 1, &leftHalf);
+    draw(state, middleQuad, ibv, 1); // white where the depth was cleared
+    const D3D12_RECT topRight = {LONG(size / 2), 0, LONG(size), LONG(size / 2)};
+    list->ClearRenderTargetView(rtv, red, 1, &topRight);
+    std::vector<uint8_t> pixels = finish();
+    const Probe probes[] = {
+        {"left half: depth cleared, white drawn", 16, 48, 255, 255, 255, 255},
+        {"left half, top", 16, 16, 255, 255, 255, 255},
+        {"bottom right: blue clear, white hidden", 48, 48, 0, 0, 255, 255},
+        {"top right: red box", 48, 16, 255, 0, 0, 255},
+    };
+    expectPixels(pixels, probes, std::size(probes));
+}
+
 TEST(D3D12ShaderCompiler, BindingsReadAreThoseTheCodeTouches) {
     // Bindings: bN at N, tN at 16 + N, sN at 32 + N.
     const char* declaredOnly = R"(

@@ -95,7 +95,9 @@ public:
     void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
     void endRendering();
     void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth, const float* clearColor,
-                        const float* clearDepth);
+                        const float* clearDepth, int clearedColor = -1);
+    bool boundWithItsExtent(const Descriptor& view) const;
+    int boundColorIndex(const Descriptor& view) const;
     void pushDescriptors();
     void clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects, const D3D12_RECT* rects);
 };
@@ -223,8 +225,9 @@ void GraphicsCommandListImpl::endRendering() {
     rendering = false;
 }
 
+// clearColor clears every colour attachment, or only the one at clearedColor when that is 0 or more.
 void GraphicsCommandListImpl::beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth,
-                                             const float* clearColor, const float* clearDepth) {
+                                             const float* clearColor, const float* clearDepth, int clearedColor) {
     VkRenderingAttachmentInfoKHR colorInfo[8] = {};
     VkExtent2D extent = {UINT32_MAX, UINT32_MAX};
     for (uint32_t i = 0; i < colorCount; ++i) {
@@ -234,9 +237,10 @@ void GraphicsCommandListImpl::beginRendering(const Descriptor* colors, uint32_t 
             continue; // an unbound slot: imageView stays null
         c.imageView = colors[i].object->view;
         c.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        c.loadOp = clearColor ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        const bool clear = clearColor && (clearedColor < 0 || int(i) == clearedColor);
+        c.loadOp = clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
         c.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        if (clearColor)
+        if (clear)
             std::copy(clearColor, clearColor + 4, c.clearValue.color.float32);
         extent.width = std::min(extent.width, colors[i].extent.width);
         extent.height = std::min(extent.height, colors[i].extent.height);
@@ -460,6 +464,28 @@ void GraphicsCommandListImpl::clearRects(const VkClearAttachment& attachment, Vk
         vkCmdClearAttachments(commands, 1, &attachment, uint32_t(clears.size()), clears.data());
 }
 
+// Clears of a view that is bound, as large as the bound set, are passes over the whole bound set:
+// a software rasteriser (lavapipe) then keeps the clears and the draws after them in one round of
+// work, where a pass over the view alone would change its framebuffer and start another.
+int GraphicsCommandListImpl::boundColorIndex(const Descriptor& view) const {
+    for (uint32_t i = 0; i < renderTargetCount; ++i)
+        if (renderTargets[i].kind == Descriptor::RenderTarget && renderTargets[i].object->view == view.object->view)
+            return int(i);
+    return -1;
+}
+
+bool GraphicsCommandListImpl::boundWithItsExtent(const Descriptor& view) const {
+    bool bound = boundColorIndex(view) >= 0 ||
+                 (depthStencil.kind == Descriptor::DepthStencil && depthStencil.object->view == view.object->view);
+    for (uint32_t i = 0; bound && i < renderTargetCount; ++i)
+        bound = renderTargets[i].kind != Descriptor::RenderTarget ||
+                (renderTargets[i].extent.width == view.extent.width &&
+                 renderTargets[i].extent.height == view.extent.height);
+    if (bound && depthStencil.kind == Descriptor::DepthStencil)
+        bound = depthStencil.extent.width == view.extent.width && depthStencil.extent.height == view.extent.height;
+    return bound;
+}
+
 void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4],
                                                     UINT numRects, const D3D12_RECT* rects) {
     if (!recording("ClearRenderTargetView") || !color)
@@ -470,9 +496,13 @@ void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE 
     endRendering();
     keep(target->object);
     bool whole = numRects == 0 || !rects;
-    beginRendering(target, 1, nullptr, whole ? color : nullptr, nullptr);
+    const int index = boundWithItsExtent(*target) ? boundColorIndex(*target) : -1;
+    if (index >= 0)
+        beginRendering(renderTargets, renderTargetCount, &depthStencil, whole ? color : nullptr, nullptr, index);
+    else
+        beginRendering(target, 1, nullptr, whole ? color : nullptr, nullptr);
     if (!whole) {
-        VkClearAttachment attachment = {VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+        VkClearAttachment attachment = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(std::max(index, 0)), {}};
         std::copy(color, color + 4, attachment.clearValue.color.float32);
         clearRects(attachment, target->extent, numRects, rects);
     }
@@ -489,7 +519,10 @@ void GraphicsCommandListImpl::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE 
     endRendering();
     keep(target->object);
     bool whole = numRects == 0 || !rects;
-    beginRendering(nullptr, 0, target, nullptr, whole ? &depth : nullptr);
+    if (boundWithItsExtent(*target))
+        beginRendering(renderTargets, renderTargetCount, &depthStencil, nullptr, whole ? &depth : nullptr);
+    else
+        beginRendering(nullptr, 0, target, nullptr, whole ? &depth : nullptr);
     if (!whole) {
         VkClearAttachment attachment = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, {}};
         attachment.clearValue.depthStencil = {depth, 0};

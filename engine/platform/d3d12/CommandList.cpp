@@ -96,8 +96,9 @@ public:
     void endRendering();
     void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth, const float* clearColor,
                         const float* clearDepth, int clearedColor = -1);
-    bool boundWithItsExtent(const Descriptor& view) const;
     int boundColorIndex(const Descriptor& view) const;
+    bool boundDepth(const Descriptor& view) const;
+    bool boundSetIsAsLargeAs(const Descriptor& view) const;
     void pushDescriptors();
     void clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects, const D3D12_RECT* rects);
 };
@@ -474,16 +475,19 @@ int GraphicsCommandListImpl::boundColorIndex(const Descriptor& view) const {
     return -1;
 }
 
-bool GraphicsCommandListImpl::boundWithItsExtent(const Descriptor& view) const {
-    bool bound = boundColorIndex(view) >= 0 ||
-                 (depthStencil.kind == Descriptor::DepthStencil && depthStencil.object->view == view.object->view);
-    for (uint32_t i = 0; bound && i < renderTargetCount; ++i)
-        bound = renderTargets[i].kind != Descriptor::RenderTarget ||
-                (renderTargets[i].extent.width == view.extent.width &&
-                 renderTargets[i].extent.height == view.extent.height);
-    if (bound && depthStencil.kind == Descriptor::DepthStencil)
-        bound = depthStencil.extent.width == view.extent.width && depthStencil.extent.height == view.extent.height;
-    return bound;
+bool GraphicsCommandListImpl::boundDepth(const Descriptor& view) const {
+    return depthStencil.kind == Descriptor::DepthStencil && depthStencil.object->view == view.object->view;
+}
+
+// Every bound attachment has the view's size, so that a pass over them all covers the whole view.
+bool GraphicsCommandListImpl::boundSetIsAsLargeAs(const Descriptor& view) const {
+    auto sameSize = [&](const Descriptor& d) {
+        return d.extent.width == view.extent.width && d.extent.height == view.extent.height;
+    };
+    for (uint32_t i = 0; i < renderTargetCount; ++i)
+        if (renderTargets[i].kind == Descriptor::RenderTarget && !sameSize(renderTargets[i]))
+            return false;
+    return depthStencil.kind != Descriptor::DepthStencil || sameSize(depthStencil);
 }
 
 void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4],
@@ -496,7 +500,8 @@ void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE 
     endRendering();
     keep(target->object);
     bool whole = numRects == 0 || !rects;
-    const int index = boundWithItsExtent(*target) ? boundColorIndex(*target) : -1;
+    const int bound = boundColorIndex(*target);
+    const int index = bound >= 0 && boundSetIsAsLargeAs(*target) ? bound : -1;
     if (index >= 0)
         beginRendering(renderTargets, renderTargetCount, &depthStencil, whole ? color : nullptr, nullptr, index);
     else
@@ -519,7 +524,7 @@ void GraphicsCommandListImpl::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE 
     endRendering();
     keep(target->object);
     bool whole = numRects == 0 || !rects;
-    if (boundWithItsExtent(*target))
+    if (boundDepth(*target) && boundSetIsAsLargeAs(*target))
         beginRendering(renderTargets, renderTargetCount, &depthStencil, nullptr, whole ? &depth : nullptr);
     else
         beginRendering(nullptr, 0, target, nullptr, whole ? &depth : nullptr);

@@ -515,11 +515,11 @@ HRESULT SwapChainImpl::presentThroughSharedMemory(ResourceImpl* source) {
     if (width <= 0 || height <= 0)
         return DXGI_STATUS_OCCLUDED;
     const bool bgra = source->desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
-    if (source->hostPixels && source->desc.Width == UINT64(width) && source->desc.Height == UINT(height))
+    const bool stretch = source->desc.Width != UINT64(width) || source->desc.Height != UINT(height);
+    if (source->hostPixels && !stretch)
         return showInPlace(source, bgra);
     if (!prepareReadback(source, UINT(width), UINT(height)))
         return E_OUTOFMEMORY;
-    const bool stretch = source->desc.Width != UINT64(width) || source->desc.Height != UINT(height);
     Slot& slot = nextFreeSlot();
     if (vk.lost())
         return DXGI_ERROR_DEVICE_REMOVED;

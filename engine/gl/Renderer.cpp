@@ -139,6 +139,8 @@ void Renderer::beginFrame() {
         frameCallbacks[i].function(frameCallbacks[i].userData);
 }
 
+void Renderer::endFrame() { textureArrays.buildChanged(); }
+
 void Renderer::swapBuffers() {
     flushSprites();
     if (window && window->windowHandle)

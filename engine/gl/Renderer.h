@@ -99,7 +99,9 @@ public:
     void enableDepthTest(bool enable);
     void enableDepthMask(bool enable);
     void beginFrame();
-    void endFrame() {}
+    // Ends a recording: the program's loading or a frame. Texture arrays whose images changed are
+    // built here rather than in the next frame's first run that samples them.
+    void endFrame();
     void swapBuffers();
     // Adds a draw of the bound sprite program to the pending run (drawing the run first when the
     // sprite cannot join it); false when the sprite cannot be batched and must be drawn as usual.

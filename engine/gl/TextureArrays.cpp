@@ -152,3 +152,10 @@ uint32_t TextureArrays::use(int32_t index) {
     group.dirty = false;
     return group.name;
 }
+
+void TextureArrays::buildChanged() {
+    for (size_t i = 0; i < groups.size(); i++) {
+        if (groups[i].dirty && groups[i].layers > 0)
+            use((int32_t)i);
+    }
+}

@@ -58,6 +58,9 @@ public:
     int32_t groupOf(const Texture& texture) const;
     // GL name of the group's array, built first when its layers changed.
     uint32_t use(int32_t group);
+    // Builds every array whose layers changed, leaving one of them bound on the active unit. Called
+    // where loading ends, so that the frame that first draws the images does not stall on it.
+    void buildChanged();
 
 private:
     int32_t groupFor(unsigned width, unsigned height);

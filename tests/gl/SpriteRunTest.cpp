@@ -364,3 +364,20 @@ TEST_F(SpriteRunTest, ReleasedTexturesFreeTheirLayers) {
     EXPECT_EQ(next.arrayLayer, changed.arrayLayer) << "the layer given up is taken again";
     EXPECT_NE(next.arrayLayer, kept.arrayLayer);
 }
+
+// Loading ends a recording: the arrays of the images it loaded are built there, not in the next
+// frame, whose first run would otherwise stall on their mip chains.
+TEST_F(SpriteRunTest, ArraysOfLoadedImagesAreBuiltWhenTheRecordingEnds) {
+    TextureArrays& arrays = Renderer::renderer.textureArrays;
+    Texture tile, body;
+    loadTexture(tile, "tile.png", 16, 16, 3, 3);
+    loadTexture(body, "body.png", 64, 128, 4, 1);
+    ASSERT_GE(arrays.groupOf(tile), 0);
+    ASSERT_GE(arrays.groupOf(body), 0);
+    Renderer::renderer.endFrame();
+    for (const Texture* texture : {&tile, &body}) {
+        const TextureArrays::Group& group = arrays.groups[arrays.groupOf(*texture)];
+        EXPECT_FALSE(group.dirty);
+        EXPECT_NE(group.name, 0u);
+    }
+}

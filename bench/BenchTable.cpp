@@ -53,10 +53,12 @@ std::string withoutSuffix(std::string name) {
         if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
             name.erase(name.size() - s.size());
     }
-    // A fixed iteration count is a setting, not a case.
-    size_t iterations = name.find("/iterations:");
-    if (iterations != std::string::npos)
-        name.erase(iterations);
+    // A fixed iteration count or a minimum time is a setting, not a case.
+    for (const char* setting : {"/iterations:", "/min_time:"}) {
+        size_t at = name.find(setting);
+        if (at != std::string::npos)
+            name.erase(at);
+    }
     return name;
 }
 

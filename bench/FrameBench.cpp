@@ -4,7 +4,8 @@
 // - one whole frame: pending window messages, prepare with one frame period (1/70 s, three ticks,
 //   in the OpenGL program; 1/90 s, two ticks, in the Direct3D one), the renderer's frame start
 //   (where the OpenGL renderer runs the game's callback that rebuilds the message font), render,
-//   end of frame and buffer swap; at the start of a game and in the heaviest scene (GameScenes.h);
+//   end of frame and buffer swap; at the start of a game and in the heaviest scene (GameScenes.h),
+//   each on a game object past its first frames;
 // - in the OpenGL program, that frame-start callback alone: the 16:9 view and the message font's
 //   atlas, whose every glyph (the end-of-game sentences held since the start-up warm-up) is
 //   rendered and uploaded again at 36 pixels;
@@ -74,8 +75,15 @@ void drawFrame(Cendrak& game) {
     renderer.swapBuffers();
 }
 
+// A new game object's first frames are start-up, not the scene: they make what later frames reuse
+// (the opening's kept picture, the driver's shader variants for each state). Drawn before timing.
+constexpr int warmUpFrames = 3;
+
 void BM_FrameAtGameStart(benchmark::State& state) {
     std::unique_ptr<Cendrak> game(startGame());
+    for (int i = 0; i < warmUpFrames; i++)
+        drawFrame(*game);
+    game->reset();
     int frames = 0;
     for (auto _ : state) {
         if (frames == framesPerGameStart) {
@@ -92,7 +100,10 @@ void BM_FrameAtGameStart(benchmark::State& state) {
 void BM_FrameCrowdInFire(benchmark::State& state) {
     std::unique_ptr<Cendrak> game(startGame());
     const int framesPerScene = GameScenes::crowdInFireTicks / 3; // at most three ticks per frame
-    int frames = framesPerScene;
+    GameScenes::crowdInFire(*game);
+    for (int i = 0; i < warmUpFrames; i++)
+        drawFrame(*game);
+    int frames = warmUpFrames;
     double walkers = 0;
     for (auto _ : state) {
         if (frames == framesPerScene) {
@@ -206,8 +217,11 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark(("frame/" + program + "/game_start").c_str(), BM_FrameAtGameStart)
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);
+    // At least 2 s of CPU time a repetition: a frame of this scene takes 0.05 to 0.2 s of it, and the
+    // default half second gave 3 to 10 frames, too few for a median that holds from run to run.
     benchmark::RegisterBenchmark(("frame/" + program + "/crowd_in_fire").c_str(), BM_FrameCrowdInFire)
         ->MeasureProcessCPUTime()
+        ->MinTime(2.0)
         ->Unit(benchmark::kMillisecond);
 #ifndef CENDRAK_DX12 // the Direct3D renderer runs the callback only after a resize
     benchmark::RegisterBenchmark("text/message_font_atlas_rebuild", BM_MessageFontAtlasRebuild)

@@ -278,3 +278,34 @@ TEST_F(D3D12Resources, UploadBuffersMapAndHaveDistinctAddresses) {
     for (ID3D12Resource* r : {a, b, local})
         r->Release();
 }
+
+// A new image's first layout is set by commands that go out with the next submission; an image
+// released before that submission must not leave them behind (the validation layer reports a
+// destroyed image in a submitted command buffer).
+TEST_F(D3D12Resources, TexturesReleasedBeforeAnySubmissionLeaveNothingBehind) {
+    D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                   D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                0,
+                                16,
+                                16,
+                                1,
+                                1,
+                                DXGI_FORMAT_R8G8B8A8_UNORM,
+                                {1, 0},
+                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                D3D12_RESOURCE_FLAG_NONE};
+    ID3D12Resource* kept = nullptr;
+    ASSERT_EQ(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
+                                              nullptr, IID_PPV_ARGS(&kept)),
+              S_OK);
+    for (int i = 0; i < 3; i++) {
+        ID3D12Resource* released = nullptr;
+        ASSERT_EQ(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
+                                                  nullptr, IID_PPV_ARGS(&released)),
+                  S_OK);
+        released->Release();
+    }
+    waitForGpu(); // the submission that carries the kept texture's first layout
+    kept->Release();
+}

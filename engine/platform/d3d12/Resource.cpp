@@ -185,6 +185,7 @@ void enterInitialLayout(VulkanDevice& vk, ResourceImpl& resource, D3D12_RESOURCE
     barrier.subresourceRange = resource.range(D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
     vkCmdPipelineBarrier(vk.initCommands(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
                          nullptr, 0, nullptr, 1, &barrier);
+    resource.initNumber = vk.initNumber();
 }
 
 } // namespace
@@ -267,8 +268,12 @@ ResourceImpl::~ResourceImpl() {
         device->buffersByAddress.erase(address);
         vkDestroyBuffer(d, buffer, nullptr);
     }
-    if (image)
+    if (image) {
+        // The program cannot know of the layer's own start-up commands: they must be done first.
+        if (initNumber)
+            device->vk->finishInit(initNumber);
         vkDestroyImage(d, image, nullptr);
+    }
     if (memory)
         vkFreeMemory(d, memory, nullptr);
 }

@@ -334,6 +334,7 @@ VkCommandBuffer VulkanDevice::initCommands() {
     allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocate.commandBufferCount = 1;
     vkAllocateCommandBuffers(device, &allocate, &initBuffer);
+    initCount++;
     VkCommandBufferBeginInfo begin = vkInit<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(initBuffer, &begin);
@@ -394,8 +395,19 @@ uint64_t VulkanDevice::submit(const VkCommandBuffer* commands, uint32_t count, c
             logError("vkQueueSubmit failed (%d)", int(result));
     }
     if (init)
-        retiredInit.push_back({init, serial});
+        retiredInit.push_back({init, serial, initCount});
     return serial;
+}
+
+void VulkanDevice::finishInit(uint64_t number) {
+    if (initBuffer && number == initCount)
+        submit(nullptr, 0, nullptr, 0, nullptr, 0);
+    for (const Retired& retired : retiredInit) {
+        if (retired.number == number) {
+            waitSerial(retired.serial);
+            return;
+        }
+    }
 }
 
 uint64_t VulkanDevice::completedSerial() {

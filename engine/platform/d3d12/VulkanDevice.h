@@ -101,6 +101,11 @@ public:
     // The open command buffer that runs before the next submission; creation of an image records its
     // first layout transition here.
     VkCommandBuffer initCommands();
+    // Which start-up command buffer initCommands() last returned: 1 for the first, then counting.
+    uint64_t initNumber() const { return initCount; }
+    // Before an image whose first layout went into start-up buffer `number` is destroyed: submits that
+    // buffer if it is still open and waits until it has run, as its commands name the image.
+    void finishInit(uint64_t number);
 
     struct Wait {
         VkSemaphore semaphore;
@@ -129,9 +134,11 @@ public:
 private:
     VkCommandPool initPool = VK_NULL_HANDLE;
     VkCommandBuffer initBuffer = VK_NULL_HANDLE;
+    uint64_t initCount = 0; // start-up buffers begun so far; the open one's number
     struct Retired {
         VkCommandBuffer commands;
         uint64_t serial;
+        uint64_t number; // initNumber() while it was open
     };
     std::vector<Retired> retiredInit;
 };

@@ -127,7 +127,7 @@ public:
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkFormat format = VK_FORMAT_UNDEFINED; // images
     VkImageAspectFlags aspect = 0;
-    uint64_t initNumber = 0; // the device's start-up buffer that set the image's first layout
+    uint64_t initNumber = 0;   // the device's start-up buffer that set the image's first layout
     uint8_t* mapped = nullptr; // upload and readback buffers
     bool coherent = true;
     // Images the CPU reads in place (a software device's back buffers): the first row of the image

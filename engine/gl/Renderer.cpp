@@ -14,20 +14,22 @@ static PFNGLGENSAMPLERSPROC genSamplers = nullptr;
 static PFNGLBINDSAMPLERPROC bindSamplerObject = nullptr;
 static PFNGLSAMPLERPARAMETERIPROC samplerParameter = nullptr;
 
-static uint32_t createNearestSampler() {
+static bool fetchSamplerEntryPoints() {
     if (!SDL_GL_ExtensionSupported("GL_ARB_sampler_objects"))
-        return 0;
+        return false;
     genSamplers = reinterpret_cast<PFNGLGENSAMPLERSPROC>(SDL_GL_GetProcAddress("glGenSamplers"));
     bindSamplerObject = reinterpret_cast<PFNGLBINDSAMPLERPROC>(SDL_GL_GetProcAddress("glBindSampler"));
     samplerParameter = reinterpret_cast<PFNGLSAMPLERPARAMETERIPROC>(SDL_GL_GetProcAddress("glSamplerParameteri"));
-    if (!genSamplers || !bindSamplerObject || !samplerParameter)
-        return 0;
+    return genSamplers && bindSamplerObject && samplerParameter;
+}
+
+static uint32_t createSampler(GLint filter, GLint wrap, GLint minFilter) {
     GLuint sampler = 0;
     genSamplers(1, &sampler);
-    samplerParameter(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    samplerParameter(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    samplerParameter(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    samplerParameter(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    samplerParameter(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    samplerParameter(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    samplerParameter(sampler, GL_TEXTURE_WRAP_S, wrap);
+    samplerParameter(sampler, GL_TEXTURE_WRAP_T, wrap);
     return sampler;
 }
 
@@ -57,7 +59,13 @@ bool Renderer::init() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = size;
-    nearestSampler = createNearestSampler();
+    nearestSampler = levelZeroSampler = 0;
+    if (fetchSamplerEntryPoints()) {
+        nearestSampler = createSampler(GL_NEAREST, GL_CLAMP_TO_EDGE, GL_NEAREST);
+        // The texture arrays' sampling without their mipmaps: magnified sprites read level 0 only, and
+        // a software rasteriser skips the level-of-detail work.
+        levelZeroSampler = createSampler(GL_LINEAR, GL_MIRRORED_REPEAT, GL_LINEAR);
+    }
     sprites.clear(); // drawn in an earlier context, if at all
     batchDraw.init();
     textureArrays.init();
@@ -282,8 +290,9 @@ unsigned Renderer::getTextureID() {
     return name;
 }
 
-void Renderer::bindSampler(int unit, bool nearest) {
-    uint32_t sampler = nearest ? nearestSampler : 0;
+void Renderer::bindSampler(int unit, bool nearest) { bindSamplerObjectOn(unit, nearest ? nearestSampler : 0); }
+
+void Renderer::bindSamplerObjectOn(int unit, uint32_t sampler) {
     if (unit < 0 || unit >= 16 || unitSamplers[unit] == sampler || !bindSamplerObject)
         return;
     bindSamplerObject((GLuint)unit, sampler);

@@ -74,6 +74,7 @@ public:
     // Sampler object with nearest filtering for textures of one colour (Texture::samplesOneColour);
     // 0 where the driver lacks sampler objects (before OpenGL 3.3), and those textures filter as set.
     uint32_t nearestSampler = 0;
+    uint32_t levelZeroSampler = 0;  // linear, mirrored repeat, no mipmaps: for runs of magnified sprites
     uint32_t unitSamplers[16] = {}; // sampler object bound on each texture unit, 0: the texture's own
     SpriteBatch sprites;            // the pending run
     BatchDraw batchDraw;
@@ -134,6 +135,7 @@ public:
     unsigned getTextureID();
     // Samples the texture on unit through nearestSampler (nearest true) or its own parameters.
     void bindSampler(int unit, bool nearest);
+    void bindSamplerObjectOn(int unit, uint32_t sampler); // 0: the texture's own parameters
 
     void pushToFreeVertexHandleStack(unsigned handle);
     void popFromFreeVertexHandleStack();

@@ -4,6 +4,7 @@
 #include "engine/gl/Shader.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
+#include "engine/math/matrixMath.h"
 
 #include <algorithm>
 
@@ -36,19 +37,27 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     if (!batchDraw.ready())
         return false;
     shader.copyUniform("projMat", key.projection, 16);
-    if (!(sprites.key == key))
-        flushSprites();
-    sprites.key = key;
     float modelView[16];
     shader.copyUniform("mvMat", modelView, 16);
     const Texture* texture = Texture::bound[0];
     const ImageSupport* support = key.program == BatchDraw::Textured
                                       ? &textureArrays.groups[texture->arrayGroup].supports[texture->arrayLayer]
                                       : nullptr;
+    const unsigned meshVertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
+    if (support && levelZeroSampler && meshVertexCount == 4) {
+        float mvp[16];
+        mulMat(key.projection, modelView, mvp);
+        const SpriteTrimInput in = {
+            input.copy.data(), mvp,         (float)viewportWidth, (float)viewportHeight, support->width,
+            support->height,   support->x0, support->y0,          support->x1,           support->y1};
+        key.levelZero = sampleMagnifies(in) ? 1 : 0;
+    }
+    if (!(sprites.key == key))
+        flushSprites();
+    sprites.key = key;
     const uint32_t vertexCount = (uint32_t)sprites.vertices.size(), indexCount = (uint32_t)sprites.indices.size();
-    addShownSprite(sprites, input.copy.data(), (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex),
-                   index.copy.data(), (unsigned)index.copy.size(), modelView, style, support, (float)viewportWidth,
-                   (float)viewportHeight);
+    addShownSprite(sprites, input.copy.data(), meshVertexCount, index.copy.data(), (unsigned)index.copy.size(),
+                   modelView, style, support, (float)viewportWidth, (float)viewportHeight);
     opening.noteSprite(sprites, vertexCount, indexCount, support && support->opaque && style.colour[3] == 1.0f);
     return true;
 }
@@ -56,12 +65,12 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
 void Renderer::flushSprites() {
     if (sprites.empty())
         return;
-    // The arrays filter as their own parameters say, never through the nearest sampler.
-    const bool nearest = unitSamplers[0] != 0;
+    // The arrays filter as their own parameters say (or without their mipmaps, for magnified sprites),
+    // never through the sampler of the game's bound texture.
+    const uint32_t gameSampler = unitSamplers[0];
     if (sprites.key.program == BatchDraw::Textured) {
         textureArrays.use(sprites.key.texture);
-        if (nearest)
-            bindSampler(0, false);
+        bindSamplerObjectOn(0, sprites.key.levelZero ? levelZeroSampler : 0);
     }
     if (opening.open) {
         drawOpeningRun();
@@ -70,8 +79,7 @@ void Renderer::flushSprites() {
         batchDraw.draw(sprites);
     }
     sprites.clear();
-    if (nearest)
-        bindSampler(0, true);
+    bindSamplerObjectOn(0, gameSampler);
     Shader* shader = Shader::bound;
     gli::glUseProgram(shader ? shader->programId() : 0);
     if (!shader)

@@ -17,6 +17,7 @@ public:
         int32_t program = -1;      // renderer's choice: which batch program draws the run
         int32_t texture = -1;      // renderer's choice: texture (or texture array) the run samples
         float projection[16] = {}; // column-major, a uniform of the run
+        int32_t levelZero = 0;     // renderer's choice: 1 when every sprite of the run magnifies its image
         bool operator==(const Key&) const = default;
     };
     struct Vertex {

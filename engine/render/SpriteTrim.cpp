@@ -63,21 +63,44 @@ void pixelCentres(float low, float high, float size, float& first, float& last) 
     last = std::min(std::floor(high + snapMargin - 0.5f), std::floor(size) - 1.0f);
 }
 
-// Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
-int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
+// Texel steps per window pixel of the quad, in full-size texels: du/dx, dv/dx, du/dy, dv/dy. False
+// when they cannot be told.
+bool texelSteps(const SpriteTrimInput& in, const float* vertices, const UvBox& box, double* steps) {
     float s00[2], s10[2], s01[2];
     if (!toWindow(in, vertices + box.corner[0][0] * stride, s00) ||
         !toWindow(in, vertices + box.corner[1][0] * stride, s10) ||
         !toWindow(in, vertices + box.corner[0][1] * stride, s01))
-        return -1;
+        return false;
     // Texels per pixel: J = T x S^-1, with T the texel steps and S the window steps of the two edges.
     const double a = s10[0] - s00[0], b = s01[0] - s00[0], c = s10[1] - s00[1], d = s01[1] - s00[1];
     const double det = a * d - b * c;
     if (!(std::fabs(det) > 1e-9))
-        return -1;
+        return false;
     const double tu = (box.u1 - box.u0) * in.imageWidth, tv = (box.v1 - box.v0) * in.imageHeight;
     // Columns of J: the texel step per window pixel along x and along y.
-    const double dudx = tu * d / det, dvdx = -tv * c / det, dudy = -tu * b / det, dvdy = tv * a / det;
+    steps[0] = tu * d / det, steps[1] = -tv * c / det, steps[2] = -tu * b / det, steps[3] = tv * a / det;
+    return true;
+}
+
+// Whether the position follows uv linearly over the quad, which a parallelogram's does.
+bool isParallelogram(const float* vertices, const UvBox& box) {
+    const float* p00 = vertices + box.corner[0][0] * stride;
+    const float* p10 = vertices + box.corner[1][0] * stride;
+    const float* p01 = vertices + box.corner[0][1] * stride;
+    const float* p11 = vertices + box.corner[1][1] * stride;
+    for (int i = 0; i < 3; i++) {
+        if (std::fabs(p11[i] - (p10[i] + p01[i] - p00[i])) > 1e-5f * (1.0f + std::fabs(p11[i])))
+            return false;
+    }
+    return true;
+}
+
+// Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
+int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
+    double steps[4];
+    if (!texelSteps(in, vertices, box, steps))
+        return -1;
+    const double dudx = steps[0], dvdx = steps[1], dudy = steps[2], dvdy = steps[3];
     const double rho = std::max(std::hypot(dudx, dvdx), std::hypot(dudy, dvdy));
     const double lod = std::log2(rho) + 0.5;
     int maxLevel = 0;
@@ -118,15 +141,11 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
         return SpriteTrim::Invisible;
     if (!(u0 > box.u0 && u1 < box.u1 && v0 > box.v0 && v1 < box.v1))
         return SpriteTrim::Unchanged;
+    if (!isParallelogram(in.vertices, box))
+        return SpriteTrim::Unchanged;
     const float* p00 = in.vertices + box.corner[0][0] * stride;
     const float* p10 = in.vertices + box.corner[1][0] * stride;
     const float* p01 = in.vertices + box.corner[0][1] * stride;
-    const float* p11 = in.vertices + box.corner[1][1] * stride;
-    // The position must follow uv linearly, which a parallelogram does.
-    for (int i = 0; i < 3; i++) {
-        if (std::fabs(p11[i] - (p10[i] + p01[i] - p00[i])) > 1e-5f * (1.0f + std::fabs(p11[i])))
-            return SpriteTrim::Unchanged;
-    }
     for (int a = 0; a < 2; a++) {
         for (int b = 0; b < 2; b++) {
             const int k = box.corner[a][b];
@@ -141,6 +160,24 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
         }
     }
     return SpriteTrim::Trimmed;
+}
+
+bool sampleMagnifies(const SpriteTrimInput& in) {
+    UvBox box;
+    if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, box) || !isParallelogram(in.vertices, box))
+        return false;
+    // No perspective: the texel steps are the same at every pixel.
+    if (in.mvp[3] != 0 || in.mvp[7] != 0 || in.mvp[11] != 0 || in.mvp[15] != 1)
+        return false;
+    double steps[4];
+    if (!texelSteps(in, in.vertices, box, steps))
+        return false;
+    // OpenGL lets a driver estimate the scale anywhere from the largest step to the sum of the
+    // largest step in u and the largest in v; below 1 at the top of that range, the level of detail
+    // is negative for every driver. The margin covers the rounding of the driver's derivatives.
+    const double largestU = std::max(std::fabs(steps[0]), std::fabs(steps[2]));
+    const double largestV = std::max(std::fabs(steps[1]), std::fabs(steps[3]));
+    return largestU + largestV < 0.99;
 }
 
 bool windowPixelBox(const float* positions, unsigned count, unsigned floatsApart, const float* mvp, float viewportWidth,

@@ -35,6 +35,12 @@ enum class SpriteTrim { Unchanged, Trimmed, Invisible };
 // Writes the 4 trimmed vertices (same order and triangles as the input) when Trimmed.
 SpriteTrim trimSprite(const SpriteTrimInput& in, float* out);
 
+// True when every sample of the quad (the 4 vertices of SpriteTrimInput, support unused) magnifies
+// its image on any conforming OpenGL driver: the level of detail is negative at every pixel, so a
+// sampler without mipmaps reads the very texels that a mipmapped one does. Only for a parallelogram
+// with an axis-aligned uv box inside the image, placed without perspective; false otherwise.
+bool sampleMagnifies(const SpriteTrimInput& in);
+
 // True when no triangle of the vertices (11 floats each, position first) can cover a pixel centre of
 // a viewport of that size. False whenever a vertex lies behind the eye.
 bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const float* mvp, float viewportWidth,

@@ -77,6 +77,43 @@ TEST(SpriteTrim, TrimmedCornersKeepPositionAndUvTogetherAndCoverTheAlpha) {
     }
 }
 
+// A sampler without mipmaps may stand in for the mipmapped one only where every conforming driver
+// magnifies: the sum of the largest texel steps in u and in v per pixel stays below one.
+TEST(SpriteTrim, MagnificationEverywhereByScaleTurnAndPlacement) {
+    struct Case {
+        const char* name;
+        float width, height; // drawn size of the 128 x 128 image, in pixels
+        float degrees;       // turn
+        std::vector<float> vertices;
+        bool perspective;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"three times the image", 366, 366, 0, quad(), false, true},
+        {"just over twice", 260, 260, 0, quad(), false, true},
+        {"just under twice: a driver may add the u and v steps", 250, 250, 0, quad(), false, false},
+        {"the image's own size", 128, 128, 0, quad(), false, false},
+        {"minified", 61, 61, 0, quad(), false, false},
+        {"under twice but turned by 45 degrees", 200, 200, 45, quad(), false, true},
+        {"wide but squeezed vertically", 366, 100, 0, quad(), false, false},
+        {"uv beyond the image wraps", 366, 366, 0, quad(-0.5f, 0, 1, 1), false, false},
+        {"perspective", 366, 366, 0, quad(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float turn = c.degrees * 3.14159265f / 180, cs = std::cos(turn), sn = std::sin(turn);
+        float mvp[16] = {};
+        mvp[0] = 2 * c.width * cs / 1280, mvp[1] = 2 * c.width * sn / 720;
+        mvp[4] = -2 * c.height * sn / 1280, mvp[5] = 2 * c.height * cs / 720;
+        mvp[10] = 1;
+        mvp[15] = 1;
+        if (c.perspective)
+            mvp[11] = 0.01f;
+        const SpriteTrimInput in{c.vertices.data(), mvp, 1280, 720, 128, 128, 0, 0, 127, 127};
+        EXPECT_EQ(sampleMagnifies(in), c.expected);
+    }
+}
+
 // Meshes given in window pixels of a 16 x 9 viewport: drawn only when their box holds a pixel centre
 // (x + 0.5, y + 0.5) inside the viewport, or lies within the rasteriser's snapping of one.
 TEST(SpriteTrim, MeshesThatCoverNoPixelCentre) {

@@ -162,6 +162,93 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
     return SpriteTrim::Trimmed;
 }
 
+namespace {
+
+// Twice the signed window area of the triangle of vertices a, b, c; 0 when it cannot be told.
+float windowArea(const SpriteTrimInput& in, const float* a, const float* b, const float* c) {
+    float wa[2], wb[2], wc[2];
+    if (!toWindow(in, a, wa) || !toWindow(in, b, wb) || !toWindow(in, c, wc))
+        return 0;
+    return (wb[0] - wa[0]) * (wc[1] - wa[1]) - (wb[1] - wa[1]) * (wc[0] - wa[0]);
+}
+
+} // namespace
+
+unsigned cutSpriteCorners(const SpriteTrimInput& in, const int32_t* corners, const uint32_t* indices, const float* quad,
+                          float* out, uint32_t* fan) {
+    UvBox box, trimmed;
+    if (!uvBox(in.vertices, box) || !uvBox(quad, trimmed) || !isParallelogram(quad, trimmed))
+        return 0;
+    const int level = coarsestLevel(in, in.vertices, box);
+    if (level < 0 || level > 16)
+        return 0;
+    // Both triangles of the quad must turn the same way: the fan keeps that winding.
+    for (int t = 0; t < 2; t++) {
+        if (indices[t * 3] > 3 || indices[t * 3 + 1] > 3 || indices[t * 3 + 2] > 3)
+            return 0;
+    }
+    const float area0 =
+        windowArea(in, quad + indices[0] * stride, quad + indices[1] * stride, quad + indices[2] * stride);
+    const float area1 =
+        windowArea(in, quad + indices[3] * stride, quad + indices[4] * stride, quad + indices[5] * stride);
+    if (!(area0 * area1 > 0))
+        return 0;
+    // A sample at (p, q), in full-size texels, reads texels at most 1.5 texels of its level away on each
+    // axis; two texels more for rounding.
+    const float reach = 3.0f * float(1 << level) + 2.0f;
+    const float width = float(in.imageWidth), height = float(in.imageHeight);
+    const float uSize = trimmed.u1 - trimmed.u0, vSize = trimmed.v1 - trimmed.v0;
+    // Around the quad in uv: (u0, v0), (u1, v0), (u1, v1), (u0, v1); corner k of the image is a + 2 b.
+    const int around[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float points[8][2];
+    unsigned count = 0;
+    bool cut = false;
+    for (int k = 0; k < 4; k++) {
+        const int a = around[k][0], b = around[k][1];
+        const float u = a ? trimmed.u1 : trimmed.u0, v = b ? trimmed.v1 : trimmed.v0;
+        // Texel distance of the quad's corner from the image's, and how far the cut may reach from it.
+        const float distance = (a ? width - u * width : u * width) + (b ? height - v * height : v * height);
+        float depth = float(corners[a + 2 * b]) - reach - distance;
+        // No deeper than half of either side, so that cuts never meet.
+        depth = std::min({depth, uSize * width / 2, vSize * height / 2});
+        if (!(depth > 1.0f)) {
+            points[count][0] = u, points[count][1] = v, count++;
+            continue;
+        }
+        cut = true;
+        const float du = (a ? -depth : depth) / width, dv = (b ? -depth : depth) / height;
+        // The point on the side that comes in, then the one on the side that goes on.
+        if (k % 2 == 0) {
+            points[count][0] = u, points[count][1] = v + dv, count++;
+            points[count][0] = u + du, points[count][1] = v, count++;
+        } else {
+            points[count][0] = u + du, points[count][1] = v, count++;
+            points[count][0] = u, points[count][1] = v + dv, count++;
+        }
+    }
+    if (!cut)
+        return 0;
+    const float* p00 = quad + trimmed.corner[0][0] * stride;
+    const float* p10 = quad + trimmed.corner[1][0] * stride;
+    const float* p01 = quad + trimmed.corner[0][1] * stride;
+    for (unsigned i = 0; i < count; i++) {
+        float* vertex = out + i * stride;
+        std::memcpy(vertex, p00, stride * sizeof(float)); // colour and normal, the same at every corner
+        const float fu = (points[i][0] - trimmed.u0) / uSize, fv = (points[i][1] - trimmed.v0) / vSize;
+        for (int c = 0; c < 3; c++)
+            vertex[c] = p00[c] + (p10[c] - p00[c]) * fu + (p01[c] - p00[c]) * fv;
+        vertex[3] = points[i][0];
+        vertex[4] = points[i][1];
+    }
+    const bool reverse = windowArea(in, out, out + stride, out + 2 * stride) * area0 < 0;
+    for (unsigned i = 1; i + 1 < count; i++) {
+        fan[(i - 1) * 3] = 0;
+        fan[(i - 1) * 3 + 1] = reverse ? i + 1 : i;
+        fan[(i - 1) * 3 + 2] = reverse ? i : i + 1;
+    }
+    return count;
+}
+
 bool sampleMagnifies(const SpriteTrimInput& in) {
     UvBox box;
     if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, box) || !isParallelogram(in.vertices, box))
@@ -226,12 +313,20 @@ void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCo
     if (coversNoPixelCentre(vertices, vertexCount, mvp, viewportWidth, viewportHeight))
         return;
     float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
+    float cut[8 * SpriteBatch::meshFloatsPerVertex];
+    uint32_t fan[18];
     if (support && vertexCount == 4 && indexCount == 6 && viewportWidth > 0 && viewportHeight > 0) {
         const SpriteTrimInput in = {vertices,        mvp,         viewportWidth, viewportHeight, support->width,
                                     support->height, support->x0, support->y0,   support->x1,    support->y1};
         switch (trimSprite(in, trimmed)) {
         case SpriteTrim::Invisible: return;
-        case SpriteTrim::Trimmed: vertices = trimmed; break;
+        case SpriteTrim::Trimmed:
+            if (unsigned count = cutSpriteCorners(in, support->corners, indices, trimmed, cut, fan)) {
+                batch.add(cut, count, fan, (count - 2) * 3, modelView, style);
+                return;
+            }
+            vertices = trimmed;
+            break;
         case SpriteTrim::Unchanged: break;
         }
     }

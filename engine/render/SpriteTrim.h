@@ -5,7 +5,9 @@
 // The kept box covers the texels with alpha above zero, widened by the reach of bilinear filtering
 // at the coarsest mip level the sprite's size can select (half a level of margin for the driver's
 // level estimate). Only a quad whose four sides all move inwards is trimmed: an edge of the original
-// quad rebuilt from interpolated corners could round differently and flip pixels.
+// quad rebuilt from interpolated corners could round differently and flip pixels. A trimmed quad's
+// corners are cut off too where the image's texels with alpha keep away from them (a round puff in
+// its square): the quad becomes an octagon of up to six triangles.
 // A mesh whose window box holds no pixel centre of the viewport yields no fragment at all and need
 // not be drawn: most sprites of a tiny window, and any outside it.
 #include "engine/render/SpriteBatch.h"
@@ -18,6 +20,9 @@ struct ImageSupport {
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     int32_t width = 0, height = 0; // of the image
     bool opaque = false;           // every texel's alpha is 255
+    // For each corner of the image, (0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1):
+    // the least sum of the column and row distances from it of a texel with alpha (0: none cut off).
+    int32_t corners[4] = {};
 };
 
 struct SpriteTrimInput {
@@ -34,6 +39,13 @@ enum class SpriteTrim { Unchanged, Trimmed, Invisible };
 
 // Writes the 4 trimmed vertices (same order and triangles as the input) when Trimmed.
 SpriteTrim trimSprite(const SpriteTrimInput& in, float* out);
+
+// Cuts the corners off a quad that trimSprite trimmed (quad: its 4 vertices; in: the sprite before
+// trimming) along diagonals beyond which every texel the sampler may read is transparent, by the
+// image's corner distances (ImageSupport::corners). Writes the vertices in order around the quad, up
+// to 8, and a fan of triangles wound as the input's; returns the vertex count, 0 when no corner is cut.
+unsigned cutSpriteCorners(const SpriteTrimInput& in, const int32_t* corners, const uint32_t* indices, const float* quad,
+                          float* out, uint32_t* fan);
 
 // True when every sample of the quad (the 4 vertices of SpriteTrimInput, support unused) magnifies
 // its image on any conforming OpenGL driver: the level of detail is negative at every pixel, so a

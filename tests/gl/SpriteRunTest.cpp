@@ -134,11 +134,12 @@ protected:
         loadTexture(tile, "tile.png", 16, 16, 3, 3);
         loadTexture(crisp, "crisp.png", 16, 16, 4, 4);
         crisp.smooth(false); // nearest filtering: drawn on its own by the batched program too
-        // Alpha only inside a 10-texel margin: large sprites of it are trimmed.
+        // Alpha only in a disc inside a 10-texel margin: large sprites of it are trimmed to the disc's
+        // box, and their corners cut off.
         std::vector<unsigned char> puffPixels = noise(32, 32, 4, 6);
         for (int y = 0; y < 32; y++) {
             for (int x = 0; x < 32; x++) {
-                if (x < 10 || x > 21 || y < 10 || y > 21)
+                if ((x - 15.5f) * (x - 15.5f) + (y - 15.5f) * (y - 15.5f) > 36.0f)
                     puffPixels[(size_t)(y * 32 + x) * 4 + 3] = 0;
             }
         }

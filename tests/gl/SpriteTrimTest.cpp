@@ -1,5 +1,7 @@
 #include "engine/render/SpriteTrim.h"
 
+#include "engine/render/SpriteLayers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +76,110 @@ TEST(SpriteTrim, TrimmedCornersKeepPositionAndUvTogetherAndCoverTheAlpha) {
         EXPECT_LT(std::fmin(v[4], 1 - v[4]) * 128, v[4] < 0.5f ? 22.0f : 128 - 111.0f);
         EXPECT_EQ(v[5], 1); // colour and normal kept
         EXPECT_EQ(v[10], 1);
+    }
+}
+
+// An image whose texels with alpha form a disc of that radius in its middle, or its whole square box.
+static ImageSupport blobSupport(int size, float radius, bool disc) {
+    std::vector<uint8_t> rgba((size_t)size * size * 4, 0);
+    const float centre = (float)size / 2 - 0.5f;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = (float)x - centre, dy = (float)y - centre;
+            const bool inside =
+                disc ? dx * dx + dy * dy <= radius * radius : std::fabs(dx) <= radius && std::fabs(dy) <= radius;
+            rgba[((size_t)y * size + x) * 4 + 3] = inside ? 200 : 0;
+        }
+    }
+    return imageSupport(rgba.data(), size, size, (size_t)size * 4);
+}
+
+// Corners cut off a trimmed quad must lie where the sampler reads only transparent texels, and the fan
+// must turn as the quad's triangles did, or the culling would drop it (or keep what it dropped).
+TEST(SpriteTrim, CornersCutOffOnlyWhereEveryTexelReadIsTransparent) {
+    struct Case {
+        const char* name;
+        bool disc;
+        float pixels;   // drawn size of the 128 x 128 image
+        bool mirrored;  // drawn with a negative x scale
+        bool clockwise; // the quad's triangles turn clockwise in uv
+        int level;      // the coarsest mip level a driver may read at that size
+        unsigned count; // vertices after the cut, 0 for none
+    };
+    const Case cases[] = {
+        {"a disc, magnified", true, 366, false, false, 0, 8},
+        {"a disc, magnified and mirrored", true, 366, true, false, 0, 8},
+        {"a disc, the quad wound the other way", true, 366, false, true, 0, 8},
+        {"a disc, minified: cut less deep", true, 40, false, false, 3, 8},
+        {"a square: nothing to cut", false, 366, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t counterClockwise[6] = {0, 1, 2, 0, 2, 3}, clockwise[6] = {0, 2, 1, 0, 3, 2};
+        const uint32_t* indices = c.clockwise ? clockwise : counterClockwise;
+        SCOPED_TRACE(c.name);
+        const ImageSupport support = blobSupport(128, 40, c.disc);
+        const std::vector<float> vertices = quad();
+        float mvp[16];
+        scaleTo(c.pixels, mvp);
+        if (c.mirrored)
+            mvp[0] = -mvp[0];
+        const SpriteTrimInput in{vertices.data(), mvp,        1280,       720,       128, 128,
+                                 support.x0,      support.y0, support.x1, support.y1};
+        float trimmed[44], cut[88];
+        uint32_t fan[18];
+        ASSERT_EQ(trimSprite(in, trimmed), SpriteTrim::Trimmed);
+        const unsigned count = cutSpriteCorners(in, support.corners, indices, trimmed, cut, fan);
+        ASSERT_EQ(count, c.count);
+        // On the unit quad position equals uv: winding and containment are checked in uv, where the
+        // mirroring does not show.
+        const float sign = c.clockwise ? -1.0f : 1.0f;
+        for (unsigned t = 0; t + 2 < count; t++) {
+            const float* a = cut + fan[t * 3] * 11;
+            const float* b = cut + fan[t * 3 + 1] * 11;
+            const float* d = cut + fan[t * 3 + 2] * 11;
+            const float area = (b[3] - a[3]) * (d[4] - a[4]) - (b[4] - a[4]) * (d[3] - a[3]);
+            EXPECT_GT(area * sign, 0) << "triangle " << t;
+        }
+        // Samples in the corners cut off, at every level up to the coarsest, read only transparent
+        // texels: the two texels each way that bilinear filtering takes at that level, each the
+        // average of the full-size texels under it (mirrored beyond the edges).
+        auto hasAlpha = [&](int x, int y) {
+            x = x < 0 ? -1 - x : x > 127 ? 255 - x : x;
+            y = y < 0 ? -1 - y : y > 127 ? 255 - y : y;
+            const float dx = (float)x - 63.5f, dy = (float)y - 63.5f;
+            return dx * dx + dy * dy <= 40.0f * 40.0f;
+        };
+        auto inside = [&](float u, float v) {
+            for (unsigned i = 0; i < count; i++) {
+                const float* p = cut + i * 11;
+                const float* q = cut + ((i + 1) % count) * 11;
+                if ((q[3] - p[3]) * (v - p[4]) - (q[4] - p[4]) * (u - p[3]) < 0)
+                    return false;
+            }
+            return true;
+        };
+        float u0 = 1, u1 = 0, v0 = 1, v1 = 0;
+        for (int k = 0; k < 4; k++) {
+            u0 = std::fmin(u0, trimmed[k * 11 + 3]), u1 = std::fmax(u1, trimmed[k * 11 + 3]);
+            v0 = std::fmin(v0, trimmed[k * 11 + 4]), v1 = std::fmax(v1, trimmed[k * 11 + 4]);
+        }
+        for (int j = 0; j <= 200; j++) {
+            for (int i = 0; i <= 200; i++) {
+                const float u = u0 + (u1 - u0) * (float)i / 200, v = v0 + (v1 - v0) * (float)j / 200;
+                if (count == 0 || inside(u, v))
+                    continue;
+                for (int level = 0; level <= c.level; level++) {
+                    const int size = 1 << level; // full-size texels under one of the level
+                    const int x = (int)std::floor(u * 128 / (float)size - 0.5f);
+                    const int y = (int)std::floor(v * 128 / (float)size - 0.5f);
+                    for (int t = 0; t < 4; t++)
+                        for (int fy = 0; fy < size; fy++)
+                            for (int fx = 0; fx < size; fx++)
+                                ASSERT_FALSE(hasAlpha((x + (t & 1)) * size + fx, (y + (t >> 1)) * size + fy))
+                                    << "uv " << u << ", " << v << " at level " << level;
+                }
+            }
+        }
     }
 }
 

@@ -81,8 +81,8 @@ public:
     TextureArrays textureArrays;
     OpeningRecord opening;
     struct OpeningPicture {
-        uint32_t framebuffer = 0, renderbuffer = 0; // GL names, 0 until the first copy
-        int32_t width = 0, height = 0;              // of the renderbuffer's storage
+        uint32_t framebuffer = 0, texture = 0; // GL names, 0 until the first copy
+        int32_t width = 0, height = 0;         // of the texture's storage
     } openingPicture;
 
     static Renderer renderer;

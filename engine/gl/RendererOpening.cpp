@@ -1,5 +1,5 @@
 // The frame's opening kept as a picture (engine/render/OpeningRecord.h): what the OpenGL renderer
-// records, and its copies to and from the picture, a colour renderbuffer.
+// records, and its copies to and from the picture, a texture.
 #include "engine/gl/Renderer.h"
 #include "engine/gl/gli.h"
 #include "engine/shell/glwindow.h"
@@ -32,18 +32,27 @@ void Renderer::noteOpeningClear(bool colour) {
 }
 
 // Copies the whole default frame to the picture (keep) or back; false when it cannot.
+// The picture is a texture specified from BGRA bytes, which lets a driver store it as it stores the
+// window's pixels, and both copies turn it upside down: Mesa keeps a window's rows bottom-up, so
+// that a copy between the window and a picture of the same layout in its own row order is a plain
+// memory copy, where a copy that keeps the rows' GL order draws every pixel (3 ms against 0.3 ms a
+// frame at 1280 x 720 on llvmpipe). Turned twice, the restored frame is the kept one, pixel for pixel.
 bool Renderer::copyOpening(bool keep, int32_t width, int32_t height) {
     OpeningPicture& p = openingPicture;
     if (keep && (!p.framebuffer || p.width != width || p.height != height)) {
         if (!p.framebuffer) {
             gli::glGenFramebuffers(1, &p.framebuffer);
-            gli::glGenRenderbuffers(1, &p.renderbuffer);
+            glGenTextures(1, &p.texture);
         }
-        gli::glBindRenderbuffer(GL_RENDERBUFFER, p.renderbuffer);
-        gli::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        gli::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GLint gameTexture = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &gameTexture);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)gameTexture);
         gli::glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
-        gli::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.renderbuffer);
+        gli::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.texture, 0);
         const bool complete = gli::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gli::glBindFramebuffer(GL_FRAMEBUFFER, 0);
         p.width = complete ? width : 0;
@@ -54,7 +63,7 @@ bool Renderer::copyOpening(bool keep, int32_t width, int32_t height) {
     // A copy is clipped by the scissor box like a draw.
     glDisable(GL_SCISSOR_TEST);
     gli::glBindFramebuffer(keep ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, p.framebuffer);
-    blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    blitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gli::glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);
     return true;

@@ -3,6 +3,7 @@
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
+#include "engine/math/matrixMath.h"
 #include "engine/render/SpriteTrim.h"
 
 bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle) {
@@ -35,21 +36,24 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
     if (!spriteRuns.ready())
         return false;
     shader.uniformValue("projMat", key.projection, 16);
+    float modelView[16], mvp[16];
+    shader.uniformValue("mvMat", modelView, 16);
+    mulMat(key.projection, modelView, mvp);
+    const unsigned meshVertexCount = unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex);
+    if (coversNoPixelCentre(meshVertices.data(), meshVertexCount, mvp, viewport.Width, viewport.Height))
+        return true; // drawn: it yields no fragment
     if (!(sprites.key == key))
         flushSprites();
     if (sprites.empty() && !spriteRuns.hasRoom())
         return false;
     sprites.key = key;
-    float modelView[16];
-    shader.uniformValue("mvMat", modelView, 16);
     const ImageSupport* support =
         key.program == SpriteRuns::Textured
             ? &spriteArrays.groups[size_t(texture->arrayGroup)].supports[size_t(texture->arrayLayer)]
             : nullptr;
     const uint32_t vertexCount = uint32_t(sprites.vertices.size()), indexCount = uint32_t(sprites.indices.size());
-    addShownSprite(sprites, meshVertices.data(), unsigned(meshVertices.size() / SpriteBatch::meshFloatsPerVertex),
-                   meshIndices.data(), unsigned(meshIndices.size()), modelView, style, support, viewport.Width,
-                   viewport.Height);
+    addShownSprite(sprites, meshVertices.data(), meshVertexCount, meshIndices.data(), unsigned(meshIndices.size()),
+                   modelView, mvp, style, support, viewport.Width, viewport.Height);
     opening.noteSprite(sprites, vertexCount, indexCount, support && support->opaque && style.colour[3] == 1.0f);
     noteDraw(); // the run will write depth
     return true;

@@ -37,16 +37,17 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     if (!batchDraw.ready())
         return false;
     shader.copyUniform("projMat", key.projection, 16);
-    float modelView[16];
+    float modelView[16], mvp[16];
     shader.copyUniform("mvMat", modelView, 16);
+    mulMat(key.projection, modelView, mvp);
+    const unsigned meshVertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
+    if (coversNoPixelCentre(input.copy.data(), meshVertexCount, mvp, (float)viewportWidth, (float)viewportHeight))
+        return true; // drawn: it yields no fragment
     const Texture* texture = Texture::bound[0];
     const ImageSupport* support = key.program == BatchDraw::Textured
                                       ? &textureArrays.groups[texture->arrayGroup].supports[texture->arrayLayer]
                                       : nullptr;
-    const unsigned meshVertexCount = (unsigned)(input.copy.size() / SpriteBatch::meshFloatsPerVertex);
     if (support && levelZeroSampler && meshVertexCount == 4) {
-        float mvp[16];
-        mulMat(key.projection, modelView, mvp);
         const SpriteTrimInput in = {
             input.copy.data(), mvp,         (float)viewportWidth, (float)viewportHeight, support->width,
             support->height,   support->x0, support->y0,          support->x1,           support->y1};
@@ -57,7 +58,7 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
     sprites.key = key;
     const uint32_t vertexCount = (uint32_t)sprites.vertices.size(), indexCount = (uint32_t)sprites.indices.size();
     addShownSprite(sprites, input.copy.data(), meshVertexCount, index.copy.data(), (unsigned)index.copy.size(),
-                   modelView, style, support, (float)viewportWidth, (float)viewportHeight);
+                   modelView, mvp, style, support, (float)viewportWidth, (float)viewportHeight);
     opening.noteSprite(sprites, vertexCount, indexCount, support && support->opaque && style.colour[3] == 1.0f);
     return true;
 }

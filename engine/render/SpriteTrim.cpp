@@ -1,7 +1,5 @@
 #include "engine/render/SpriteTrim.h"
 
-#include "engine/math/matrixMath.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -306,12 +304,8 @@ bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const floa
 }
 
 void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCount, const uint32_t* indices,
-                    unsigned indexCount, const float* modelView, const SpriteBatch::Style& style,
+                    unsigned indexCount, const float* modelView, const float* mvp, const SpriteBatch::Style& style,
                     const ImageSupport* support, float viewportWidth, float viewportHeight) {
-    float mvp[16];
-    mulMat(batch.key.projection, modelView, mvp);
-    if (coversNoPixelCentre(vertices, vertexCount, mvp, viewportWidth, viewportHeight))
-        return;
     float trimmed[4 * SpriteBatch::meshFloatsPerVertex];
     float cut[8 * SpriteBatch::meshFloatsPerVertex];
     uint32_t fan[18];

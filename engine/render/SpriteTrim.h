@@ -65,9 +65,11 @@ bool coversNoPixelCentre(const float* vertices, unsigned vertexCount, const floa
 bool windowPixelBox(const float* positions, unsigned count, unsigned floatsApart, const float* mvp, float viewportWidth,
                     float viewportHeight, int32_t* box);
 
-// Adds a sprite mesh placed by modelView to the batch, whose key holds the projection, as it shows in
-// a viewport of that size: not at all when it covers no pixel centre, and a textured quad (support:
-// its image's, null for a sprite without texture) shrunk to what can show of its image.
+// Adds a sprite mesh placed by modelView to the batch, whose key holds the projection (mvp: that
+// projection x modelView), as it shows in a viewport of that size: a textured quad (support: its
+// image's, null for a sprite without texture) shrunk to what can show of its image. For a sprite that
+// covers a pixel centre: the renderers test that first (coversNoPixelCentre), before the sprite can
+// end the pending run, since most sprites of a tiny window cover none.
 void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCount, const uint32_t* indices,
-                    unsigned indexCount, const float* modelView, const SpriteBatch::Style& style,
+                    unsigned indexCount, const float* modelView, const float* mvp, const SpriteBatch::Style& style,
                     const ImageSupport* support, float viewportWidth, float viewportHeight);

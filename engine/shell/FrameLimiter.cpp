@@ -4,12 +4,21 @@
 
 #include <algorithm>
 
+namespace {
+
+int64_t microsecondsToTicks(int64_t microseconds, int64_t frequency) { return microseconds * frequency / 1000000; }
+
+} // namespace
+
 void FrameLimiter::start(int framesPerSecond) {
     last = queryPerformanceCounter();
     frequency = queryPerformanceFrequency();
     framePeriod = frequency / framesPerSecond;
-    wakeMargin = microsecondsToTicks(initialMarginMicroseconds);
-    latenessCount = latenessNext = 0;
+    longSleeps = {};
+    shortSleeps = {};
+    longSleeps.ignored = shortSleeps.ignored = 1;
+    longSleeps.margin = microsecondsToTicks(initialLongMarginMicroseconds, frequency);
+    shortSleeps.margin = microsecondsToTicks(initialShortMarginMicroseconds, frequency);
 }
 
 void FrameLimiter::readCounter() { now = queryPerformanceCounter(); }
@@ -17,13 +26,11 @@ void FrameLimiter::readCounter() { now = queryPerformanceCounter(); }
 float FrameLimiter::waitForFrame() {
     int64_t elapsed = now - last;
     while (elapsed < framePeriod) {
-        const int64_t untilWake = framePeriod - elapsed - wakeMargin;
-        if (untilWake > 0) {
-            const int64_t microseconds = untilWake * 1000000 / frequency;
-            const int64_t before = queryPerformanceCounter();
-            sleepMicroseconds(microseconds);
-            now = queryPerformanceCounter();
-            noteSleep(microsecondsToTicks(microseconds), now - before);
+        const int64_t remaining = framePeriod - elapsed;
+        if (remaining > longSleeps.margin) {
+            sleepTicks(remaining - longSleeps.margin, longSleeps);
+        } else if (remaining > shortSleeps.margin) {
+            sleepTicks(remaining - shortSleeps.margin, shortSleeps);
         } else {
             yieldTimeSlice();
             now = queryPerformanceCounter();
@@ -33,19 +40,27 @@ float FrameLimiter::waitForFrame() {
     return ticksToSeconds(elapsed, frequency);
 }
 
-void FrameLimiter::noteSleep(int64_t asked, int64_t took) {
-    lateness[latenessNext] = std::max<int64_t>(took - asked, 0);
-    latenessNext = (latenessNext + 1) % latenessSamples;
-    latenessCount = std::min(latenessCount + 1, latenessSamples);
-    if (latenessCount < latenessSamples / 4)
+void FrameLimiter::sleepTicks(int64_t ticks, SleepLateness& kind) {
+    const int64_t microseconds = ticks * 1000000 / frequency;
+    const int64_t before = queryPerformanceCounter();
+    sleepMicroseconds(microseconds);
+    now = queryPerformanceCounter();
+    kind.note(microsecondsToTicks(microseconds, frequency), now - before, frequency);
+}
+
+void FrameLimiter::SleepLateness::note(int64_t asked, int64_t took, int64_t frequency) {
+    lateness[next] = std::max<int64_t>(took - asked, 0);
+    next = (next + 1) % samples;
+    count = std::min(count + 1, samples);
+    if (count < samples / 4)
         return;
     // The largest lateness left once the few worst are set aside.
-    int64_t sorted[latenessSamples];
-    std::copy(lateness, lateness + latenessCount, sorted);
-    const int kept = latenessCount - 1 - latenessIgnored * latenessCount / latenessSamples;
-    std::nth_element(sorted, sorted + kept, sorted + latenessCount);
-    wakeMargin = std::min(sorted[kept] + microsecondsToTicks(marginFloorMicroseconds),
-                          microsecondsToTicks(marginCeilingMicroseconds));
+    int64_t sorted[samples];
+    std::copy(lateness, lateness + count, sorted);
+    const int kept = count - 1 - ignored * count / samples;
+    std::nth_element(sorted, sorted + kept, sorted + count);
+    margin = std::min(sorted[kept] + microsecondsToTicks(floorMicroseconds, frequency),
+                      microsecondsToTicks(ceilingMicroseconds, frequency));
 }
 
 float FrameLimiter::ticksToSeconds(int64_t elapsed, int64_t frequency) {

@@ -187,25 +187,28 @@ TEST(FrameLimiterTest, WakeMarginFollowsMeasuredLateness) {
     };
     struct Case {
         const char* name;
+        int ignored; // of the 64 latest sleeps, the latest ones set aside
         std::vector<Sleeps> sleeps;
         int64_t margin; // microseconds
     } cases[] = {
-        {"too few sleeps measured: the initial margin", {{15, 5}}, 250},
-        {"a quiet machine", {{64, 5}}, 25},
-        {"two rare late wake-ups are set aside", {{31, 5}, {1, 900}, {31, 5}, {1, 900}}, 25},
-        {"three are not", {{61, 5}, {3, 300}}, 320},
-        {"a busy machine, up to the ceiling", {{64, 5000}}, 2000},
-        {"early returns count as on time", {{64, -30}}, 20},
-        {"old lateness ages out", {{64, 300}, {64, 5}}, 25},
+        {"too few sleeps measured: the initial margin", 2, {{15, 5}}, 250},
+        {"a quiet machine", 2, {{64, 5}}, 25},
+        {"two rare late wake-ups are set aside", 2, {{31, 5}, {1, 900}, {31, 5}, {1, 900}}, 25},
+        {"three are not", 2, {{61, 5}, {3, 300}}, 320},
+        {"one is set aside where one is to be", 1, {{63, 5}, {1, 900}}, 25},
+        {"two are not", 1, {{62, 5}, {2, 300}}, 320},
+        {"a busy machine, up to the ceiling", 2, {{64, 5000}}, 2000},
+        {"early returns count as on time", 2, {{64, -30}}, 20},
+        {"old lateness ages out", 2, {{64, 300}, {64, 5}}, 25},
     };
     for (const Case& c : cases) {
-        FrameLimiter limiter;
-        limiter.frequency = 10000000;
-        limiter.wakeMargin = FrameLimiter::initialMarginMicroseconds * 10;
+        FrameLimiter::SleepLateness sleeps;
+        sleeps.ignored = c.ignored;
+        sleeps.margin = FrameLimiter::initialLongMarginMicroseconds * 10;
         for (const Sleeps& s : c.sleeps)
             for (int i = 0; i < s.count; i++)
-                limiter.noteSleep(100000, 100000 + s.lateness * 10);
-        EXPECT_EQ(limiter.wakeMargin, c.margin * 10) << c.name;
+                sleeps.note(100000, 100000 + s.lateness * 10, 10000000);
+        EXPECT_EQ(sleeps.margin, c.margin * 10) << c.name;
     }
 }
 

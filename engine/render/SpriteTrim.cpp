@@ -93,11 +93,8 @@ bool isParallelogram(const float* vertices, const UvBox& box) {
     return true;
 }
 
-// Coarsest mip level that sampling the quad may read; -1 when it cannot be told.
-int coarsestLevel(const SpriteTrimInput& in, const float* vertices, const UvBox& box) {
-    double steps[4];
-    if (!texelSteps(in, vertices, box, steps))
-        return -1;
+// Coarsest mip level that sampling the quad may read, from its texel steps.
+int coarsestLevel(const SpriteTrimInput& in, const double* steps) {
     const double dudx = steps[0], dvdx = steps[1], dudy = steps[2], dvdy = steps[3];
     const double rho = std::max(std::hypot(dudx, dvdx), std::hypot(dudy, dvdy));
     const double lod = std::log2(rho) + 0.5;
@@ -119,17 +116,35 @@ void visibleRange(int32_t first, int32_t last, int32_t size, int level, float& l
     high = (float)((last >> level) + 2) / (float)levelSize + 1.0f / (float)size;
 }
 
-} // namespace
+// What trimming, cutting and the magnification test read of a sprite's quad, worked out once.
+struct QuadShape {
+    bool boxed = false; // its uv form an axis-aligned box inside an image of some size
+    UvBox box;
+    bool parallelogram = false;
+    bool stepsKnown = false; // steps: texel steps per window pixel (texelSteps)
+    double steps[4] = {};
+    int level = -1; // coarsest mip level that sampling may read; -1 when it cannot be told
+};
 
-SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
+QuadShape shapeOf(const SpriteTrimInput& in) {
+    QuadShape shape;
+    if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, shape.box))
+        return shape;
+    shape.boxed = true;
+    shape.parallelogram = isParallelogram(in.vertices, shape.box);
+    shape.stepsKnown = texelSteps(in, in.vertices, shape.box, shape.steps);
+    if (shape.stepsKnown)
+        shape.level = coarsestLevel(in, shape.steps);
+    return shape;
+}
+
+SpriteTrim trimQuad(const SpriteTrimInput& in, const QuadShape& shape, float* out) {
     if (in.x0 > in.x1 || in.y0 > in.y1)
         return SpriteTrim::Invisible;
-    UvBox box;
-    if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, box))
+    if (!shape.boxed || shape.level < 0)
         return SpriteTrim::Unchanged;
-    const int level = coarsestLevel(in, in.vertices, box);
-    if (level < 0)
-        return SpriteTrim::Unchanged;
+    const UvBox& box = shape.box;
+    const int level = shape.level;
     float uLow, uHigh, vLow, vHigh;
     visibleRange(in.x0, in.x1, in.imageWidth, level, uLow, uHigh);
     visibleRange(in.y0, in.y1, in.imageHeight, level, vLow, vHigh);
@@ -137,9 +152,7 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
     const float v0 = std::max(box.v0, vLow), v1 = std::min(box.v1, vHigh);
     if (u0 >= u1 || v0 >= v1)
         return SpriteTrim::Invisible;
-    if (!(u0 > box.u0 && u1 < box.u1 && v0 > box.v0 && v1 < box.v1))
-        return SpriteTrim::Unchanged;
-    if (!isParallelogram(in.vertices, box))
+    if (!(u0 > box.u0 && u1 < box.u1 && v0 > box.v0 && v1 < box.v1) || !shape.parallelogram)
         return SpriteTrim::Unchanged;
     const float* p00 = in.vertices + box.corner[0][0] * stride;
     const float* p10 = in.vertices + box.corner[1][0] * stride;
@@ -160,8 +173,6 @@ SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) {
     return SpriteTrim::Trimmed;
 }
 
-namespace {
-
 // Twice the signed window area of the triangle of vertices a, b, c; 0 when it cannot be told.
 float windowArea(const SpriteTrimInput& in, const float* a, const float* b, const float* c) {
     float wa[2], wb[2], wc[2];
@@ -170,14 +181,12 @@ float windowArea(const SpriteTrimInput& in, const float* a, const float* b, cons
     return (wb[0] - wa[0]) * (wc[1] - wa[1]) - (wb[1] - wa[1]) * (wc[0] - wa[0]);
 }
 
-} // namespace
-
-unsigned cutSpriteCorners(const SpriteTrimInput& in, const int32_t* corners, const uint32_t* indices, const float* quad,
-                          float* out, uint32_t* fan) {
-    UvBox box, trimmed;
-    if (!uvBox(in.vertices, box) || !uvBox(quad, trimmed) || !isParallelogram(quad, trimmed))
+unsigned cutCorners(const SpriteTrimInput& in, const QuadShape& shape, const int32_t* corners, const uint32_t* indices,
+                    const float* quad, float* out, uint32_t* fan) {
+    UvBox trimmed;
+    if (!shape.boxed || !uvBox(quad, trimmed) || !isParallelogram(quad, trimmed))
         return 0;
-    const int level = coarsestLevel(in, in.vertices, box);
+    const int level = shape.level;
     if (level < 0 || level > 16)
         return 0;
     // Both triangles of the quad must turn the same way: the fan keeps that winding.
@@ -247,16 +256,12 @@ unsigned cutSpriteCorners(const SpriteTrimInput& in, const int32_t* corners, con
     return count;
 }
 
-bool sampleMagnifies(const SpriteTrimInput& in) {
-    UvBox box;
-    if (in.imageWidth <= 0 || in.imageHeight <= 0 || !uvBox(in.vertices, box) || !isParallelogram(in.vertices, box))
-        return false;
+bool magnifies(const SpriteTrimInput& in, const QuadShape& shape) {
     // No perspective: the texel steps are the same at every pixel.
-    if (in.mvp[3] != 0 || in.mvp[7] != 0 || in.mvp[11] != 0 || in.mvp[15] != 1)
+    if (!shape.boxed || !shape.parallelogram || !shape.stepsKnown || in.mvp[3] != 0 || in.mvp[7] != 0 ||
+        in.mvp[11] != 0 || in.mvp[15] != 1)
         return false;
-    double steps[4];
-    if (!texelSteps(in, in.vertices, box, steps))
-        return false;
+    const double* steps = shape.steps;
     // OpenGL lets a driver estimate the scale anywhere from the largest step to the sum of the
     // largest step in u and the largest in v; below 1 at the top of that range, the level of detail
     // is negative for every driver. The margin covers the rounding of the driver's derivatives.
@@ -264,6 +269,17 @@ bool sampleMagnifies(const SpriteTrimInput& in) {
     const double largestV = std::max(std::fabs(steps[1]), std::fabs(steps[3]));
     return largestU + largestV < 0.99;
 }
+
+} // namespace
+
+SpriteTrim trimSprite(const SpriteTrimInput& in, float* out) { return trimQuad(in, shapeOf(in), out); }
+
+unsigned cutSpriteCorners(const SpriteTrimInput& in, const int32_t* corners, const uint32_t* indices, const float* quad,
+                          float* out, uint32_t* fan) {
+    return cutCorners(in, shapeOf(in), corners, indices, quad, out, fan);
+}
+
+bool sampleMagnifies(const SpriteTrimInput& in) { return magnifies(in, shapeOf(in)); }
 
 bool windowPixelBox(const float* positions, unsigned count, unsigned floatsApart, const float* mvp, float viewportWidth,
                     float viewportHeight, int32_t* box) {
@@ -312,10 +328,11 @@ void addShownSprite(SpriteBatch& batch, const float* vertices, unsigned vertexCo
     if (support && vertexCount == 4 && indexCount == 6 && viewportWidth > 0 && viewportHeight > 0) {
         const SpriteTrimInput in = {vertices,        mvp,         viewportWidth, viewportHeight, support->width,
                                     support->height, support->x0, support->y0,   support->x1,    support->y1};
-        switch (trimSprite(in, trimmed)) {
+        const QuadShape shape = shapeOf(in);
+        switch (trimQuad(in, shape, trimmed)) {
         case SpriteTrim::Invisible: return;
         case SpriteTrim::Trimmed:
-            if (unsigned count = cutSpriteCorners(in, support->corners, indices, trimmed, cut, fan)) {
+            if (unsigned count = cutCorners(in, shape, support->corners, indices, trimmed, cut, fan)) {
                 batch.add(cut, count, fan, (count - 2) * 3, modelView, style);
                 return;
             }

@@ -16,7 +16,6 @@ void FrameLimiter::start(int framesPerSecond) {
     framePeriod = frequency / framesPerSecond;
     longSleeps = {};
     shortSleeps = {};
-    longSleeps.ignored = shortSleeps.ignored = 1;
     longSleeps.margin = microsecondsToTicks(initialLongMarginMicroseconds, frequency);
     shortSleeps.margin = microsecondsToTicks(initialShortMarginMicroseconds, frequency);
 }

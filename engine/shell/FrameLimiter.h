@@ -22,7 +22,7 @@ public:
         static constexpr int64_t floorMicroseconds = 20; // added to the lateness: the yields' own steps
         static constexpr int64_t ceilingMicroseconds = 2000;
 
-        int ignored = 2;    // the largest of the samples set aside: 2 covers ~97 % of wake-ups, 1 ~98.5 %
+        int ignored = 1;    // the largest of the samples set aside: 1 covers ~98.5 % of wake-ups, 2 ~97 %
         int64_t margin = 0; // in counter ticks
         int64_t lateness[samples] = {}; // the latest sleeps' lateness in ticks, a ring
         int count = 0;

@@ -86,9 +86,12 @@ static GLuint linkProgram(const char* fragmentSource) {
 void BatchDraw::init() {
     for (uint32_t& program : programs)
         program = 0;
-    for (uint32_t i = 0; i < bufferPairs; i++)
+    for (uint32_t i = 0; i < bufferPairs; i++) {
         vertexBuffers[i] = indexBuffers[i] = 0;
-    nextPair = 0;
+        vertexStorage[i] = indexStorage[i] = 0;
+        lastRun[i] = 0;
+    }
+    runs = 0;
     failed = false;
 }
 
@@ -109,19 +112,51 @@ bool BatchDraw::ready() {
     return true;
 }
 
+size_t BatchDraw::storageFor(size_t bytes) {
+    size_t storage = smallestStorage;
+    while (storage < bytes)
+        storage *= 2;
+    return storage;
+}
+
+uint32_t BatchDraw::takePair(size_t vertexBytes, size_t indexBytes) {
+    int32_t fitting = -1, any = -1;
+    for (uint32_t i = 0; i < bufferPairs; i++) {
+        if (lastRun[i] != 0 && lastRun[i] + restingRuns > runs)
+            continue; // drawn from too recently
+        if (any < 0 || lastRun[i] < lastRun[any])
+            any = (int32_t)i;
+        if (fits(vertexStorage[i], vertexBytes) && fits(indexStorage[i], indexBytes) &&
+            (fitting < 0 || lastRun[i] < lastRun[fitting]))
+            fitting = (int32_t)i;
+    }
+    const uint32_t pair = (uint32_t)(fitting >= 0 ? fitting : any);
+    lastRun[pair] = ++runs;
+    return pair;
+}
+
+// Writes the bound buffer's first `bytes` in place, giving it new storage first when it has none
+// that fits.
+static void upload(GLenum target, size_t& storage, size_t bytes, const void* data) {
+    if (!BatchDraw::fits(storage, bytes)) {
+        storage = BatchDraw::storageFor(bytes);
+        gli::glBufferData(target, (GLsizeiptr)storage, nullptr, GL_STREAM_DRAW);
+    }
+    gli::glBufferSubData(target, 0, (GLsizeiptr)bytes, data);
+}
+
 void BatchDraw::draw(const SpriteBatch& batch, size_t first, size_t count) {
     if (first >= batch.indices.size() || batch.key.program < 0 || batch.key.program >= programCount)
         return;
     count = std::min(count, batch.indices.size() - first);
     gli::glUseProgram(programs[batch.key.program]);
     gli::glUniformMatrix4fv(projectionLocations[batch.key.program], 1, GL_FALSE, batch.key.projection);
-    const uint32_t pair = nextPair;
-    nextPair = (nextPair + 1) % bufferPairs;
+    const size_t vertexBytes = batch.vertices.size() * sizeof(SpriteBatch::Vertex), indexBytes = count * 4;
+    const uint32_t pair = takePair(vertexBytes, indexBytes);
     gli::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[pair]);
-    gli::glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(batch.vertices.size() * sizeof(SpriteBatch::Vertex)),
-                      batch.vertices.data(), GL_STREAM_DRAW);
+    upload(GL_ARRAY_BUFFER, vertexStorage[pair], vertexBytes, batch.vertices.data());
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[pair]);
-    gli::glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(count * 4), batch.indices.data() + first, GL_STREAM_DRAW);
+    upload(GL_ELEMENT_ARRAY_BUFFER, indexStorage[pair], indexBytes, batch.indices.data() + first);
     const GLsizei stride = sizeof(SpriteBatch::Vertex);
     const struct {
         GLuint location;

@@ -18,13 +18,21 @@ public:
 
     uint32_t programs[programCount] = {};
     int32_t projectionLocations[programCount] = {-1, -1};
-    // Runs take the buffer pairs in turn, so that no run re-specifies a buffer that an earlier draw of
-    // the frame still reads (a software driver may have to draw first, and did cost more). A pair
-    // comes round again only frames later, when its draws are done.
+    // No run writes a buffer pair that one of the last `restingRuns` runs drew from, so that no run
+    // overwrites what an earlier draw still reads (a software driver may have to draw first, and
+    // did cost more): a pair comes round again only frames later, when its draws are done.
+    // A pair keeps its storage and is written in place when the run fits it without leaving more
+    // than three quarters of it unused (or it is the smallest storage). Specifying the storage anew each time made the software driver
+    // allocate, zero and fault in a fresh block per run: megabytes a frame in a crowd.
     static constexpr uint32_t bufferPairs = 32;
+    static constexpr uint64_t restingRuns = 16;
+    static constexpr size_t smallestStorage = 4096; // bytes
     uint32_t vertexBuffers[bufferPairs] = {};
     uint32_t indexBuffers[bufferPairs] = {};
-    uint32_t nextPair = 0;
+    size_t vertexStorage[bufferPairs] = {}; // bytes each buffer holds
+    size_t indexStorage[bufferPairs] = {};
+    uint64_t lastRun[bufferPairs] = {}; // the run that last drew from the pair, counted from 1
+    uint64_t runs = 0;
     bool failed = false; // a program did not build: batching stays off for this context
 
     // Forgets the objects of an earlier context.
@@ -34,4 +42,13 @@ public:
     // With the run's texture array bound to unit 0 when the run samples one. Draws `count` of the
     // run's indices from `first` (all of them from there by default).
     void draw(const SpriteBatch& batch, size_t first = 0, size_t count = SIZE_MAX);
+
+    // The pair for the next run, of these sizes, now marked as drawn from: of the pairs at rest, the
+    // longest resting one whose storage fits, else the longest resting one.
+    uint32_t takePair(size_t vertexBytes, size_t indexBytes);
+    // Storage for `bytes`: whole powers of two, so that runs of similar sizes share it.
+    static size_t storageFor(size_t bytes);
+    static bool fits(size_t storage, size_t bytes) {
+        return storage >= bytes && (storage <= smallestStorage || storage / 4 <= bytes);
+    }
 };

@@ -21,9 +21,9 @@ public:
     // No run writes a buffer pair that one of the last `restingRuns` runs drew from, so that no run
     // overwrites what an earlier draw still reads (a software driver may have to draw first, and
     // did cost more): a pair comes round again only frames later, when its draws are done.
-    // A pair keeps its storage and is written in place when the run fits it without leaving more
-    // than three quarters of it unused (or it is the smallest storage). Specifying the storage anew each time made the software driver
-    // allocate, zero and fault in a fresh block per run: megabytes a frame in a crowd.
+    // A pair keeps its storage and is written in place when the run fits it (fits). Specifying new
+    // storage for every run made the software driver allocate, zero and fault in a fresh block each
+    // time: megabytes a frame in a crowd.
     static constexpr uint32_t bufferPairs = 32;
     static constexpr uint64_t restingRuns = 16;
     static constexpr size_t smallestStorage = 4096; // bytes
@@ -48,6 +48,8 @@ public:
     uint32_t takePair(size_t vertexBytes, size_t indexBytes);
     // Storage for `bytes`: whole powers of two, so that runs of similar sizes share it.
     static size_t storageFor(size_t bytes);
+    // Whether a run of `bytes` may use that storage: it holds the run and, unless it is the smallest
+    // storage, no more than four times the run, so that small runs do not keep large blocks.
     static bool fits(size_t storage, size_t bytes) {
         return storage >= bytes && (storage <= smallestStorage || storage / 4 <= bytes);
     }

@@ -187,7 +187,7 @@ TEST(FrameLimiterTest, WakeMarginFollowsMeasuredLateness) {
     };
     struct Case {
         const char* name;
-        int ignored; // of the 64 latest sleeps, the latest ones set aside
+        int ignored; // of the 64 latest sleeps, how many of the largest lateness are set aside
         std::vector<Sleeps> sleeps;
         int64_t margin; // microseconds
     } cases[] = {

@@ -48,6 +48,7 @@ bool Renderer::init() {
     SDL_GL_SetSwapInterval(1); // wait for the vertical refresh; may be refused, e.g. under Xvfb
     for (Texture*& texture : Texture::bound)
         texture = nullptr;
+    Texture::unitZeroPending = -1;
     freeVertexInputCount = 0;
     freeIndexCount = 0;
     viewportSet = false;

@@ -1,6 +1,7 @@
 #include "engine/gl/Shader.h"
 
 #include "engine/gl/Renderer.h"
+#include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 
 #include <algorithm>
@@ -212,6 +213,7 @@ void Shader::drawIndexed(int indexBufferHandle, int vertexInputHandle) {
     renderer.flushSprites();
     renderer.noteDraw();
     uploadKeptUniforms();
+    Texture::syncUnitZero();
     bindVertexInput(vertexInputHandle);
     gli::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slots[indexBufferHandle].buffer);
     if (depthOnly)
@@ -233,6 +235,7 @@ void Shader::drawIndexed() {
     Renderer::renderer.flushSprites();
     Renderer::renderer.noteDraw();
     uploadKeptUniforms();
+    Texture::syncUnitZero();
     glDrawElements(GL_TRIANGLES, (GLsizei)slots[ids->lastIndexBuffer].count, GL_UNSIGNED_INT, nullptr);
 }
 

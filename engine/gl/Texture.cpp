@@ -12,6 +12,7 @@ const int32_t Texture::glTextureWrapModes[4] = {GL_MIRRORED_REPEAT, GL_REPEAT, G
 const int32_t Texture::glTextureInternalFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT16};
 const int32_t Texture::glTextureFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT};
 Texture* Texture::bound[Texture::unitCount] = {};
+int64_t Texture::unitZeroPending = -1;
 static_assert(GL_RGBA == 0x1908, "the header's default formats are GL_RGBA");
 
 Texture::Texture(const char* path) { load(path); }
@@ -120,6 +121,7 @@ void Texture::load(const char* path) {
 void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     acquireID();
     glBindTexture(GL_TEXTURE_2D, (GLuint)id);
+    unitZeroPending = -1;
     bound[0] = this; // what unit 0 samples from now on, for the sprite batch too
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -167,7 +169,7 @@ void Texture::bind(int unit) {
     // Without a name of its own the texture binds GL's default one rather than an invalid name.
     GLuint name = id == -1 ? 0 : (GLuint)id;
     if (unit == 0) {
-        glBindTexture(GL_TEXTURE_2D, name);
+        unitZeroPending = name;
     } else {
         gli::glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -183,8 +185,16 @@ void Texture::bind(int unit) {
     bound[unit] = this;
 }
 
+void Texture::syncUnitZero() {
+    if (unitZeroPending < 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, (GLuint)unitZeroPending);
+    unitZeroPending = -1;
+}
+
 void Texture::smooth(bool enable) {
     bind(0);
+    syncUnitZero();
     GLint mag = enable ? GL_LINEAR : GL_NEAREST;
     GLint min = enable ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -195,6 +205,7 @@ void Texture::smooth(bool enable) {
 
 void Texture::setWrapMode(WrapMode wrap) {
     bind(0);
+    syncUnitZero();
     if (wrap < MirroredRepeat || wrap > ClampToBorder)
         return;
     borderWrap = wrap == ClampToBorder;
@@ -210,6 +221,10 @@ void Texture::unloadFromGPU() {
         return;
     GLuint name = (GLuint)id;
     glDeleteTextures(1, &name);
+    // GL binds its default texture wherever the deleted one was bound; one asked for but not yet
+    // bound goes the same way, rather than binding a name GL may give to another texture.
+    if (unitZeroPending == (int64_t)name)
+        unitZeroPending = 0;
     id = -1;
     Renderer::renderer.textureArrays.release(*this);
     forgetBindings();

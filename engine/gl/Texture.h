@@ -2,11 +2,14 @@
 // One two-dimensional OpenGL texture: its name, size and pixel formats. load picks the image decoder
 // by the path's last four characters, uploads with mipmaps and mirrored-repeat wrapping; bind puts it
 // on a texture unit and tells the bound shader's "texture<unit>" sampler which unit that is (the
-// sampler of unit 0 keeps its default of 0 and may have any name). A texture whose texels all hold
-// one colour (the 1 x 1 fills) is sampled through the renderer's nearest-filter sampler object: every
-// filter returns that colour, and software rasterisers fetch one texel instead of eight. Its own
-// filter parameters stay as set. A mipmapped, mirrored-repeat colour image is also copied into the
-// renderer's texture arrays (TextureArrays.h), from which batched sprites sample it.
+// sampler of unit 0 keeps its default of 0 and may have any name). On unit 0, bind only records the
+// texture: sprites drawn in the renderer's runs sample its copy in the texture arrays, so GL's own
+// binding there is brought up to date (syncUnitZero) only before a draw or a change that uses it, not
+// once per sprite. A texture whose texels all hold one colour (the 1 x 1 fills) is sampled through the
+// renderer's nearest-filter sampler object: every filter returns that colour, and software
+// rasterisers fetch one texel instead of eight. Its own filter parameters stay as set. A mipmapped,
+// mirrored-repeat colour image is also copied into the renderer's texture arrays (TextureArrays.h),
+// from which batched sprites sample it.
 #include <cstdint>
 
 class Texture {
@@ -38,6 +41,8 @@ public:
     static const int32_t glTextureFormats[3];
     // Per unit, the texture last bound there; cleared by Renderer::init.
     static Texture* bound[unitCount];
+    // The name bind(0) asked for since GL's unit 0 was last brought up to date; -1: none.
+    static int64_t unitZeroPending;
 
     Texture() {}
     explicit Texture(const char* path);
@@ -54,6 +59,8 @@ public:
     void sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap);
     // Units 0 to 15; others are ignored.
     void bind(int unit);
+    // Binds on GL's unit 0 what bind(0) last asked for, if it has not been bound since.
+    static void syncUnitZero();
     // true: trilinear; false: nearest. Binds to unit 0.
     void smooth(bool enable);
     void setWrapMode(WrapMode wrap);

@@ -385,6 +385,7 @@ TEST_F(TextureTest, NamesAreAcquiredOnceAndReleased) {
     EXPECT_FALSE(glIsTexture((GLuint)id));
     EXPECT_EQ(Texture::bound[3], nullptr);
     texture.bind(0); // no name any more: GL's default texture rather than a made-up name
+    Texture::syncUnitZero();
     GLint boundName = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundName);
     EXPECT_EQ(boundName, 0);
@@ -394,4 +395,41 @@ TEST_F(TextureTest, NamesAreAcquiredOnceAndReleased) {
         EXPECT_EQ(Texture::bound[4], &scoped);
     }
     EXPECT_EQ(Texture::bound[4], nullptr) << "a destroyed texture is not left bound";
+}
+
+static GLint unitZeroName() {
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+}
+
+// bind(0) reaches GL only when something uses unit 0; what it then binds must be what the game bound
+// last, changes must reach the texture they are made on, and a deleted name must not come back.
+TEST_F(TextureTest, UnitZeroIsBoundInGLWhenUsed) {
+    Texture a, b;
+    for (Texture* texture : {&a, &b}) {
+        texture->width = texture->height = 1;
+        texture->sendToGPU(nullptr, Texture::Color, Texture::Repeat);
+    }
+    a.bind(0);
+    b.bind(0);
+    Texture::syncUnitZero();
+    EXPECT_EQ(unitZeroName(), b.id) << "the last bind wins";
+
+    a.bind(0);
+    Texture::syncUnitZero();
+    b.smooth(false); // while GL has a
+    EXPECT_EQ(parameter(a, GL_TEXTURE_MIN_FILTER), GL_LINEAR) << "a change reaches only its own texture";
+    EXPECT_EQ(parameter(b, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    a.setWrapMode(Texture::ClampToEdge); // while GL has b
+    EXPECT_EQ(parameter(b, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(parameter(a, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+
+    b.bind(0);
+    const GLint deleted = b.id;
+    b.unloadFromGPU();
+    Texture reused;
+    reused.acquireID(); // GL may hand out the deleted name again
+    Texture::syncUnitZero();
+    EXPECT_EQ(unitZeroName(), 0) << "deleted name " << deleted << ", new name " << reused.id;
 }

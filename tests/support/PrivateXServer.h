@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,8 +58,24 @@ public:
     // SDL's video is reference-counted; every user of it in this process lets go, so that the next
     // SDL_InitSubSystem connects to the display DISPLAY names then.
     static void quitVideo() {
+        keepLoadedLibrariesResident();
         while (SDL_WasInit(SDL_INIT_VIDEO))
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Closing the display unloads the GL driver that SDL's context loaded (Mesa's swrast_dri.so).
+    // Memory that only the driver's own statics still point to, such as Mesa's table of the CPU's L3
+    // caches on a processor that has several, then looks leaked to LeakSanitizer, from a module it can
+    // no longer name, so that no suppression can match it. Every library loaded so far stays mapped
+    // until the process ends, as it would in a program that never closes its display.
+    static void keepLoadedLibrariesResident() {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name && info->dlpi_name[0])
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
     }
 
     // Starts args[0] (searched in PATH), with `fd3` as its descriptor 3 when not -1 and its output

@@ -86,7 +86,8 @@ void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, 
     std::ifstream file(path);
     rapidjson::IStreamWrapper stream(file);
     rapidjson::Document document;
-    document.ParseStream(stream);
+    // Google Benchmark writes a counter that divided by zero as NaN: read it rather than lose the report.
+    document.ParseStream<rapidjson::kParseNanAndInfFlag>(stream);
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("benchmarks") ||
         !document["benchmarks"].IsArray()) {
         rows.push_back({path, 0, 0, "unreadable report", true});

@@ -586,6 +586,51 @@ TEST_F(D3D12Drawing, ClearsOfBoundViewsBetweenDrawsClearOnlyWhatTheyName) {
     expectPixels(pixels, probes, std::size(probes));
 }
 
+// A clear whose rectangle covers the whole view, or more, is done as a whole clear: it clears that
+// view everywhere, between draws, and leaves the other bound view as it was.
+TEST_F(D3D12Drawing, ClearsOfRectanglesOverTheWholeViewClearItAll) {
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    const float tints[2][4] = {{0, 1, 0, 1}, {1, 1, 1, 1}};
+    prepareScene(texel, 1, 1, identity, tints);
+    ID3D12PipelineState* state = pipeline(TRUE);
+    D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white), middleQuad = quad(0.5f, white);
+    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const D3D12_RECT exact = {0, 0, LONG(size), LONG(size)}, beyond = {-8, -8, LONG(size) + 8, LONG(size) + 8};
+    struct Case {
+        const char* name;
+        bool colour; // else the depth buffer
+        D3D12_RECT rect;
+        int r, g, b; // everywhere once the white quad behind the green one is drawn
+    } cases[] = {
+        {"colour, the exact view: blue, depth kept", true, exact, 0, 0, 255},
+        {"colour, beyond the view: blue, depth kept", true, beyond, 0, 0, 255},
+        {"depth, the exact view: the white quad shows", false, exact, 255, 255, 255},
+        {"depth, beyond the view: the white quad shows", false, beyond, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginFrame(black);
+        draw(state, nearQuad, ibv, 0); // green, depth 0.25 everywhere
+        if (c.colour)
+            list->ClearRenderTargetView(rtv, blue, 1, &c.rect);
+        else
+            list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 1, &c.rect);
+        draw(state, middleQuad, ibv, 1);
+        std::vector<uint8_t> pixels = finish();
+        barrier(target, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        const UINT last = size - 1;
+        const Probe probes[] = {
+            {"top left", 0, 0, c.r, c.g, c.b, 255},
+            {"bottom right", last, last, c.r, c.g, c.b, 255},
+            {"centre", size / 2, size / 2, c.r, c.g, c.b, 255},
+        };
+        expectPixels(pixels, probes, std::size(probes));
+    }
+}
+
 TEST(D3D12ShaderCompiler, BindingsReadAreThoseTheCodeTouches) {
     // Bindings: bN at N, tN at 16 + N, sN at 32 + N.
     const char* declaredOnly = R"(

@@ -479,6 +479,17 @@ bool GraphicsCommandListImpl::boundDepth(const Descriptor& view) const {
     return depthStencil.kind == Descriptor::DepthStencil && depthStencil.object->view == view.object->view;
 }
 
+// One of the rectangles covers the whole extent: the clear is a whole clear. A software device then
+// takes it as the pass's load operation, which joins the frame's work, where a clear of rectangles
+// is done at once and makes it finish the work recorded before it first.
+static bool rectsCoverExtent(VkExtent2D extent, UINT numRects, const D3D12_RECT* rects) {
+    for (UINT i = 0; i < numRects; ++i)
+        if (rects[i].left <= 0 && rects[i].top <= 0 && rects[i].right >= int64_t(extent.width) &&
+            rects[i].bottom >= int64_t(extent.height))
+            return true;
+    return false;
+}
+
 // Every bound attachment has the view's size, so that a pass over them all covers the whole view.
 bool GraphicsCommandListImpl::boundSetIsAsLargeAs(const Descriptor& view) const {
     auto sameSize = [&](const Descriptor& d) {
@@ -499,7 +510,7 @@ void GraphicsCommandListImpl::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE 
         return;
     endRendering();
     keep(target->object);
-    bool whole = numRects == 0 || !rects;
+    const bool whole = numRects == 0 || !rects || rectsCoverExtent(target->extent, numRects, rects);
     const int bound = boundColorIndex(*target);
     const int index = bound >= 0 && boundSetIsAsLargeAs(*target) ? bound : -1;
     if (index >= 0)
@@ -523,7 +534,7 @@ void GraphicsCommandListImpl::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE 
         return; // no stencil formats here: a stencil-only clear has nothing to do
     endRendering();
     keep(target->object);
-    bool whole = numRects == 0 || !rects;
+    const bool whole = numRects == 0 || !rects || rectsCoverExtent(target->extent, numRects, rects);
     if (boundDepth(*target) && boundSetIsAsLargeAs(*target))
         beginRendering(renderTargets, renderTargetCount, &depthStencil, nullptr, whole ? &depth : nullptr);
     else

@@ -555,17 +555,34 @@ TEST_F(D3D12Drawing, DepthTestKeepsTheNearerQuadOnlyWhenEnabled) {
     }
 }
 
+// Two quads covering the view, with the depth test on: a near green one (constant slot 0, depth
+// 0.25) and a white one behind it (slot 1, depth 0.5), for clears between their draws.
+class D3D12Clears : public D3D12Drawing {
+protected:
+    ID3D12PipelineState* state = nullptr;
+    D3D12_VERTEX_BUFFER_VIEW nearQuad = {}, middleQuad = {};
+    D3D12_INDEX_BUFFER_VIEW ibv = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE rtv = {}, dsv = {};
+
+    void SetUp() override {
+        D3D12Drawing::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        const float tints[2][4] = {{0, 1, 0, 1}, {1, 1, 1, 1}};
+        prepareScene(texel, 1, 1, identity, tints);
+        state = pipeline(TRUE);
+        nearQuad = quad(0.25f, white);
+        middleQuad = quad(0.5f, white);
+        ibv = quadIndices();
+        rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+        dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    }
+};
+
 // Clears of the bound target and depth buffer between draws (a pass over the whole bound set) clear
 // what they name, where they name it, and nothing else.
-TEST_F(D3D12Drawing, ClearsOfBoundViewsBetweenDrawsClearOnlyWhatTheyName) {
-    const uint8_t texel[4] = {255, 255, 255, 255};
-    const float tints[2][4] = {{0, 1, 0, 1}, {1, 1, 1, 1}};
-    prepareScene(texel, 1, 1, identity, tints);
-    ID3D12PipelineState* state = pipeline(TRUE);
-    D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white), middleQuad = quad(0.5f, white);
-    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
-    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+TEST_F(D3D12Clears, ClearsOfBoundViewsBetweenDrawsClearOnlyWhatTheyName) {
     const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
     beginFrame(black);
     draw(state, nearQuad, ibv, 0); // green, depth 0.25 everywhere
@@ -588,15 +605,7 @@ TEST_F(D3D12Drawing, ClearsOfBoundViewsBetweenDrawsClearOnlyWhatTheyName) {
 
 // A clear whose rectangle covers the whole view, or more, is done as a whole clear: it clears that
 // view everywhere, between draws, and leaves the other bound view as it was.
-TEST_F(D3D12Drawing, ClearsOfRectanglesOverTheWholeViewClearItAll) {
-    const uint8_t texel[4] = {255, 255, 255, 255};
-    const float tints[2][4] = {{0, 1, 0, 1}, {1, 1, 1, 1}};
-    prepareScene(texel, 1, 1, identity, tints);
-    ID3D12PipelineState* state = pipeline(TRUE);
-    D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white), middleQuad = quad(0.5f, white);
-    D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
-    D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+TEST_F(D3D12Clears, ClearsOfRectanglesOverTheWholeViewClearItAll) {
     const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
     const D3D12_RECT exact = {0, 0, LONG(size), LONG(size)}, beyond = {-8, -8, LONG(size) + 8, LONG(size) + 8};
     struct Case {

@@ -14,7 +14,9 @@ done
 
 ready=$(mktemp)
 xserver=
-trap '[ -z "$xserver" ] || { kill "$xserver"; wait "$xserver"; } 2>/dev/null; rm -f "$ready"' EXIT
+watchdog=
+trap '[ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null
+  [ -z "$xserver" ] || { kill "$xserver"; wait "$xserver"; } 2>/dev/null; rm -f "$ready"' EXIT
 trap 'exit 143' TERM INT
 
 number=$((200 + RANDOM % 800))
@@ -46,6 +48,17 @@ fi
 
 DISPLAY=:$number "$@" &
 program=$!
+# A program still running after four minutes (CTest ends it at five) has the stacks of its threads
+# printed, so that a test that hangs says where. The sleep holds none of the test's output open.
+(
+  trap 'exit 0' TERM
+  sleep 240 </dev/null >/dev/null 2>&1 &
+  wait $!
+  echo "ownXServer: $1 still runs after 240 s; its threads:" >&2
+  gdb -p "$program" -batch -ex "thread apply all bt" </dev/null >&2 2>&1 ||
+    echo "ownXServer: no gdb to show them (scripts/deps installs it)" >&2
+) &
+watchdog=$!
 # Waiting in the background lets CTest's TERM reach the trap at once; the program gets it too.
 trap 'kill -TERM "$program" 2>/dev/null; wait "$program"; exit 143' TERM INT
 wait "$program"

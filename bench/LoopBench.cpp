@@ -4,7 +4,8 @@
 // - playing in a 16 x 9 window, where almost nothing is drawn and what remains is the loop itself;
 // - paused with Escape.
 // For each phase: the process's CPU time (every thread: the software driver's and the sound
-// mixer's too) as a share of one core. For both playing phases: the frame pacing, the interval between
+// mixer's too) as a share of one core, and the loop's own thread's alone: a software driver's
+// threads, woken for every frame, cost more the more cores the machine has. For both playing phases: the frame pacing, the interval between
 // frame starts (when the loop hands the game its time), as median, 95th percentile, shortest, and the
 // median's distance to the frame period. And the scheduler's wake-up lateness after a 1 ms sleep,
 // the figure the loop's wake margin is chosen from.
@@ -20,6 +21,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -55,9 +57,19 @@ double processCpuSeconds() {
            ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// The thread that runs the loop; its clock can be read from the timer thread too.
+clockid_t loopThreadClock = CLOCK_THREAD_CPUTIME_ID;
+
+double loopThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(loopThreadClock, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
 struct Phase {
     double wallStart = 0, wallEnd = 0;
     double cpuStart = 0, cpuEnd = 0;
+    double loopCpuStart = 0, loopCpuEnd = 0;
     std::vector<double> frameStarts; // seconds
 };
 
@@ -67,14 +79,16 @@ double phaseSeconds = 4.0;
 int current = Warming;
 
 void beginPhase(int index) {
-    const double wall = secondsNow(), cpu = processCpuSeconds();
+    const double wall = secondsNow(), cpu = processCpuSeconds(), loopCpu = loopThreadCpuSeconds();
     if (index > 0) {
         phases[index - 1].wallEnd = wall;
         phases[index - 1].cpuEnd = cpu;
+        phases[index - 1].loopCpuEnd = loopCpu;
     }
     if (index < PhaseCount) {
         phases[index].wallStart = wall;
         phases[index].cpuStart = cpu;
+        phases[index].loopCpuStart = loopCpu;
     }
     current = index;
 }
@@ -164,6 +178,7 @@ void reportPhase(benchmark::State& state, const Phase& phase, bool paced) {
     for (auto _ : state)
         state.SetIterationTime(paced ? p.median : wall);
     state.counters["core_share"] = wall > 0 ? (phase.cpuEnd - phase.cpuStart) / wall : 0;
+    state.counters["loop_thread_share"] = wall > 0 ? (phase.loopCpuEnd - phase.loopCpuStart) / wall : 0;
     if (!paced)
         return;
     const double period = 1.0 / framesPerSecond;
@@ -182,6 +197,7 @@ int main(int argc, char** argv) {
         phaseSeconds = std::max(1.0, std::atof(seconds));
     if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0)
         return 1;
+    pthread_getcpuclockid(pthread_self(), &loopThreadClock);
 
     const std::vector<double> lateness = sleepLateness();
 

@@ -51,9 +51,10 @@ program=$!
 # A program still running after four minutes (CTest ends it at five) has the stacks of its threads
 # printed, so that a test that hangs says where. The sleep holds none of the test's output open.
 (
-  trap 'exit 0' TERM
   sleep 240 </dev/null >/dev/null 2>&1 &
-  wait $!
+  sleeper=$!
+  trap 'kill "$sleeper"; exit 0' TERM
+  wait "$sleeper"
   echo "ownXServer: $1 still runs after 240 s; its threads:" >&2
   gdb -p "$program" -batch -ex "thread apply all bt" </dev/null >&2 2>&1 ||
     echo "ownXServer: no gdb to show them (scripts/deps installs it)" >&2

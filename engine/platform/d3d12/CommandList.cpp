@@ -479,9 +479,9 @@ bool GraphicsCommandListImpl::boundDepth(const Descriptor& view) const {
     return depthStencil.kind == Descriptor::DepthStencil && depthStencil.object->view == view.object->view;
 }
 
-// One of the rectangles covers the whole extent: the clear is a whole clear. A software device then
-// takes it as the pass's load operation, which joins the frame's work, where a clear of rectangles
-// is done at once and makes it finish the work recorded before it first.
+// One of the rectangles covers the whole extent: the clear is a whole clear, the load operation of a
+// pass. A software device folds that into the frame's drawing; a clear of rectangles it does at once,
+// after finishing everything recorded before it, which costs a frame a second round of its threads.
 static bool rectsCoverExtent(VkExtent2D extent, UINT numRects, const D3D12_RECT* rects) {
     for (UINT i = 0; i < numRects; ++i)
         if (rects[i].left <= 0 && rects[i].top <= 0 && rects[i].right >= int64_t(extent.width) &&

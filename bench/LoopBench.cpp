@@ -5,10 +5,10 @@
 // - paused with Escape.
 // For each phase: the process's CPU time (every thread: the software driver's and the sound
 // mixer's too) as a share of one core, and the loop's own thread's alone: a software driver's
-// threads, woken for every frame, cost more the more cores the machine has. For both playing phases: the frame pacing, the interval between
-// frame starts (when the loop hands the game its time), as median, 95th percentile, shortest, and the
-// median's distance to the frame period. And the scheduler's wake-up lateness after a 1 ms sleep,
-// the figure the loop's wake margin is chosen from.
+// threads, woken for every frame, cost more the more cores the machine has. For both playing phases:
+// the frame pacing, the interval between frame starts (when the loop hands the game its time), as
+// median, 95th percentile, shortest, and the median's distance to the frame period. And the
+// scheduler's wake-up lateness after a 1 ms sleep, the figure the loop's wake margin is chosen from.
 // Each row's time is the phase's median frame interval (the sleep's median lateness for that row);
 // the figures are in its counters. Run from the build folder, where data/ lives.
 #include "engine/platform/Clock.h"

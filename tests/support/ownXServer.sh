@@ -56,8 +56,11 @@ program=$!
   trap 'kill "$sleeper"; exit 0' TERM
   wait "$sleeper"
   echo "ownXServer: $1 still runs after 240 s; its threads:" >&2
-  gdb -p "$program" -batch -ex "thread apply all bt" </dev/null >&2 2>&1 ||
+  if command -v gdb >/dev/null; then
+    gdb -p "$program" -batch -ex "thread apply all bt" </dev/null >&2 2>&1
+  else
     echo "ownXServer: no gdb to show them (scripts/deps installs it)" >&2
+  fi
 ) &
 watchdog=$!
 # Waiting in the background lets CTest's TERM reach the trap at once; the program gets it too.

@@ -12,7 +12,8 @@
 // - start-up to the first drawn frame: window, context and renderer once (they live for the whole
 //   process), then the game object constructed, initialised (every asset loaded) and resized, and
 //   its first frame drawn and presented, measured again and again on a new game object.
-// Process CPU time includes the software driver's threads; the wall clock is reported beside it.
+// Process CPU time includes the software driver's threads; the wall clock is reported beside it, and the
+// frame scenes give the loop thread's own CPU time per frame (loop_thread_ms), the serial part.
 // With --shots=DIR it times nothing: it draws each scene from a fixed state and writes what the window
 // shows to DIR/<program>_<scene>.ppm, so that two trees' pictures can be compared.
 // Run from the build folder, where data/ lives.
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -75,6 +77,24 @@ void drawFrame(Cendrak& game) {
     renderer.swapBuffers();
 }
 
+double loopThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+// A timed frame, its CPU time on the loop's own thread added to `loopSeconds`: the process time
+// also counts the driver's threads, which work in parallel, so this tells the frame's serial part.
+void drawTimedFrame(Cendrak& game, double& loopSeconds) {
+    const double start = loopThreadSeconds();
+    drawFrame(game);
+    loopSeconds += loopThreadSeconds() - start;
+}
+
+void reportLoopThread(benchmark::State& state, double loopSeconds) {
+    state.counters["loop_thread_ms"] = benchmark::Counter(loopSeconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 // A new game object's first frames are start-up, not the scene: they make what later frames reuse
 // (the opening's kept picture, the driver's shader variants for each state). Drawn before timing.
 constexpr int warmUpFrames = 3;
@@ -85,6 +105,7 @@ void BM_FrameAtGameStart(benchmark::State& state) {
         drawFrame(*game);
     game->reset();
     int frames = 0;
+    double loopSeconds = 0;
     for (auto _ : state) {
         if (frames == framesPerGameStart) {
             state.PauseTiming();
@@ -92,9 +113,10 @@ void BM_FrameAtGameStart(benchmark::State& state) {
             frames = 0;
             state.ResumeTiming();
         }
-        drawFrame(*game);
+        drawTimedFrame(*game, loopSeconds);
         frames++;
     }
+    reportLoopThread(state, loopSeconds);
 }
 
 void BM_FrameCrowdInFire(benchmark::State& state) {
@@ -104,7 +126,7 @@ void BM_FrameCrowdInFire(benchmark::State& state) {
     for (int i = 0; i < warmUpFrames; i++)
         drawFrame(*game);
     int frames = warmUpFrames;
-    double walkers = 0;
+    double walkers = 0, loopSeconds = 0;
     for (auto _ : state) {
         if (frames == framesPerScene) {
             state.PauseTiming();
@@ -112,11 +134,12 @@ void BM_FrameCrowdInFire(benchmark::State& state) {
             frames = 0;
             state.ResumeTiming();
         }
-        drawFrame(*game);
+        drawTimedFrame(*game, loopSeconds);
         walkers += game->nbBonshommes;
         frames++;
     }
     state.counters["walkers"] = benchmark::Counter(walkers, benchmark::Counter::kAvgIterations);
+    reportLoopThread(state, loopSeconds);
 }
 
 #ifndef CENDRAK_DX12

@@ -18,6 +18,7 @@
 // shows to DIR/<program>_<scene>.ppm, so that two trees' pictures can be compared.
 // Run from the build folder, where data/ lives.
 #include "bench/BenchWindow.h"
+#include "bench/CpuClock.h"
 #include "bench/GameScenes.h"
 #include "engine/sound/SoundEngine.h"
 #include "game/Cendrak.h"
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -77,18 +77,12 @@ void drawFrame(Cendrak& game) {
     renderer.swapBuffers();
 }
 
-double loopThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
-}
-
 // A timed frame, its CPU time on the loop's own thread added to `loopSeconds`: the process time
 // also counts the driver's threads, which work in parallel, so this tells the frame's serial part.
 void drawTimedFrame(Cendrak& game, double& loopSeconds) {
-    const double start = loopThreadSeconds();
+    const double start = cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     drawFrame(game);
-    loopSeconds += loopThreadSeconds() - start;
+    loopSeconds += cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
 void reportLoopThread(benchmark::State& state, double loopSeconds) {

@@ -11,6 +11,7 @@
 // scheduler's wake-up lateness after a 1 ms sleep, the figure the loop's wake margin is chosen from.
 // Each row's time is the phase's median frame interval (the sleep's median lateness for that row);
 // the figures are in its counters. Run from the build folder, where data/ lives.
+#include "bench/CpuClock.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/Renderer.h"
 #include "engine/shell/runProgram.h"
@@ -60,11 +61,7 @@ double processCpuSeconds() {
 // The thread that runs the loop; its clock can be read from the timer thread too.
 clockid_t loopThreadClock = CLOCK_THREAD_CPUTIME_ID;
 
-double loopThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(loopThreadClock, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
-}
+double loopThreadCpuSeconds() { return cpuClockSeconds(loopThreadClock); }
 
 struct Phase {
     double wallStart = 0, wallEnd = 0;

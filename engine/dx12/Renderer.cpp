@@ -3,26 +3,14 @@
 
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
+#include "engine/platform/d3d12/Events.h"
 #include "engine/shell/glwindow.h"
 
 #include <cstdio>
 
-Renderer Renderer::renderer;
+using Microsoft::WRL::ComPtr;
 
-template <class T> static void release(T*& object) {
-    if (object)
-        object->Release();
-    object = nullptr;
-}
-
-D3D12_RESOURCE_BARRIER transitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
-                                         D3D12_RESOURCE_STATES after, D3D12_RESOURCE_BARRIER_FLAGS flags) {
-    D3D12_RESOURCE_BARRIER barrier = {};
-    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-    barrier.Flags = flags;
-    barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
-    return barrier;
-}
+Renderer& Renderer::renderer = *new Renderer();
 
 Renderer::Renderer() {
     constantPools.resize(constantPoolCount);
@@ -32,46 +20,84 @@ Renderer::Renderer() {
     fillSamplerDescs();
 }
 
+bool Renderer::succeeded(HRESULT result, const char* call) {
+    if (SUCCEEDED(result))
+        return true;
+    // Later failures of the same loss follow from the first: only that one is said.
+    if (!deviceLost)
+        std::fprintf(stderr, "Direct3D 12: %s: error 0x%08X\n", call, unsigned(result));
+    deviceLost = true;
+    return false;
+}
+
 void Renderer::getHardwareAdapter(IDXGIFactory1* factory, IDXGIAdapter1** adapter) {
     *adapter = nullptr;
     for (UINT index = 0;; ++index) {
-        IDXGIAdapter1* candidate = nullptr;
-        if (factory->EnumAdapters1(index, &candidate) == DXGI_ERROR_NOT_FOUND)
+        ComPtr<IDXGIAdapter1> candidate;
+        // DXGI_ERROR_NOT_FOUND past the last adapter; any other failure ends the search too.
+        if (FAILED(factory->EnumAdapters1(index, &candidate)))
             return;
         DXGI_ADAPTER_DESC1 desc;
-        candidate->GetDesc1(&desc);
         // Software adapters are skipped; without a hardware one the default adapter is used.
-        if (!(desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) &&
-            SUCCEEDED(D3D12CreateDevice(candidate, D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device), nullptr))) {
-            *adapter = candidate;
+        if (SUCCEEDED(candidate->GetDesc1(&desc)) && !(desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) &&
+            SUCCEEDED(D3D12CreateDevice(candidate.Get(), D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device), nullptr))) {
+            *adapter = candidate.Detach();
             return;
         }
-        candidate->Release();
     }
 }
 
 bool Renderer::init() {
+    if (createDeviceObjects())
+        return true;
+    shutdown(); // nothing half-made stays behind: canDraw() is false
+    return false;
+}
+
+// A step that fails says which call failed (succeeded) and ends the start-up.
+bool Renderer::createDeviceObjects() {
     maxTextureSize = 16384;
     frameSwapped = false;
-    IDXGIFactory4* factory = nullptr;
-    if (FAILED(CreateDXGIFactory1(IID_PPV_ARGS(&factory)))) {
-        std::fprintf(stderr, "Direct3D 12: no DXGI factory\n");
+    ComPtr<IDXGIFactory4> factory;
+    if (!succeeded(CreateDXGIFactory1(IID_PPV_ARGS(&factory)), "no DXGI factory: CreateDXGIFactory1"))
         return false;
-    }
-    IDXGIAdapter1* adapter = nullptr;
-    getHardwareAdapter(factory, &adapter);
-    HRESULT created = D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device));
-    release(adapter);
-    if (FAILED(created)) {
-        std::fprintf(stderr, "Direct3D 12: no device\n");
-        release(factory);
+    ComPtr<IDXGIAdapter1> adapter;
+    getHardwareAdapter(factory.Get(), &adapter);
+    if (!succeeded(D3D12CreateDevice(adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)),
+                   "no device: D3D12CreateDevice"))
         return false;
-    }
 
-    D3D12_COMMAND_QUEUE_DESC queueDesc = {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_QUEUE_PRIORITY_NORMAL,
-                                          D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
-    device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&commandQueue));
+    const D3D12_COMMAND_QUEUE_DESC queueDesc = {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_QUEUE_PRIORITY_NORMAL,
+                                                D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
+    if (!succeeded(device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&commandQueue)), "CreateCommandQueue") ||
+        !createSwapChain(factory.Get()))
+        return false;
 
+    const D3D12_DESCRIPTOR_HEAP_DESC rtvDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, backBufferCount,
+                                                D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    const D3D12_DESCRIPTOR_HEAP_DESC dsvDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    if (!succeeded(device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&rtvHeap)), "CreateDescriptorHeap (RTV)") ||
+        !succeeded(device->CreateDescriptorHeap(&dsvDesc, IID_PPV_ARGS(&dsvHeap)), "CreateDescriptorHeap (DSV)"))
+        return false;
+    rtvDescriptorSize = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+    descriptorIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    if (!createRenderTargetViews() ||
+        !succeeded(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&commandAllocator)),
+                   "CreateCommandAllocator") ||
+        !createRootSignature() || !createDepthBuffer(int(viewport.Width), int(viewport.Height)) || !createSamplers())
+        return false;
+
+    constantBytesThisFrame = 0;
+    if (!createConstantBuffer(initialConstantBytes))
+        return false;
+
+    releaseStagingBuffers();
+    freeVertexInputCount = 0;
+    freeIndexCount = 0;
+    return createCommandLists();
+}
+
+bool Renderer::createSwapChain(IDXGIFactory2* factory) {
     DXGI_SWAP_CHAIN_DESC1 chainDesc = {};
     chainDesc.Width = UINT(int(viewport.Width));
     chainDesc.Height = UINT(int(viewport.Height));
@@ -82,117 +108,96 @@ bool Renderer::init() {
     chainDesc.Scaling = DXGI_SCALING_STRETCH;
     chainDesc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     chainDesc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
-    IDXGISwapChain1* chain = nullptr;
-    factory->CreateSwapChainForHwnd(commandQueue, window ? window->windowHandle : nullptr, &chainDesc, nullptr, nullptr,
-                                    &chain);
-    if (!chain) {
-        std::fprintf(stderr, "Direct3D 12: no swap chain on the window\n");
-        release(factory);
+    ComPtr<IDXGISwapChain1> chain;
+    if (!succeeded(factory->CreateSwapChainForHwnd(commandQueue.Get(), window ? window->windowHandle : nullptr,
+                                                   &chainDesc, nullptr, nullptr, &chain),
+                   "no swap chain on the window: CreateSwapChainForHwnd") ||
+        !succeeded(chain.As(&swapChain), "QueryInterface (IDXGISwapChain3)"))
         return false;
-    }
-    chain->QueryInterface(IID_PPV_ARGS(&swapChain));
     frameIndex = swapChain->GetCurrentBackBufferIndex();
-
-    D3D12_DESCRIPTOR_HEAP_DESC rtvDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, backBufferCount,
-                                          D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    device->CreateDescriptorHeap(&rtvDesc, IID_PPV_ARGS(&rtvHeap));
-    rtvDescriptorSize = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
-    D3D12_DESCRIPTOR_HEAP_DESC dsvDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    device->CreateDescriptorHeap(&dsvDesc, IID_PPV_ARGS(&dsvHeap));
-    descriptorIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    createRenderTargetViews();
-    device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&commandAllocator));
-    createRootSignature();
-    createDepthBuffer(int(viewport.Width), int(viewport.Height));
-    createSamplers();
-
-    constantBytesThisFrame = 0;
-    createConstantBuffer(initialConstantBytes);
-
-    releaseStagingBuffers();
-    freeVertexInputCount = 0;
-    freeIndexCount = 0;
-
-    device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, commandAllocator, nullptr, IID_PPV_ARGS(&commandList));
-    device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&uploadCommandAllocator));
-    device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, uploadCommandAllocator, nullptr,
-                              IID_PPV_ARGS(&uploadCommandList));
-    commandList->Close();
-    commandAllocator->Reset();
-    commandList->Reset(commandAllocator, nullptr);
-    transitionBackBuffer(D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
-
-    release(chain);
-    release(factory);
     return true;
 }
 
-void Renderer::createRenderTargetViews() {
-    D3D12_CPU_DESCRIPTOR_HANDLE handle = rtvHeap->GetCPUDescriptorHandleForHeapStart();
-    for (int i = 0; i < backBufferCount; ++i) {
-        release(renderTargets[i]);
-        swapChain->GetBuffer(UINT(i), IID_PPV_ARGS(&renderTargets[i]));
-        device->CreateRenderTargetView(renderTargets[i], nullptr, handle);
-        handle.ptr += rtvDescriptorSize;
-    }
+// Both lists are made open; the frame's list is closed and opened again on its reset allocator, and
+// records the back buffer's way to the render-target state. The upload list collects the start-up
+// uploads.
+bool Renderer::createCommandLists() {
+    if (!succeeded(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, commandAllocator.Get(), nullptr,
+                                             IID_PPV_ARGS(&commandList)),
+                   "CreateCommandList") ||
+        !succeeded(
+            device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&uploadCommandAllocator)),
+            "CreateCommandAllocator (uploads)") ||
+        !succeeded(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, uploadCommandAllocator.Get(), nullptr,
+                                             IID_PPV_ARGS(&uploadCommandList)),
+                   "CreateCommandList (uploads)") ||
+        !succeeded(commandList->Close(), "Close") ||
+        !succeeded(commandAllocator->Reset(), "Reset (command allocator)") ||
+        !succeeded(commandList->Reset(commandAllocator.Get(), nullptr), "Reset (command list)"))
+        return false;
+    commandListOpen = true;
+    transitionBackBuffer(D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    return true;
 }
 
-void Renderer::createDepthBuffer(int width, int height) {
-    release(depthBuffer);
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
-                                0,
-                                UINT64(width),
-                                UINT(height),
-                                1,
-                                0,
-                                depthFormat,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL};
-    D3D12_CLEAR_VALUE clearValue = {};
-    clearValue.Format = depthFormat;
-    clearValue.DepthStencil = {1.0f, 0};
-    device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE, &clearValue,
-                                    IID_PPV_ARGS(&depthBuffer));
+bool Renderer::createRenderTargetViews() {
+    D3D12_CPU_DESCRIPTOR_HANDLE handle = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    for (int i = 0; i < backBufferCount; ++i) {
+        if (!succeeded(swapChain->GetBuffer(UINT(i), IID_PPV_ARGS(&renderTargets[i])), "GetBuffer"))
+            return false;
+        device->CreateRenderTargetView(renderTargets[i].Get(), nullptr, handle);
+        handle.ptr += rtvDescriptorSize;
+    }
+    return true;
+}
+
+bool Renderer::createDepthBuffer(int width, int height) {
+    depthBuffer.Reset();
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
+    // Mip levels 0: the runtime's default, one level here.
+    const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(depthFormat, UINT64(width), UINT(height), 1, 0, 1,
+                                                                    0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const CD3DX12_CLEAR_VALUE clearValue(depthFormat, 1.0f, 0);
+    if (!succeeded(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE,
+                                                   &clearValue, IID_PPV_ARGS(&depthBuffer)),
+                   "CreateCommittedResource (depth buffer)"))
+        return false;
     D3D12_DEPTH_STENCIL_VIEW_DESC view = {};
     view.Format = depthFormat;
     view.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
     view.Flags = D3D12_DSV_FLAG_NONE;
     view.Texture2D.MipSlice = 0;
-    device->CreateDepthStencilView(depthBuffer, &view, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+    device->CreateDepthStencilView(depthBuffer.Get(), &view, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+    return true;
 }
 
 // Root parameter 0: the constant buffer b0 (all stages); 2u + 1 and 2u + 2: texture tu and sampler su
 // of unit u (pixel shader). Every parameter is a table of one descriptor.
-void Renderer::createRootSignature() {
+bool Renderer::createRootSignature() {
     static constexpr int parameterCount = 1 + 2 * unitCount;
-    D3D12_DESCRIPTOR_RANGE ranges[parameterCount];
-    D3D12_ROOT_PARAMETER parameters[parameterCount];
+    CD3DX12_DESCRIPTOR_RANGE ranges[parameterCount];
+    CD3DX12_ROOT_PARAMETER parameters[parameterCount];
     for (int p = 0; p < parameterCount; ++p) {
         D3D12_DESCRIPTOR_RANGE_TYPE type = p == 0       ? D3D12_DESCRIPTOR_RANGE_TYPE_CBV
                                            : p % 2 == 1 ? D3D12_DESCRIPTOR_RANGE_TYPE_SRV
                                                         : D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
-        UINT reg = p == 0 ? 0 : UINT(p - 1) / 2;
-        ranges[p] = {type, 1, reg, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-        parameters[p].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-        parameters[p].DescriptorTable = {1, &ranges[p]};
-        parameters[p].ShaderVisibility = p == 0 ? D3D12_SHADER_VISIBILITY_ALL : D3D12_SHADER_VISIBILITY_PIXEL;
+        ranges[p].Init(type, 1, p == 0 ? 0 : UINT(p - 1) / 2);
+        parameters[p].InitAsDescriptorTable(1, &ranges[p],
+                                            p == 0 ? D3D12_SHADER_VISIBILITY_ALL : D3D12_SHADER_VISIBILITY_PIXEL);
     }
-    D3D12_ROOT_SIGNATURE_DESC desc = {parameterCount, parameters, 0, nullptr,
-                                      D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* error = nullptr;
-    D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &error);
-    if (blob)
-        device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&rootSignature));
-    release(blob);
-    release(error);
+    const CD3DX12_ROOT_SIGNATURE_DESC desc(parameterCount, parameters, 0, nullptr,
+                                           D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+    ComPtr<ID3DBlob> blob, error;
+    return succeeded(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &error),
+                     "D3D12SerializeRootSignature") &&
+           succeeded(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                                 IID_PPV_ARGS(&rootSignature)),
+                     "CreateRootSignature");
 }
 
 void Renderer::transitionBackBuffer(D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
-    D3D12_RESOURCE_BARRIER barrier = transitionBarrier(renderTargets[frameIndex], before, after);
+    const CD3DX12_RESOURCE_BARRIER barrier =
+        CD3DX12_RESOURCE_BARRIER::Transition(renderTargets[frameIndex].Get(), before, after);
     commandList->ResourceBarrier(1, &barrier);
 }
 
@@ -202,15 +207,13 @@ void Renderer::viewPort(int x, int y, int width, int height) {
     scissorRect = {0, 0, width, height};
     if (!swapChain)
         return; // before init: recorded only
-    if (fence) {
-        commandQueue->Signal(fence, fenceValue);
-        fence->SetEventOnCompletion(fenceValue, fenceEvent);
-        WaitForSingleObject(fenceEvent, INFINITE);
-        ++fenceValue;
-    }
-    for (ID3D12Resource*& target : renderTargets)
-        release(target);
-    swapChain->ResizeBuffers(backBufferCount, UINT(width), UINT(height), backBufferFormat, 0);
+    if (fence)
+        waitForQueue();
+    for (ComPtr<ID3D12Resource>& target : renderTargets)
+        target.Reset();
+    // On failure the old buffers stay, and are taken again below or by the next frame.
+    succeeded(swapChain->ResizeBuffers(backBufferCount, UINT(width), UINT(height), backBufferFormat, 0),
+              "ResizeBuffers");
     if (!fence) {
         createRenderTargetViews();
         return;
@@ -222,8 +225,8 @@ void Renderer::viewPort(int x, int y, int width, int height) {
 void Renderer::beginFrame() {
     if (!commandList)
         return;
-    commandAllocator->Reset();
-    commandList->Reset(commandAllocator, nullptr);
+    succeeded(commandAllocator->Reset(), "Reset (command allocator)");
+    commandListOpen = succeeded(commandList->Reset(commandAllocator.Get(), nullptr), "Reset (command list)");
     if (viewportSet) {
         createRenderTargetViews();
         int width = int(viewport.Width), height = int(viewport.Height);
@@ -240,10 +243,10 @@ void Renderer::beginFrame() {
     spriteRuns.beginFrame();
     spriteArrays.releaseRetired();
     transitionBackBuffer(D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_RENDER_TARGET);
-    commandList->SetDescriptorHeaps(1, &cbvSrvHeap);
+    commandList->SetDescriptorHeaps(1, cbvSrvHeap.GetAddressOf());
     for (int& sampler : boundSamplers)
         sampler = -1;
-    commandList->SetGraphicsRootSignature(rootSignature);
+    commandList->SetGraphicsRootSignature(rootSignature.Get());
     commandList->RSSetViewports(1, &viewport);
     D3D12_RECT rect = {scissorRect.left, scissorRect.top, scissorRect.right, scissorRect.bottom};
     commandList->RSSetScissorRects(1, &rect);
@@ -300,43 +303,52 @@ void Renderer::endFrame() {
         return;
     flushSprites();
     transitionBackBuffer(D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
-    commandList->Close();
+    const bool closed = succeeded(commandList->Close(), "Close");
+    commandListOpen = false;
     // The uploads finish before the frame's drawing starts. The first flush also makes the fence,
     // which every later frame waits on: a program without uploads gets it at its first endFrame.
     if (uploadsPending || !fence) {
         uploadsPending = false;
         flushUploads();
     }
-    ID3D12CommandList* lists[] = {commandList};
-    commandQueue->ExecuteCommandLists(1, lists);
-    if (swapChain->Present(1, 0) == DXGI_ERROR_DEVICE_REMOVED)
-        deviceLost = true;
+    if (closed) {
+        ID3D12CommandList* lists[] = {commandList.Get()};
+        commandQueue->ExecuteCommandLists(1, lists);
+    }
+    // DXGI_ERROR_DEVICE_REMOVED when the device was lost in the frame; DXGI_STATUS_OCCLUDED succeeds.
+    succeeded(swapChain->Present(1, 0), "Present");
 }
 
 void Renderer::waitForFence(uint64_t value) {
-    if (fence->GetCompletedValue() < value) {
-        fence->SetEventOnCompletion(value, fenceEvent);
+    if (fence->GetCompletedValue() < value &&
+        succeeded(fence->SetEventOnCompletion(value, fenceEvent), "SetEventOnCompletion"))
         WaitForSingleObject(fenceEvent, INFINITE);
-    }
+}
+
+void Renderer::waitForQueue() {
+    const uint64_t value = fenceValue++;
+    if (fence && succeeded(commandQueue->Signal(fence.Get(), value), "Signal"))
+        waitForFence(value);
 }
 
 void Renderer::flushUploads() {
     if (!uploadCommandList)
         return;
-    uploadCommandList->Close();
-    ID3D12CommandList* lists[] = {uploadCommandList};
-    commandQueue->ExecuteCommandLists(1, lists);
-    release(fence);
+    if (succeeded(uploadCommandList->Close(), "Close (uploads)")) {
+        ID3D12CommandList* lists[] = {uploadCommandList.Get()};
+        commandQueue->ExecuteCommandLists(1, lists);
+    }
     if (fenceEvent)
         CloseHandle(fenceEvent);
-    device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence));
+    fenceEvent = nullptr;
     fenceValue = 1;
-    fenceEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    uint64_t value = fenceValue++;
-    commandQueue->Signal(fence, value);
-    waitForFence(value);
-    uploadCommandAllocator->Reset();
-    uploadCommandList->Reset(uploadCommandAllocator, nullptr);
+    if (succeeded(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), "CreateFence")) {
+        // Without an event SetEventOnCompletion itself waits: a failed creation costs nothing more.
+        fenceEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        waitForQueue();
+    }
+    succeeded(uploadCommandAllocator->Reset(), "Reset (upload allocator)");
+    succeeded(uploadCommandList->Reset(uploadCommandAllocator.Get(), nullptr), "Reset (upload list)");
     releaseStagingBuffers();
 }
 
@@ -346,64 +358,34 @@ void Renderer::swapBuffers() {
     // A program that never uploaded has no fence yet: the flush makes one (and waits).
     if (!fence)
         flushUploads();
-    uint64_t value = fenceValue++;
-    commandQueue->Signal(fence, value);
-    waitForFence(value);
+    waitForQueue();
     frameIndex = swapChain->GetCurrentBackBufferIndex();
     frameSwapped = true;
     // A loss during the wait ends it (the fence then reads as complete); nothing else reports it.
-    if (device->GetDeviceRemovedReason() != S_OK)
-        deviceLost = true;
+    succeeded(device->GetDeviceRemovedReason(), "GetDeviceRemovedReason");
 }
 
 void Renderer::shutdown() {
-    if (commandQueue && fence) {
-        uint64_t value = fenceValue++;
-        commandQueue->Signal(fence, value);
-        waitForFence(value);
-    }
+    if (commandQueue && fence)
+        waitForQueue();
     // The lists first: the upload list runs (so that nothing recorded for the device stays pending),
     // the frame's list is closed, since an open list still refers to the resources it recorded.
     if (uploadCommandList)
         flushUploads();
-    if (commandList)
-        commandList->Close();
+    if (commandListOpen)
+        succeeded(commandList->Close(), "Close");
     if (uploadCommandList)
-        uploadCommandList->Close();
-    release(commandList);
-    release(uploadCommandList);
-    release(commandAllocator);
-    release(uploadCommandAllocator);
+        succeeded(uploadCommandList->Close(), "Close (uploads)");
+    commandList.Reset();
+    uploadCommandList.Reset();
     releaseStagingBuffers();
     spriteRuns.destroy();
     spriteArrays.destroy();
-    for (ID3D12Resource* resource : vertexResources)
-        if (resource)
-            resource->Release();
-    for (ID3D12Resource* resource : indexResources)
-        if (resource)
-            resource->Release();
-    for (TextureSlot& slot : textureSlots)
-        release(slot.resource);
-    for (ID3D12DescriptorHeap*& heap : samplerHeaps)
-        release(heap);
-    for (ID3D12Resource*& target : renderTargets)
-        release(target);
     if (constantBuffer && constantBufferCpu)
         constantBuffer->Unmap(0, nullptr);
-    release(constantBuffer);
-    release(fence);
     if (fenceEvent)
         CloseHandle(fenceEvent);
-    release(depthBuffer);
-    release(openingPicture);
-    release(cbvSrvHeap);
-    release(rtvHeap);
-    release(dsvHeap);
-    release(rootSignature);
-    release(swapChain);
-    release(commandQueue);
-    release(device);
+    // The return to the state of construction releases every other device object.
     std::vector<RegisteredFunction> callbacks = std::move(frameCallbacks);
     *this = Renderer();
     frameCallbacks = std::move(callbacks);

@@ -21,13 +21,20 @@
 // before any other draw, clear, scissor or depth change, texture upload into an array, and at the
 // frame's end. A frame that opens as the last ones did gets its opening copied from a kept picture
 // (opening, OpeningRecord.h).
+//
+// Every device object is held by a ComPtr; raw pointers are passed where the calls take them. A call
+// that fails during init makes init say which and return false with nothing made; one that fails
+// later marks the device as lost (succeeded), and the frame loop ends after that frame.
+#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+
 #include "engine/assets/Mesh.h"
 #include "engine/dx12/SpriteArrays.h"
 #include "engine/dx12/SpriteRuns.h"
 #include "engine/render/OpeningRecord.h"
 #include "engine/render/SpriteBatch.h"
-#include "engine/platform/d3d12/Direct3D12.h"
-#include "engine/platform/d3d12/Dxgi.h"
+
+#include <directx/d3dx12.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +46,8 @@ enum class SpriteTrim;
 
 class Renderer {
 public:
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+
     struct RegisteredFunction {
         void (*function)(void*);
         void* userData;
@@ -56,8 +65,8 @@ public:
         uint64_t firstView = 0;
     };
     struct TextureSlot {
-        Texture* owner = nullptr;           // null while the slot is free
-        ID3D12Resource* resource = nullptr; // kept after release until the slot is used again
+        Texture* owner = nullptr;        // null while the slot is free
+        ComPtr<ID3D12Resource> resource; // kept after release until the slot is used again
         D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
     };
     struct SlotRange {
@@ -86,34 +95,35 @@ public:
     ScissorRect scissorRect = {0, 0, 0, 0};
     // A resize reached the swap chain; views, depth buffer and callbacks are redone by beginFrame.
     bool viewportSet = false;
-    ID3D12GraphicsCommandList* commandList = nullptr;       // the frame's drawing
-    ID3D12GraphicsCommandList* uploadCommandList = nullptr; // texture copies; open between flushes
+    ComPtr<ID3D12GraphicsCommandList> commandList;       // the frame's drawing
+    ComPtr<ID3D12GraphicsCommandList> uploadCommandList; // texture copies; open between flushes
     D3D12_CPU_DESCRIPTOR_HANDLE rtvHandle = {0};
     D3D12_CPU_DESCRIPTOR_HANDLE dsvHandle = {0};
-    ID3D12Device* device = nullptr;
-    ID3D12RootSignature* rootSignature = nullptr;
+    ComPtr<ID3D12Device> device;
+    ComPtr<ID3D12RootSignature> rootSignature;
     D3D12_VIEWPORT viewport = {0, 0, 0, 0, 0, 1}; // its size is also the back buffers' and depth's
-    ID3D12CommandQueue* commandQueue = nullptr;
-    ID3D12DescriptorHeap* rtvHeap = nullptr;
-    ID3D12DescriptorHeap* dsvHeap = nullptr;
-    ID3D12Resource* depthBuffer = nullptr;
-    ID3D12DescriptorHeap* cbvSrvHeap = nullptr;
+    ComPtr<ID3D12CommandQueue> commandQueue;
+    ComPtr<ID3D12DescriptorHeap> rtvHeap;
+    ComPtr<ID3D12DescriptorHeap> dsvHeap;
+    ComPtr<ID3D12Resource> depthBuffer;
+    ComPtr<ID3D12DescriptorHeap> cbvSrvHeap;
     uint32_t rtvDescriptorSize = 0;
-    ID3D12Resource* renderTargets[backBufferCount] = {};
-    ID3D12CommandAllocator* commandAllocator = nullptr;
-    ID3D12CommandAllocator* uploadCommandAllocator = nullptr;
-    ID3D12Fence* fence = nullptr; // made by the first flushUploads
+    ComPtr<ID3D12Resource> renderTargets[backBufferCount];
+    ComPtr<ID3D12CommandAllocator> commandAllocator;
+    ComPtr<ID3D12CommandAllocator> uploadCommandAllocator;
+    ComPtr<ID3D12Fence> fence; // made by the first flushUploads
     HANDLE fenceEvent = nullptr;
     uint64_t fenceValue = 0; // the next value to signal
     bool uploadsPending = false;
-    bool deviceLost = false; // the device was removed: the frame loop ends after this frame
+    // The device was removed, or a call failed after init: the frame loop ends after this frame.
+    bool deviceLost = false;
     // A frame has been swapped since init. Until then the game's draws find no constant slot and the
     // first frame shows only the clear; sprite runs, which have slots of their own, wait with them.
     bool frameSwapped = false;
 
-    std::vector<ID3D12Resource*> vertexResources;
+    std::vector<ComPtr<ID3D12Resource>> vertexResources;
     std::vector<D3D12_VERTEX_BUFFER_VIEW> vertexViews;
-    std::vector<ID3D12Resource*> indexResources;
+    std::vector<ComPtr<ID3D12Resource>> indexResources;
     std::vector<D3D12_INDEX_BUFFER_VIEW> indexViews;
     // Per handle: the vertices of a small sprite-layout mesh, the indices of a small mesh; else empty.
     std::vector<std::vector<float>> vertexCopies;
@@ -125,12 +135,12 @@ public:
     // The frame's opening (OpeningRecord.h), recorded from beginFrame until the first draw other
     // than a clear or a fill, and its picture (in the copy-source state), null until first kept.
     OpeningRecord opening;
-    ID3D12Resource* openingPicture = nullptr;
+    ComPtr<ID3D12Resource> openingPicture;
 
     uint32_t frameIndex = 0;
-    IDXGISwapChain3* swapChain = nullptr;
+    ComPtr<IDXGISwapChain3> swapChain;
 
-    ID3D12Resource* constantBuffer = nullptr;
+    ComPtr<ID3D12Resource> constantBuffer;
     uint64_t constantBufferSize = 0;
     uint64_t constantBytesThisFrame = 0;
     uint8_t* constantBufferCpu = nullptr;
@@ -142,7 +152,7 @@ public:
     TextureSlot textureSlots[textureSlotCount];
     std::vector<SlotRange> freeTextureSlots;
     D3D12_SAMPLER_DESC samplerDescs[samplerHeapCount] = {};
-    ID3D12DescriptorHeap* samplerHeaps[samplerHeapCount] = {};
+    ComPtr<ID3D12DescriptorHeap> samplerHeaps[samplerHeapCount];
 
     uint32_t freeVertexInputHandles[freeStackCapacity] = {};
     int32_t freeVertexInputCount = 0;
@@ -154,17 +164,21 @@ public:
     bool depthUntouched = false;
     int32_t maxTextureSize = 0; // pixels; 16384 from init
 
-    static Renderer renderer;
+    // Never destroyed: the program ends without shutdown, after its window, and its device objects
+    // must not be released then.
+    static Renderer& renderer;
     // The sampler index last bound per texture unit; -1 forces the next bind to set it.
     static int boundSamplers[16];
-    static ID3D12Resource* stagingBuffers[stagingCapacity];
+    static ComPtr<ID3D12Resource> stagingBuffers[stagingCapacity];
     static int stagingBufferCount;
 
     Renderer();
 
     // Frame operations, called as by the OpenGL program.
     void viewPort(int x, int y, int width, int height);
-    bool init(); // false when no device or swap chain could be made
+    // False, with a message on standard error naming the call that failed, when a device object
+    // could not be made; the renderer is then as constructed (canDraw false).
+    bool init();
     // Whether anything can be drawn: false without a device. The game then skips its GPU assets and
     // the program ends as when its window cannot be made.
     bool canDraw() const { return commandList != nullptr; }
@@ -181,12 +195,19 @@ public:
     // construction (frame callbacks kept), so that init may run again, on another window.
     void shutdown();
 
+    // Whether a call succeeded. A failure says which call it was on standard error (only the first
+    // of a loss) and takes the device-lost path: deviceLost, so the frame loop ends after this frame.
+    // During init the first failure ends the start-up instead.
+    bool succeeded(HRESULT result, const char* call);
+
     void getHardwareAdapter(IDXGIFactory1* factory, IDXGIAdapter1** adapter);
-    void createDepthBuffer(int width, int height);
+    bool createDepthBuffer(int width, int height);
     void flushUploads();
 
     // Constant data (one slot per draw).
-    void createConstantBuffer(uint64_t size);
+    // A buffer and view heap that could not be made leave the old heap in place and no constant
+    // buffer: draws then find no slot.
+    bool createConstantBuffer(uint64_t size);
     // Copies size bytes (a multiple of 256, at most 4096) into this draw's slot and binds its view
     // as root table 0. False when the frame's budget or the heap's views are used up.
     bool setConstants(const void* data, uint32_t size);
@@ -241,29 +262,35 @@ public:
     // Makes room on the staging list: flushes the uploads when it is full.
     void reserveStagingBuffer();
     // Copies count subresources of a texture (desc; in the copy-destination state) through a new
-    // staging buffer on the upload list, then makes it readable by pixel shaders. False when no
-    // staging buffer could be made.
+    // staging buffer on the upload list (d3dx12's UpdateSubresources), then makes it readable by
+    // pixel shaders. False when no staging buffer could be made or filled.
     bool uploadTexture(ID3D12Resource* texture, const D3D12_RESOURCE_DESC& desc, UINT count,
                        const D3D12_SUBRESOURCE_DATA* data);
+
+    // A committed buffer on an upload heap, in the generic-read state; null when it cannot be made.
+    ComPtr<ID3D12Resource> createUploadBuffer(uint64_t bytes);
 
     D3D12_GPU_DESCRIPTOR_HANDLE viewHeapGpuHandle(uint64_t index) const;
     D3D12_CPU_DESCRIPTOR_HANDLE viewHeapCpuHandle(uint64_t index) const;
 
 private:
-    void createRenderTargetViews();
-    void createRootSignature();
-    void createSamplers();
+    bool createDeviceObjects();
+    bool createSwapChain(IDXGIFactory2* factory);
+    bool createCommandLists();
+    bool createRenderTargetViews();
+    bool createRootSignature();
+    bool createSamplers();
     void fillSamplerDescs();
     void createConstantViews();
     void transitionBackBuffer(D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after);
     void waitForFence(uint64_t value);
+    // Signals the next fence value on the queue and waits until the graphics processor reaches it.
+    void waitForQueue();
     unsigned takeVertexHandle();
     unsigned takeIndexHandle();
-    ID3D12Resource* createUploadBuffer(uint64_t bytes);
-    uint32_t descriptorIncrement = 0; // of the view heap
-};
+    // Maps the buffer, copies the bytes in and unmaps it.
+    void writeBuffer(ID3D12Resource* resource, const void* data, uint64_t bytes);
 
-// A transition barrier on every subresource of resource.
-D3D12_RESOURCE_BARRIER transitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
-                                         D3D12_RESOURCE_STATES after,
-                                         D3D12_RESOURCE_BARRIER_FLAGS flags = D3D12_RESOURCE_BARRIER_FLAG_NONE);
+    uint32_t descriptorIncrement = 0; // of the view heap
+    bool commandListOpen = false;     // commandList records: from its reset to endFrame's close
+};

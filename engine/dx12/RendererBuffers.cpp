@@ -3,37 +3,30 @@
 // first-out and their buffer is replaced when the handle is taken again.
 #include "engine/dx12/Renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Upload-heap buffers of zero bytes cannot be made: an empty mesh gets this much, its view says 0.
 static constexpr uint64_t smallestBuffer = 256;
 
-ID3D12Resource* Renderer::createUploadBuffer(uint64_t bytes) {
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
-                                  1};
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                0,
-                                bytes < smallestBuffer ? smallestBuffer : bytes,
-                                1,
-                                1,
-                                1,
-                                DXGI_FORMAT_UNKNOWN,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* resource = nullptr;
-    if (device)
-        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                        IID_PPV_ARGS(&resource));
+Renderer::ComPtr<ID3D12Resource> Renderer::createUploadBuffer(uint64_t bytes) {
+    ComPtr<ID3D12Resource> resource;
+    if (!device)
+        return resource;
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_UPLOAD);
+    const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(std::max(bytes, smallestBuffer));
+    succeeded(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                              nullptr, IID_PPV_ARGS(&resource)),
+              "CreateCommittedResource (upload buffer)");
     return resource;
 }
 
-static void writeBuffer(ID3D12Resource* resource, const void* data, uint64_t bytes) {
+void Renderer::writeBuffer(ID3D12Resource* resource, const void* data, uint64_t bytes) {
     if (!resource || !data || bytes == 0)
         return;
-    D3D12_RANGE nothingRead = {0, 0};
+    const D3D12_RANGE nothingRead = {0, 0};
     void* mapped = nullptr;
-    if (FAILED(resource->Map(0, &nothingRead, &mapped)) || !mapped)
+    if (!succeeded(resource->Map(0, &nothingRead, &mapped), "Map (vertex or index buffer)"))
         return;
     std::memcpy(mapped, data, size_t(bytes));
     resource->Unmap(0, nullptr);
@@ -61,10 +54,9 @@ unsigned Renderer::takeIndexHandle() {
 unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout) {
     uint64_t bytes = vertexBytes(vertexCount, layout);
     unsigned handle = takeVertexHandle();
-    if (vertexResources[handle])
-        vertexResources[handle]->Release();
-    ID3D12Resource* resource = createUploadBuffer(bytes);
-    vertexResources[handle] = resource;
+    vertexResources[handle].Reset();
+    vertexResources[handle] = createUploadBuffer(bytes);
+    ID3D12Resource* resource = vertexResources[handle].Get();
     writeBuffer(resource, data, bytes);
     if (vertexViews.size() <= handle)
         vertexViews.resize(handle + 1);
@@ -83,10 +75,9 @@ unsigned Renderer::createVertexInputBuffer(unsigned vertexCount, float* data, Me
 unsigned Renderer::createIndexBuffer(unsigned count, unsigned* data) {
     uint64_t bytes = uint32_t(count * 4u);
     unsigned handle = takeIndexHandle();
-    if (indexResources[handle])
-        indexResources[handle]->Release();
-    ID3D12Resource* resource = createUploadBuffer(bytes);
-    indexResources[handle] = resource;
+    indexResources[handle].Reset();
+    indexResources[handle] = createUploadBuffer(bytes);
+    ID3D12Resource* resource = indexResources[handle].Get();
     writeBuffer(resource, data, bytes);
     if (indexViews.size() <= handle)
         indexViews.resize(handle + 1);
@@ -107,7 +98,7 @@ unsigned Renderer::updateVertexInputBuffer(unsigned handle, unsigned vertexCount
         return createVertexInputBuffer(vertexCount, data, layout);
     if (vertexViews[handle].SizeInBytes == bytes) {
         // The pending run holds copies already; a mesh that changes size leaves the run's copy too.
-        writeBuffer(vertexResources[handle], data, bytes);
+        writeBuffer(vertexResources[handle].Get(), data, bytes);
         std::vector<float>& copy = vertexCopies[handle];
         if (layout != Mesh::PositionUvColorNormal)
             copy.clear();
@@ -124,7 +115,7 @@ unsigned Renderer::updateIndexBuffer(unsigned handle, unsigned count, unsigned* 
     if (handle >= indexViews.size())
         return createIndexBuffer(count, data);
     if (indexViews[handle].SizeInBytes == bytes) {
-        writeBuffer(indexResources[handle], data, bytes);
+        writeBuffer(indexResources[handle].Get(), data, bytes);
         std::vector<uint32_t>& copy = indexCopies[handle];
         if (!copy.empty() && data)
             copy.assign(data, data + copy.size());

@@ -34,37 +34,41 @@ D3D12_CPU_DESCRIPTOR_HANDLE Renderer::viewHeapCpuHandle(uint64_t index) const {
     return handle;
 }
 
-void Renderer::createConstantBuffer(uint64_t size) {
+bool Renderer::createConstantBuffer(uint64_t size) {
     // Never smaller than the slots already laid out: their views must stay inside the buffer.
     size = std::max(size, layoutBytes(constantPools));
-    constantBufferSize = size;
-    if (constantBuffer)
-        constantBuffer->Release();
-    constantBuffer = createUploadBuffer(size);
+    constantBuffer.Reset();
     constantBufferCpu = nullptr;
-    D3D12_RANGE nothingRead = {0, 0};
-    if (constantBuffer)
-        constantBuffer->Map(0, &nothingRead, reinterpret_cast<void**>(&constantBufferCpu));
-
-    uint64_t slots = totalCapacity(constantPools);
-    if (cbvSrvHeap)
-        cbvSrvHeap->Release();
-    D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, UINT(2 * slots + constantViewBase),
-                                       D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
-    cbvSrvHeap = nullptr;
-    device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&cbvSrvHeap));
+    constantBufferSize = 0;
+    ComPtr<ID3D12Resource> buffer = createUploadBuffer(size);
+    uint8_t* cpu = nullptr;
+    const D3D12_RANGE nothingRead = {0, 0};
+    const uint64_t slots = totalCapacity(constantPools);
+    const D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, UINT(2 * slots + constantViewBase),
+                                             D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    ComPtr<ID3D12DescriptorHeap> heap;
+    if (!buffer || !succeeded(buffer->Map(0, &nothingRead, reinterpret_cast<void**>(&cpu)), "Map (constant buffer)") ||
+        !succeeded(device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&heap)), "CreateDescriptorHeap (views)"))
+        return false;
+    constantBuffer = std::move(buffer);
+    constantBufferCpu = cpu;
+    constantBufferSize = size;
+    cbvSrvHeap = std::move(heap);
     constantViewCapacity = 2 * slots;
     for (int i = 0; i < textureSlotCount; ++i)
         if (textureSlots[i].owner && textureSlots[i].resource)
-            device->CreateShaderResourceView(textureSlots[i].resource, &textureSlots[i].viewDesc,
+            device->CreateShaderResourceView(textureSlots[i].resource.Get(), &textureSlots[i].viewDesc,
                                              viewHeapCpuHandle(uint64_t(i)));
     spriteRuns.writeViews(runViewBase);
     spriteArrays.writeViews(arrayViewBase);
     constantBufferTop = 0;
     constantLayoutDirty = true;
+    return true;
 }
 
 void Renderer::createConstantViews() {
+    if (!constantBuffer)
+        return; // none could be made: no slot is handed out
     D3D12_GPU_VIRTUAL_ADDRESS address = constantBuffer->GetGPUVirtualAddress();
     uint64_t descriptor = constantViewBase;
     constantBufferTop = 0;

@@ -10,39 +10,40 @@ void Renderer::noteOpeningClear(bool colour, const float* rgba) {
 
 // Copies the back buffer to the picture (keep) or back; false when it cannot.
 bool Renderer::copyOpening(bool keep) {
-    ID3D12Resource* target = renderTargets[frameIndex];
+    ID3D12Resource* target = renderTargets[frameIndex].Get();
     D3D12_RESOURCE_DESC desc = target->GetDesc();
     desc.Flags = D3D12_RESOURCE_FLAG_NONE;
     if (keep && openingPicture) {
         const D3D12_RESOURCE_DESC held = openingPicture->GetDesc();
-        if (held.Width != desc.Width || held.Height != desc.Height || held.Format != desc.Format) {
-            openingPicture->Release();
-            openingPicture = nullptr;
-        }
+        if (held.Width != desc.Width || held.Height != desc.Height || held.Format != desc.Format)
+            openingPicture.Reset();
     }
     if (keep && !openingPicture) {
-        const D3D12_HEAP_PROPERTIES local = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                             D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        if (FAILED(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc,
-                                                   D3D12_RESOURCE_STATE_COPY_SOURCE, nullptr,
-                                                   IID_PPV_ARGS(&openingPicture))))
+        const CD3DX12_HEAP_PROPERTIES local(D3D12_HEAP_TYPE_DEFAULT);
+        if (!succeeded(device->CreateCommittedResource(&local, D3D12_HEAP_FLAG_NONE, &desc,
+                                                       D3D12_RESOURCE_STATE_COPY_SOURCE, nullptr,
+                                                       IID_PPV_ARGS(&openingPicture)),
+                       "CreateCommittedResource (opening picture)"))
             return false;
     }
     if (!openingPicture)
         return false;
     // Between copies the picture waits as a copy source.
     const D3D12_RESOURCE_STATES targetState = keep ? D3D12_RESOURCE_STATE_COPY_SOURCE : D3D12_RESOURCE_STATE_COPY_DEST;
-    D3D12_RESOURCE_BARRIER before[2] = {
-        transitionBarrier(target, D3D12_RESOURCE_STATE_RENDER_TARGET, targetState),
-        transitionBarrier(openingPicture, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST)};
+    ID3D12Resource* picture = openingPicture.Get();
+    const CD3DX12_RESOURCE_BARRIER before[2] = {
+        CD3DX12_RESOURCE_BARRIER::Transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, targetState),
+        CD3DX12_RESOURCE_BARRIER::Transition(picture, D3D12_RESOURCE_STATE_COPY_SOURCE,
+                                             D3D12_RESOURCE_STATE_COPY_DEST)};
     commandList->ResourceBarrier(keep ? 2 : 1, before);
     if (keep)
-        commandList->CopyResource(openingPicture, target);
+        commandList->CopyResource(picture, target);
     else
-        commandList->CopyResource(target, openingPicture);
-    D3D12_RESOURCE_BARRIER after[2] = {
-        transitionBarrier(target, targetState, D3D12_RESOURCE_STATE_RENDER_TARGET),
-        transitionBarrier(openingPicture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_SOURCE)};
+        commandList->CopyResource(target, picture);
+    const CD3DX12_RESOURCE_BARRIER after[2] = {
+        CD3DX12_RESOURCE_BARRIER::Transition(target, targetState, D3D12_RESOURCE_STATE_RENDER_TARGET),
+        CD3DX12_RESOURCE_BARRIER::Transition(picture, D3D12_RESOURCE_STATE_COPY_DEST,
+                                             D3D12_RESOURCE_STATE_COPY_SOURCE)};
     commandList->ResourceBarrier(keep ? 2 : 1, after);
     return true;
 }

@@ -68,7 +68,7 @@ void Renderer::flushSprites() {
             commandList->SetGraphicsRootDescriptorTable(
                 1, viewHeapGpuHandle(arrayViewBase + uint64_t(sprites.key.texture)));
             if (boundSamplers[0] != 0) {
-                ID3D12DescriptorHeap* heaps[2] = {cbvSrvHeap, samplerHeaps[0]};
+                ID3D12DescriptorHeap* heaps[2] = {cbvSrvHeap.Get(), samplerHeaps[0].Get()};
                 commandList->SetDescriptorHeaps(2, heaps);
                 commandList->SetGraphicsRootDescriptorTable(2, samplerHeaps[0]->GetGPUDescriptorHandleForHeapStart());
                 boundSamplers[0] = 0;

@@ -1,11 +1,10 @@
 // Texture slots of the view heap, the eight fixed samplers and the staging buffers of texture uploads.
 #include "engine/dx12/Renderer.h"
-#include "engine/platform/d3d12/UploadHelper.h"
 
 #include <cstring>
 
 int Renderer::boundSamplers[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-ID3D12Resource* Renderer::stagingBuffers[Renderer::stagingCapacity] = {};
+Microsoft::WRL::ComPtr<ID3D12Resource> Renderer::stagingBuffers[Renderer::stagingCapacity];
 int Renderer::stagingBufferCount = 0;
 
 // Sampler i: wrap mode i % 4 (mirror, wrap, clamp, border, in the order of Texture::WrapMode), linear
@@ -29,16 +28,17 @@ void Renderer::fillSamplerDescs() {
 }
 
 // One shader-visible heap per sampler: only one sampler heap can be set at a time.
-void Renderer::createSamplers() {
+bool Renderer::createSamplers() {
     fillSamplerDescs();
-    for (int i = 0; i < samplerHeapCount; ++i) {
-        D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1,
-                                           D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
-        if (!samplerHeaps[i])
-            device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&samplerHeaps[i]));
-    }
+    const D3D12_DESCRIPTOR_HEAP_DESC desc = {D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1,
+                                             D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    for (ComPtr<ID3D12DescriptorHeap>& heap : samplerHeaps)
+        if (!heap &&
+            !succeeded(device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&heap)), "CreateDescriptorHeap (sampler)"))
+            return false;
     for (int i = 0; i < samplerCount; ++i)
         device->CreateSampler(&samplerDescs[i], samplerHeaps[i]->GetCPUDescriptorHandleForHeapStart());
+    return true;
 }
 
 static bool sameSampler(const D3D12_SAMPLER_DESC& a, const D3D12_SAMPLER_DESC& b) {
@@ -91,11 +91,8 @@ void Renderer::releaseTextureSlot(unsigned slot) {
 }
 
 void Renderer::releaseStagingBuffers() {
-    for (int i = 0; i < stagingBufferCount; ++i) {
-        if (stagingBuffers[i])
-            stagingBuffers[i]->Release();
-        stagingBuffers[i] = nullptr;
-    }
+    for (int i = 0; i < stagingBufferCount; ++i)
+        stagingBuffers[i].Reset();
     stagingBufferCount = 0;
 }
 
@@ -111,13 +108,17 @@ bool Renderer::uploadTexture(ID3D12Resource* texture, const D3D12_RESOURCE_DESC&
     UINT64 stagingBytes = 0;
     device->GetCopyableFootprints(&desc, 0, count, 0, nullptr, nullptr, nullptr, &stagingBytes);
     reserveStagingBuffer();
-    ID3D12Resource* staging = createUploadBuffer(stagingBytes);
+    ComPtr<ID3D12Resource>& staging = stagingBuffers[stagingBufferCount];
+    staging = createUploadBuffer(stagingBytes);
     if (!staging)
         return false;
-    stagingBuffers[stagingBufferCount++] = staging;
-    UpdateSubresources(uploadCommandList, texture, staging, 0, 0, count, data);
-    D3D12_RESOURCE_BARRIER barrier =
-        transitionBarrier(texture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    ++stagingBufferCount;
+    // d3dx12's helper maps the staging buffer, copies every row of every level into the footprint
+    // layout, unmaps, and records one copy per level; 0 when it could not.
+    if (UpdateSubresources(uploadCommandList.Get(), texture, staging.Get(), 0, 0, count, data) == 0)
+        return succeeded(E_FAIL, "UpdateSubresources");
+    const CD3DX12_RESOURCE_BARRIER barrier = CD3DX12_RESOURCE_BARRIER::Transition(
+        texture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     uploadCommandList->ResourceBarrier(1, &barrier);
     uploadsPending = true;
     return true;

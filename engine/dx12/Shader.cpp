@@ -1,7 +1,7 @@
 #include "engine/dx12/Shader.h"
 
 #include "engine/dx12/Renderer.h"
-#include "engine/platform/d3d12/ShaderCompiler.h"
+#include "engine/platform/d3d12/D3DCompiler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,20 +11,6 @@
 #include <iterator>
 
 Shader* Shader::bound = nullptr;
-
-template <class T> static void release(T*& object) {
-    if (object)
-        object->Release();
-    object = nullptr;
-}
-
-Shader::ShaderObjects::~ShaderObjects() {
-    release(vertexShaderCode);
-    release(pixelShaderCode);
-    release(pipelineState);
-    release(pipelineStateNoDepth);
-    release(pipelineStateDepthOnly);
-}
 
 Shader::Shader() : objects(new ShaderObjects) {}
 
@@ -43,16 +29,15 @@ std::string Shader::loadShader(const std::string& path) {
 }
 
 void Shader::compileStage(const std::string& source, const std::string& path, const char* stageName, const char* entry,
-                          const char* target, ID3DBlob*& code) {
-    release(code);
-    ID3DBlob* messages = nullptr;
+                          const char* target, ComPtr<ID3DBlob>& code) {
+    code.Reset();
+    ComPtr<ID3DBlob> messages;
     // Shared parts are #included from beside the file.
     HRESULT result = D3DCompile(source.data(), source.size(), path.c_str(), nullptr, D3D_COMPILE_STANDARD_FILE_INCLUDE,
                                 entry, target, 0, 0, &code, &messages);
     if (messages) {
         std::string text(static_cast<const char*>(messages->GetBufferPointer()), messages->GetBufferSize());
         std::printf("%s\n", text.c_str());
-        messages->Release();
     }
     if (FAILED(result)) {
         // The program cannot draw without its shaders: it ends here.
@@ -209,10 +194,10 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
     }
 }
 
-ID3D12PipelineState* Shader::createPipelineState(bool depthTest, bool colourWrites) {
+Shader::ComPtr<ID3D12PipelineState> Shader::createPipelineState(bool depthTest, bool colourWrites) {
     Renderer& renderer = Renderer::renderer;
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-    desc.pRootSignature = renderer.rootSignature;
+    desc.pRootSignature = renderer.rootSignature.Get();
     if (objects->vertexShaderCode)
         desc.VS = {objects->vertexShaderCode->GetBufferPointer(), objects->vertexShaderCode->GetBufferSize()};
     if (objects->pixelShaderCode)
@@ -259,23 +244,24 @@ ID3D12PipelineState* Shader::createPipelineState(bool depthTest, bool colourWrit
     desc.RTVFormats[0] = objects->renderTargetFormat;
     desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
     desc.SampleDesc = {1, 0};
-    ID3D12PipelineState* state = nullptr;
+    ComPtr<ID3D12PipelineState> state;
     if (renderer.device)
-        renderer.device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&state));
+        renderer.succeeded(renderer.device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&state)),
+                           "CreateGraphicsPipelineState");
     return state;
 }
 
 bool Shader::compile() {
-    release(objects->pipelineState);
+    objects->pipelineState.Reset();
     objects->pipelineState = createPipelineState(true);
-    release(objects->pipelineStateNoDepth);
+    objects->pipelineStateNoDepth.Reset();
     objects->pipelineStateNoDepth = createPipelineState(false);
-    release(objects->pipelineStateDepthOnly);
+    objects->pipelineStateDepthOnly.Reset();
     return true;
 }
 
 ID3D12PipelineState* Shader::pipelineState() const {
-    return Renderer::renderer.depthTestEnabled ? objects->pipelineState : objects->pipelineStateNoDepth;
+    return (Renderer::renderer.depthTestEnabled ? objects->pipelineState : objects->pipelineStateNoDepth).Get();
 }
 
 void Shader::bind() {
@@ -327,7 +313,7 @@ void Shader::drawIndexed() {
         if (!objects->pipelineStateDepthOnly)
             return;
         renderer.clearSpriteFill(fill);
-        renderer.commandList->SetPipelineState(objects->pipelineStateDepthOnly);
+        renderer.commandList->SetPipelineState(objects->pipelineStateDepthOnly.Get());
     }
     renderer.noteDraw();
     renderer.opening.open = false;

@@ -5,10 +5,14 @@
 // CPU copy that every draw uploads into its own slot. Draws of the game's sprite shaders join the
 // renderer's sprite runs instead. compile builds two pipeline states, with and
 // without depth test; bind picks the one the renderer's depthTestEnabled asks for.
-// A shader that does not compile ends the program after printing the compiler's messages.
+// A shader that does not compile ends the program after printing the compiler's messages; a pipeline
+// state that cannot be made takes the renderer's device-lost path.
+#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"
-#include "engine/platform/d3d12/Direct3D12.h"
+
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,8 @@
 
 class Shader {
 public:
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
+
     struct InputLayout {
         std::string name;     // HLSL semantic
         int32_t location = 0; // not read by this renderer
@@ -35,17 +41,16 @@ public:
         std::unique_ptr<D3D12_INPUT_ELEMENT_DESC[]> inputElements;
         std::unique_ptr<std::string[]> semanticNames; // what inputElements' names point at
         uint32_t inputElementCount = 0;
-        ID3DBlob* vertexShaderCode = nullptr;
-        ID3DBlob* pixelShaderCode = nullptr;
-        ID3D12PipelineState* pipelineState = nullptr;          // depth test on
-        ID3D12PipelineState* pipelineStateNoDepth = nullptr;   // depth test off
-        ID3D12PipelineState* pipelineStateDepthOnly = nullptr; // depth test on, no colour: made when needed
-        uint8_t constants[constantCapacity];                   // not cleared at construction
-        uint32_t constantSize = 256;                           // bytes per draw: a multiple of 256, at least 256
+        ComPtr<ID3DBlob> vertexShaderCode;
+        ComPtr<ID3DBlob> pixelShaderCode;
+        ComPtr<ID3D12PipelineState> pipelineState;          // depth test on
+        ComPtr<ID3D12PipelineState> pipelineStateNoDepth;   // depth test off
+        ComPtr<ID3D12PipelineState> pipelineStateDepthOnly; // depth test on, no colour: made when needed
+        uint8_t constants[constantCapacity];                // not cleared at construction
+        uint32_t constantSize = 256;                        // bytes per draw: a multiple of 256, at least 256
         DXGI_FORMAT renderTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
         int32_t vertexHandle = -1; // the buffers of the last drawIndexed
         int32_t indexHandle = -1;
-        ~ShaderObjects();
     };
 
     // The game's sprite shaders, which the renderer gathers into runs (Renderer::addSprite); a shader
@@ -102,7 +107,8 @@ public:
 private:
     // Compiles one stage of the file at path; a failure ends the program (it cannot draw without it).
     void compileStage(const std::string& source, const std::string& path, const char* stageName, const char* entry,
-                      const char* target, ID3DBlob*& code);
+                      const char* target, ComPtr<ID3DBlob>& code);
     void writeWords(const char* name, const float* values, unsigned count);
-    ID3D12PipelineState* createPipelineState(bool depthTest, bool colourWrites = true);
+    // Null when it cannot be made (the renderer's device is then lost).
+    ComPtr<ID3D12PipelineState> createPipelineState(bool depthTest, bool colourWrites = true);
 };

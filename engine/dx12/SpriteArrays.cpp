@@ -109,23 +109,15 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
 void SpriteArrays::upload(Group& group) {
     Renderer& renderer = Renderer::renderer;
     if (group.resource)
-        retired.push_back(group.resource);
-    group.resource = nullptr;
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
-                                0,
-                                group.width,
-                                group.height,
-                                UINT16(group.layers),
-                                UINT16(group.levels),
-                                DXGI_FORMAT_R8G8B8A8_UNORM,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                D3D12_RESOURCE_FLAG_NONE};
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                             nullptr, IID_PPV_ARGS(&group.resource));
-    if (!group.resource)
+        retired.push_back(std::move(group.resource));
+    group.resource.Reset();
+    const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(
+        DXGI_FORMAT_R8G8B8A8_UNORM, group.width, group.height, UINT16(group.layers), UINT16(group.levels));
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
+    if (!renderer.succeeded(renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                                     D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                                     IID_PPV_ARGS(&group.resource)),
+                            "CreateCommittedResource (sprite array)"))
         return;
     const UINT subresources = group.layers * group.levels;
     const std::vector<size_t> offsets = Image::mipLevelOffsets(size_t(group.width) * group.height * 4, group.levels);
@@ -136,7 +128,7 @@ void SpriteArrays::upload(Group& group) {
             data[layer * group.levels + level] = {group.pixels.data() + layer * group.chainBytes + offsets[level],
                                                   rowPitch, rowPitch * LONG_PTR(group.height >> level)};
         }
-    renderer.uploadTexture(group.resource, desc, subresources, data.data());
+    renderer.uploadTexture(group.resource.Get(), desc, subresources, data.data());
 }
 
 void SpriteArrays::use(int32_t index, uint64_t view) {
@@ -162,21 +154,12 @@ void SpriteArrays::writeView(const Group& group, uint64_t view) {
     desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     desc.Texture2DArray = {0, group.levels, 0, group.layers, 0, 0.0f};
     Renderer& renderer = Renderer::renderer;
-    renderer.device->CreateShaderResourceView(group.resource, &desc, renderer.viewHeapCpuHandle(view));
+    renderer.device->CreateShaderResourceView(group.resource.Get(), &desc, renderer.viewHeapCpuHandle(view));
 }
 
-void SpriteArrays::releaseRetired() {
-    for (ID3D12Resource* resource : retired)
-        resource->Release();
-    retired.clear();
-}
+void SpriteArrays::releaseRetired() { retired.clear(); }
 
 void SpriteArrays::destroy() {
     releaseRetired();
-    for (Group& group : groups) {
-        if (group.resource)
-            group.resource->Release();
-        group.resource = nullptr;
-    }
     groups.clear();
 }

@@ -6,8 +6,11 @@
 // itself shows. The arrays are built again, as new resources, when their layers changed since the
 // last run that drew from them; the replaced ones live until the next frame start.
 // Each array's view is descriptor firstView + group of the renderer's view heap.
-#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+
 #include "engine/render/SpriteTrim.h"
+
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +19,7 @@ class Texture;
 
 class SpriteArrays {
 public:
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
     // Of the texture's own image, in its own size.
     using Support = ImageSupport;
     struct Group {
@@ -25,7 +29,7 @@ public:
         std::vector<uint8_t> pixels;   // the layers' chains one after the other
         std::vector<Support> supports; // per layer
         std::vector<uint32_t> freeLayers;
-        ID3D12Resource* resource = nullptr;
+        ComPtr<ID3D12Resource> resource;
         bool dirty = false;
         uint32_t version = 0; // counts the changes of pixels
     };
@@ -33,8 +37,8 @@ public:
     static constexpr uint32_t maxLayers = 2048; // per array
 
     std::vector<Group> groups;
-    std::vector<ID3D12Resource*> retired; // replaced arrays that recorded draws may still read
-    uint32_t generation;                  // tells this renderer's layers from an earlier one's
+    std::vector<ComPtr<ID3D12Resource>> retired; // replaced arrays that recorded draws may still read
+    uint32_t generation;                         // tells this renderer's layers from an earlier one's
 
     SpriteArrays();
 

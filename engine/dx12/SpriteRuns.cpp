@@ -74,23 +74,16 @@ static const D3D12_INPUT_ELEMENT_DESC runInputs[] = {
      D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
 };
 
-static ID3D12Resource* uploadBuffer(uint64_t bytes, uint8_t** cpu) {
+// A mapped upload buffer; null (and no address) when it cannot be made.
+static SpriteRuns::ComPtr<ID3D12Resource> uploadBuffer(uint64_t bytes, uint8_t** cpu) {
     Renderer& renderer = Renderer::renderer;
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
-                                  1};
-    D3D12_RESOURCE_DESC desc = {
-        D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-        D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* resource = nullptr;
     *cpu = nullptr;
-    if (!renderer.device)
-        return nullptr;
-    renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                             nullptr, IID_PPV_ARGS(&resource));
-    D3D12_RANGE nothingRead = {0, 0};
-    if (resource && FAILED(resource->Map(0, &nothingRead, reinterpret_cast<void**>(cpu)))) {
-        resource->Release();
-        return nullptr;
+    SpriteRuns::ComPtr<ID3D12Resource> resource = renderer.createUploadBuffer(bytes);
+    const D3D12_RANGE nothingRead = {0, 0};
+    if (resource &&
+        !renderer.succeeded(resource->Map(0, &nothingRead, reinterpret_cast<void**>(cpu)), "Map (sprite run buffer)")) {
+        *cpu = nullptr;
+        resource.Reset();
     }
     return resource;
 }
@@ -131,7 +124,7 @@ void SpriteRuns::writeViews(uint64_t firstView) {
 bool SpriteRuns::write(Stream& stream, const void* data, uint64_t bytes, D3D12_GPU_VIRTUAL_ADDRESS* address) {
     if (stream.used + bytes > stream.size) {
         if (stream.resource)
-            retired.push_back(stream.resource);
+            retired.push_back(std::move(stream.resource));
         uint64_t size = stream.size ? stream.size : 65536;
         while (size < stream.used + bytes)
             size *= 2;
@@ -160,7 +153,7 @@ void SpriteRuns::draw(const SpriteBatch& batch, uint64_t firstView, size_t first
         return;
     const uint32_t slot = slotsUsed++;
     std::memcpy(constantsCpu + slot * slotBytes, batch.key.projection, sizeof batch.key.projection);
-    ID3D12GraphicsCommandList* list = renderer.commandList;
+    ID3D12GraphicsCommandList* list = renderer.commandList.Get();
     list->SetPipelineState(programs[batch.key.program]->pipelineState());
     list->SetGraphicsRootDescriptorTable(0, renderer.viewHeapGpuHandle(firstView + slot));
     const D3D12_VERTEX_BUFFER_VIEW vertexView = {vertexAddress, UINT(vertexBytes), UINT(sizeof(SpriteBatch::Vertex))};
@@ -171,8 +164,6 @@ void SpriteRuns::draw(const SpriteBatch& batch, uint64_t firstView, size_t first
 }
 
 void SpriteRuns::beginFrame() {
-    for (ID3D12Resource* resource : retired)
-        resource->Release();
     retired.clear();
     slotsUsed = 0;
     vertices.used = 0;
@@ -181,14 +172,9 @@ void SpriteRuns::beginFrame() {
 
 void SpriteRuns::destroy() {
     beginFrame();
-    for (Stream* stream : {&vertices, &indices}) {
-        if (stream->resource)
-            stream->resource->Release();
-        *stream = Stream();
-    }
-    if (constants)
-        constants->Release();
-    constants = nullptr;
+    vertices = Stream();
+    indices = Stream();
+    constants.Reset();
     constantsCpu = nullptr;
     for (auto& program : programs)
         program.reset();

@@ -6,8 +6,11 @@
 // own (one per run and frame, views after the texture slots), so that runs take none of the slots the
 // game's own draws use. Vertices and indices of a frame's runs go one after the other into two upload
 // buffers that only grow; a buffer outgrown in the middle of a frame lives until the next frame start.
-#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+
 #include "engine/render/SpriteBatch.h"
+
+#include <wrl/client.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,24 +21,25 @@ class Shader;
 
 class SpriteRuns {
 public:
+    template <class T> using ComPtr = Microsoft::WRL::ComPtr<T>;
     enum Program { Textured = 0, Flat = 1, programCount = 2 };
     static constexpr uint32_t slotCount = 1024; // runs per frame; later sprites draw one by one
     static constexpr uint64_t slotBytes = 256;
 
     // A growing upload buffer, mapped for its whole life.
     struct Stream {
-        ID3D12Resource* resource = nullptr;
+        ComPtr<ID3D12Resource> resource;
         uint8_t* cpu = nullptr;
         uint64_t size = 0;
         uint64_t used = 0; // bytes written this frame
     };
 
     std::shared_ptr<Shader> programs[programCount]; // shared: the renderer is reassigned at shutdown
-    ID3D12Resource* constants = nullptr;            // slotCount slots
+    ComPtr<ID3D12Resource> constants;               // slotCount slots
     uint8_t* constantsCpu = nullptr;
     uint32_t slotsUsed = 0; // this frame
     Stream vertices, indices;
-    std::vector<ID3D12Resource*> retired; // outgrown streams
+    std::vector<ComPtr<ID3D12Resource>> retired; // outgrown streams
     bool failed = false;
 
     // Programs, constants and their views on first use; false when they cannot be made.

@@ -142,25 +142,14 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     noteOneColour(pixels && w == width && h == height ? copy.data() : nullptr,
                   Image::mipLevelOffsets(levelZero, levels + 1)[levels]);
 
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
-                                0,
-                                w,
-                                h,
-                                1,
-                                UINT16(levels),
-                                format,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                D3D12_RESOURCE_FLAG_NONE};
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
+    const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(format, w, h, 1, UINT16(levels));
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
     Renderer::TextureSlot& slot = renderer.textureSlots[id];
-    if (slot.resource)
-        slot.resource->Release();
-    slot.resource = nullptr;
-    renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
-                                             nullptr, IID_PPV_ARGS(&slot.resource));
-    if (!slot.resource)
+    slot.resource.Reset();
+    if (!renderer.succeeded(renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                                     D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+                                                                     IID_PPV_ARGS(&slot.resource)),
+                            "CreateCommittedResource (texture)"))
         return;
     D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
     view.Format = format;
@@ -169,7 +158,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     view.Texture2D = {0, levels, 0, 0.0f};
     slot.owner = this;
     slot.viewDesc = view;
-    renderer.device->CreateShaderResourceView(slot.resource, &view, renderer.viewHeapCpuHandle(uint64_t(id)));
+    renderer.device->CreateShaderResourceView(slot.resource.Get(), &view, renderer.viewHeapCpuHandle(uint64_t(id)));
 
     std::vector<size_t> offsets = Image::mipLevelOffsets(levelZero, levels);
     std::vector<D3D12_SUBRESOURCE_DATA> data(levels);
@@ -177,7 +166,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         LONG_PTR rowPitch = LONG_PTR(w >> level) * bpp;
         data[level] = {copy.data() + offsets[level], rowPitch, rowPitch * LONG_PTR(h >> level)};
     }
-    renderer.uploadTexture(slot.resource, desc, levels, data.data());
+    renderer.uploadTexture(slot.resource.Get(), desc, levels, data.data());
 }
 
 void Texture::noteOneColour(const unsigned char* chain, size_t bytes) {
@@ -212,28 +201,16 @@ void Texture::updateSpriteLayer(const unsigned char* chain) {
 bool Texture::uploadDepth() {
     Renderer& renderer = Renderer::renderer;
     unsigned w = std::max<unsigned>(width, 1), h = std::max<unsigned>(height, 1);
-    D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
-                                0,
-                                w,
-                                h,
-                                1,
-                                1,
-                                DXGI_FORMAT_R32_TYPELESS,
-                                {1, 0},
-                                D3D12_TEXTURE_LAYOUT_UNKNOWN,
-                                D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL};
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
+    const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_TYPELESS, w, h, 1, 1, 1, 0,
+                                                                    D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
     Renderer::TextureSlot& slot = renderer.textureSlots[id];
-    if (slot.resource)
-        slot.resource->Release();
-    slot.resource = nullptr;
-    D3D12_CLEAR_VALUE clearValue = {};
-    clearValue.Format = DXGI_FORMAT_D32_FLOAT;
-    clearValue.DepthStencil = {1.0f, 0};
-    renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_DEPTH_WRITE,
-                                             &clearValue, IID_PPV_ARGS(&slot.resource));
-    if (!slot.resource)
+    slot.resource.Reset();
+    const CD3DX12_CLEAR_VALUE clearValue(DXGI_FORMAT_D32_FLOAT, 1.0f, 0);
+    if (!renderer.succeeded(renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                                     D3D12_RESOURCE_STATE_DEPTH_WRITE, &clearValue,
+                                                                     IID_PPV_ARGS(&slot.resource)),
+                            "CreateCommittedResource (depth texture)"))
         return false;
     D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
     view.Format = DXGI_FORMAT_R32_FLOAT;
@@ -242,9 +219,9 @@ bool Texture::uploadDepth() {
     view.Texture2D = {0, 1, 0, 0.0f};
     slot.owner = this;
     slot.viewDesc = view;
-    renderer.device->CreateShaderResourceView(slot.resource, &view, renderer.viewHeapCpuHandle(uint64_t(id)));
-    D3D12_RESOURCE_BARRIER barrier =
-        transitionBarrier(slot.resource, D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    renderer.device->CreateShaderResourceView(slot.resource.Get(), &view, renderer.viewHeapCpuHandle(uint64_t(id)));
+    const CD3DX12_RESOURCE_BARRIER barrier = CD3DX12_RESOURCE_BARRIER::Transition(
+        slot.resource.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     renderer.uploadCommandList->ResourceBarrier(1, &barrier);
     renderer.uploadsPending = true;
     return true;
@@ -260,7 +237,7 @@ void Texture::bind(int unit) {
     if (sampler < 0 || sampler >= Renderer::samplerCount) // heaps beyond the eight hold no sampler
         sampler = 0;
     if (sampler != Renderer::boundSamplers[unit]) {
-        ID3D12DescriptorHeap* heaps[2] = {renderer.cbvSrvHeap, renderer.samplerHeaps[sampler]};
+        ID3D12DescriptorHeap* heaps[2] = {renderer.cbvSrvHeap.Get(), renderer.samplerHeaps[sampler].Get()};
         renderer.commandList->SetDescriptorHeaps(2, heaps);
         renderer.commandList->SetGraphicsRootDescriptorTable(
             UINT(2 * unit + 2), renderer.samplerHeaps[sampler]->GetGPUDescriptorHandleForHeapStart());

@@ -1,6 +1,5 @@
 // Whole-resource copies: every level of a texture, every byte of a buffer. Copies between resources
 // that differ are refused, and the list goes on.
-#include "engine/platform/d3d12/UploadHelper.h"
 #include "tests/d3d12/D3D12Fixture.h"
 
 namespace {

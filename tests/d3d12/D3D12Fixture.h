@@ -1,12 +1,14 @@
 #pragma once
 // A device with its direct queue, one allocator and list, and a fence, on the default adapter
 // (lavapipe here), with the Vulkan validation layer on: every test ends with no new message.
-#include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/platform/d3d12/Dxgi.h"
+#include "engine/platform/d3d12/D3DCompiler.h"
+#include "engine/platform/d3d12/Events.h"
 #include "engine/platform/d3d12/VulkanValidation.h"
 #include "tests/support/D3D12Readback.h"
 
 #include <SDL.h>
+#include <directx/d3dx12.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,17 +74,8 @@ public:
     }
 
     ID3D12Resource* buffer(D3D12_HEAP_TYPE heap, UINT64 bytes, D3D12_RESOURCE_STATES state) {
-        D3D12_HEAP_PROPERTIES properties = {heap, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_BUFFER,
-                                    0,
-                                    bytes,
-                                    1,
-                                    1,
-                                    1,
-                                    DXGI_FORMAT_UNKNOWN,
-                                    {1, 0},
-                                    D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-                                    D3D12_RESOURCE_FLAG_NONE};
+        const CD3DX12_HEAP_PROPERTIES properties(heap);
+        const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(bytes);
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                   IID_PPV_ARGS(&resource)),
@@ -92,10 +85,8 @@ public:
 
     ID3D12Resource* texture(UINT width, UINT height, UINT16 mips, DXGI_FORMAT format, D3D12_RESOURCE_FLAGS flags,
                             D3D12_RESOURCE_STATES state) {
-        D3D12_HEAP_PROPERTIES properties = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        D3D12_RESOURCE_DESC desc = {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, mips, format, {1, 0},
-                                    D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
+        const CD3DX12_HEAP_PROPERTIES properties(D3D12_HEAP_TYPE_DEFAULT);
+        const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(format, width, height, 1, mips, 1, 0, flags);
         ID3D12Resource* resource = nullptr;
         EXPECT_EQ(device->CreateCommittedResource(&properties, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                   IID_PPV_ARGS(&resource)),
@@ -104,9 +95,7 @@ public:
     }
 
     void barrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
-        D3D12_RESOURCE_BARRIER b = {};
-        b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-        b.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
+        const CD3DX12_RESOURCE_BARRIER b = CD3DX12_RESOURCE_BARRIER::Transition(resource, before, after);
         list->ResourceBarrier(1, &b);
     }
 

@@ -2,13 +2,15 @@
 // constants through a constant-buffer view, a texture uploaded with UpdateSubresources, a sampler,
 // vertex and index buffers on an upload heap; the pixels are read back and checked.
 #include "engine/platform/d3d12/ShaderBlob.h"
-#include "engine/platform/d3d12/ShaderCompiler.h"
-#include "engine/platform/d3d12/UploadHelper.h"
 #include "tests/d3d12/D3D12Fixture.h"
+
+#include <wrl/client.h>
 
 #include <cstring>
 #include <iterator>
 #include <string>
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -56,16 +58,13 @@ std::string text(ID3DBlob* blob) {
     return blob ? std::string(static_cast<const char*>(blob->GetBufferPointer())) : std::string();
 }
 
-ID3DBlob* compile(const char* source, const char* entry, const char* target, std::string* messages = nullptr) {
-    ID3DBlob* code = nullptr;
-    ID3DBlob* errors = nullptr;
+ComPtr<ID3DBlob> compile(const char* source, const char* entry, const char* target, std::string* messages = nullptr) {
+    ComPtr<ID3DBlob> code, errors;
     HRESULT hr =
         D3DCompile(source, std::strlen(source), "test shader", nullptr, nullptr, entry, target, 0, 0, &code, &errors);
     if (messages)
-        *messages = text(errors);
-    if (errors)
-        errors->Release();
-    EXPECT_EQ(SUCCEEDED(hr), code != nullptr);
+        *messages = text(errors.Get());
+    EXPECT_EQ(SUCCEEDED(hr), code.Get() != nullptr);
     return code;
 }
 
@@ -106,27 +105,20 @@ TEST(D3D12ShaderCompiler, CompilesOrReturnsTheCompilersMessages) {
     };
     for (const Case& c : cases) {
         std::string messages;
-        ID3DBlob* code = compile(c.source, c.entry, c.target, &messages);
-        EXPECT_EQ(code != nullptr, c.compiles) << c.name << ": " << messages;
+        ComPtr<ID3DBlob> code = compile(c.source, c.entry, c.target, &messages);
+        EXPECT_EQ(code.Get() != nullptr, c.compiles) << c.name << ": " << messages;
         EXPECT_NE(messages.find(c.inMessages), std::string::npos) << c.name << ": " << messages;
-        if (code)
-            code->Release();
     }
 }
 
 TEST(D3D12ShaderCompiler, DefinesReachThePreprocessor) {
     const char* source = "float4 PSMain() : SV_Target { return COLOR_VALUE; }";
     D3D_SHADER_MACRO defines[] = {{"COLOR_VALUE", "float4(1, 0, 0, 1)"}, {nullptr, nullptr}};
-    ID3DBlob* code = nullptr;
-    ID3DBlob* errors = nullptr;
+    ComPtr<ID3DBlob> code, errors;
     EXPECT_EQ(
         D3DCompile(source, std::strlen(source), "defines", defines, nullptr, "PSMain", "ps_5_0", 0, 0, &code, &errors),
         S_OK)
-        << text(errors);
-    if (code)
-        code->Release();
-    if (errors)
-        errors->Release();
+        << text(errors.Get());
 }
 
 using D3D12RootSignatures = D3D12Test;
@@ -135,28 +127,24 @@ TEST_F(D3D12RootSignatures, SerialisedSignatureIsReadBackAndBrokenBlobsAreRefuse
     D3D12_ROOT_PARAMETER parameters[13];
     D3D12_DESCRIPTOR_RANGE ranges[13];
     D3D12_ROOT_SIGNATURE_DESC desc = rendererRootSignature(parameters, ranges);
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
+    ComPtr<ID3DBlob> blob, errors;
     ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors), S_OK);
-    EXPECT_EQ(errors, nullptr);
-    ID3D12RootSignature* signature = nullptr;
+    EXPECT_EQ(errors.Get(), nullptr);
+    ComPtr<ID3D12RootSignature> signature;
     ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&signature)),
               S_OK);
-    signature->Release();
 
     std::vector<uint8_t> bytes(static_cast<uint8_t*>(blob->GetBufferPointer()),
                                static_cast<uint8_t*>(blob->GetBufferPointer()) + blob->GetBufferSize());
-    blob->Release();
     std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 4);
     std::vector<uint8_t> longer = bytes;
     longer.insert(longer.end(), 4, 0);
     std::vector<uint8_t> wrongMagic = bytes;
     wrongMagic[0] ^= 0xFF;
     for (const std::vector<uint8_t>* broken : {&truncated, &longer, &wrongMagic}) {
-        signature = nullptr;
-        EXPECT_EQ(device->CreateRootSignature(0, broken->data(), broken->size(), IID_PPV_ARGS(&signature)),
-                  E_INVALIDARG);
-        EXPECT_EQ(signature, nullptr);
+        ID3D12RootSignature* refused = nullptr;
+        EXPECT_EQ(device->CreateRootSignature(0, broken->data(), broken->size(), IID_PPV_ARGS(&refused)), E_INVALIDARG);
+        EXPECT_EQ(refused, nullptr);
     }
 }
 
@@ -175,13 +163,10 @@ TEST(D3D12RootSignatureSerialisation, UnsupportedDescriptionsExplainThemselves) 
         parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
         parameter.DescriptorTable = {1, &c.range};
         D3D12_ROOT_SIGNATURE_DESC desc = {1, &parameter, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
-        ID3DBlob* blob = nullptr;
-        ID3DBlob* errors = nullptr;
+        ComPtr<ID3DBlob> blob, errors;
         EXPECT_TRUE(FAILED(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors))) << c.name;
-        EXPECT_EQ(blob, nullptr);
-        EXPECT_NE(text(errors).find(c.inMessage), std::string::npos) << c.name << ": " << text(errors);
-        if (errors)
-            errors->Release();
+        EXPECT_EQ(blob.Get(), nullptr);
+        EXPECT_NE(text(errors.Get()).find(c.inMessage), std::string::npos) << c.name << ": " << text(errors.Get());
     }
 }
 
@@ -201,9 +186,8 @@ static const D3D12_INPUT_ELEMENT_DESC layout0[] = {
 class D3D12Drawing : public D3D12Test {
 public:
     static constexpr UINT size = 64;
-    ID3D12RootSignature* rootSignature = nullptr;
-    ID3DBlob* vs = nullptr;
-    ID3DBlob* ps = nullptr;
+    ComPtr<ID3D12RootSignature> rootSignature;
+    ComPtr<ID3DBlob> vs, ps;
     std::vector<IUnknown*> owned;
     ID3D12Resource* target = nullptr;
     ID3D12DescriptorHeap* rtvHeap = nullptr;
@@ -223,12 +207,11 @@ public:
         D3D12_ROOT_PARAMETER parameters[13];
         D3D12_DESCRIPTOR_RANGE ranges[13];
         D3D12_ROOT_SIGNATURE_DESC desc = rendererRootSignature(parameters, ranges);
-        ID3DBlob* blob = nullptr;
+        ComPtr<ID3DBlob> blob;
         ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, nullptr), S_OK);
         ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
                                               IID_PPV_ARGS(&rootSignature)),
                   S_OK);
-        blob->Release();
         vs = compile(quadShader, "VSMain", "vs_5_0");
         ps = compile(quadShader, "PSMain", "ps_5_0");
         ASSERT_TRUE(vs && ps);
@@ -239,9 +222,9 @@ public:
             waitForGpu();
         for (IUnknown* o : owned)
             o->Release();
-        for (IUnknown* o : std::vector<IUnknown*>{rootSignature, vs, ps})
-            if (o)
-                o->Release();
+        rootSignature.Reset();
+        vs.Reset();
+        ps.Reset();
         D3D12Test::TearDown();
     }
 
@@ -250,7 +233,7 @@ public:
     HRESULT makePipeline(const D3D12_INPUT_ELEMENT_DESC* elements, UINT count, BOOL depthTest,
                          ID3D12PipelineState** out) {
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-        desc.pRootSignature = rootSignature;
+        desc.pRootSignature = rootSignature.Get();
         desc.VS = {vs->GetBufferPointer(), vs->GetBufferSize()};
         desc.PS = {ps->GetBufferPointer(), ps->GetBufferSize()};
         for (D3D12_RENDER_TARGET_BLEND_DESC& b : desc.BlendState.RenderTarget)
@@ -410,7 +393,7 @@ public:
         list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
         ID3D12DescriptorHeap* heaps[] = {views, samplers};
         list->SetDescriptorHeaps(2, heaps);
-        list->SetGraphicsRootSignature(rootSignature);
+        list->SetGraphicsRootSignature(rootSignature.Get());
         D3D12_VIEWPORT viewport = {0, 0, float(size), float(size), 0, 1};
         D3D12_RECT scissor = {0, 0, LONG(size), LONG(size)};
         list->RSSetViewports(1, &viewport);
@@ -667,12 +650,11 @@ float4 PSMain(float4 p : SV_Position) : SV_Target { return picture.Sample(pictur
         {"texture read, constants not", textureOnly, "PSMain", "ps_5_0", {18, 35}},
     };
     for (const Case& c : cases) {
-        ID3DBlob* code = compile(c.source, c.entry, c.target);
-        ASSERT_NE(code, nullptr) << c.name;
+        ComPtr<ID3DBlob> code = compile(c.source, c.entry, c.target);
+        ASSERT_NE(code.Get(), nullptr) << c.name;
         d3d12vk::ShaderBlob blob;
         ASSERT_TRUE(d3d12vk::decodeShaderBlob(code->GetBufferPointer(), code->GetBufferSize(), &blob)) << c.name;
         EXPECT_EQ(d3d12vk::bindingsUsed(blob.spirv), c.read) << c.name;
-        code->Release();
     }
     EXPECT_TRUE(d3d12vk::bindingsUsed({1, 2, 3}).empty()); // not SPIR-V
 }
@@ -691,11 +673,10 @@ float4 PSMain(float4 position : SV_Position, float3 color : COLOR, float2 uv : T
 )";
     prepareScene(quadTexels, 2, 2, quadTransform, quadTints);
     ID3D12PipelineState* tinted = pipeline(FALSE);
-    ID3DBlob* tintedCode = ps;
+    ComPtr<ID3DBlob> tintedCode = ps;
     ps = compile(untinted, "PSMain", "ps_5_0");
-    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(ps.Get(), nullptr);
     ID3D12PipelineState* plain = pipeline(FALSE);
-    own(ps);
     ps = tintedCode;
     D3D12_VERTEX_BUFFER_VIEW vbv = quad(0.5f, white);
     D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();

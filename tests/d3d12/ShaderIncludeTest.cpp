@@ -1,9 +1,10 @@
 // #include in D3DCompile: the standard file handler reads files beside the source, a handler of the
 // caller's gets every file it opened closed again, and whatever cannot be included fails the compile
 // with a message instead of crashing or looping.
-#include "engine/platform/d3d12/ShaderCompiler.h"
+#include "engine/platform/d3d12/D3DCompiler.h"
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include <cstring>
 #include <filesystem>
@@ -40,18 +41,13 @@ struct Compiled {
 };
 
 Compiled compilePixel(const char* source, const std::string& sourceName, ID3DInclude* include) {
-    ID3DBlob* code = nullptr;
-    ID3DBlob* errors = nullptr;
+    Microsoft::WRL::ComPtr<ID3DBlob> code, errors;
     Compiled c;
     c.result = D3DCompile(source, std::strlen(source), sourceName.c_str(), nullptr, include, "PSMain", "ps_5_0", 0, 0,
                           &code, &errors);
-    if (errors) {
+    if (errors)
         c.messages = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    EXPECT_EQ(SUCCEEDED(c.result), code != nullptr);
-    if (code)
-        code->Release();
+    EXPECT_EQ(SUCCEEDED(c.result), code.Get() != nullptr);
     return c;
 }
 

@@ -1,5 +1,6 @@
 // Frames handed to the X server through shared memory: both channel orders and padded rows reach the
-// window, and bad sizes or a window that is gone are refused without ending the process.
+// window, bad sizes or a window that is gone are refused without ending the process, and presenters
+// come and go with libxcb loaded once.
 #include "engine/platform/d3d12/SharedMemoryPresenter.h"
 #include "tests/d3d12/D3D12Fixture.h"
 
@@ -62,4 +63,20 @@ TEST_F(SharedMemoryPresenterTest, BadSizesAndAWindowThatIsGoneAreRefused) {
     SDL_DestroyWindow(test.window);
     test.window = nullptr;
     EXPECT_FALSE(presenter->show(pixels.data(), 64, 48, 64 * 4, false));
+}
+
+// libxcb is loaded once for the process: presenters opened after one has ended, and side by side,
+// still reach the server.
+TEST_F(SharedMemoryPresenterTest, PresentersOpenOneAfterAnother) {
+    std::vector<uint8_t> pixels(64 * 48 * 4, 0x80);
+    std::unique_ptr<SharedMemoryPresenter> first = SharedMemoryPresenter::open(test.window);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->show(pixels.data(), 64, 48, 64 * 4, true));
+    first.reset();
+    std::unique_ptr<SharedMemoryPresenter> second = SharedMemoryPresenter::open(test.window);
+    std::unique_ptr<SharedMemoryPresenter> third = SharedMemoryPresenter::open(test.window);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(second->show(pixels.data(), 64, 48, 64 * 4, true));
+    EXPECT_TRUE(third->show(pixels.data(), 32, 16, 64 * 4, false));
 }

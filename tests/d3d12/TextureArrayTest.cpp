@@ -1,6 +1,5 @@
 // Two-dimensional texture arrays: every layer and level takes its own upload (far more subresources
 // than a single texture's mip chain), and copies out of one subresource read that one.
-#include "engine/platform/d3d12/UploadHelper.h"
 #include "tests/d3d12/D3D12Fixture.h"
 
 #include <cstring>

@@ -32,9 +32,9 @@ TEST_F(BufferTest, StrideFollowsTheLayout) {
 TEST_F(BufferTest, SameSizeUpdatesInPlaceOtherSizesReplaceTheBuffer) {
     std::vector<float> v = vertices(4);
     unsigned handle = renderer.createVertexInputBuffer(4, v.data(), Mesh::PositionUvColorNormal);
-    ID3D12Resource* first = renderer.vertexResources[handle];
+    ID3D12Resource* first = renderer.vertexResources[handle].Get();
     EXPECT_EQ(renderer.updateVertexInputBuffer(handle, 4, v.data(), Mesh::PositionUvColorNormal), handle);
-    EXPECT_EQ(renderer.vertexResources[handle], first);
+    EXPECT_EQ(renderer.vertexResources[handle].Get(), first);
 
     EXPECT_EQ(renderer.updateVertexInputBuffer(handle, 3, v.data(), Mesh::PositionUvColorNormal), handle);
     EXPECT_EQ(renderer.vertexViews[handle].SizeInBytes, 132u) << "smaller: exactly the new size";

@@ -85,13 +85,13 @@ public:
         uint32_t shown = renderer.frameIndex;
         renderer.endFrame();
         renderer.swapBuffers();
-        return read(renderer.renderTargets[shown], D3D12_RESOURCE_STATE_PRESENT);
+        return read(renderer.renderTargets[shown].Get(), D3D12_RESOURCE_STATE_PRESENT);
     }
 
     // Level 0 of a texture or back buffer, in the given state before and after, as RGBA (an R8 texture
     // fills the first byte of each pixel).
     Picture read(ID3D12Resource* source, D3D12_RESOURCE_STATES state) {
-        D3D12Pixels pixels = readD3D12Pixels(renderer.device, renderer.commandQueue, source, state);
+        D3D12Pixels pixels = readD3D12Pixels(renderer.device.Get(), renderer.commandQueue.Get(), source, state);
         Picture picture;
         picture.width = pixels.width;
         picture.height = pixels.height;

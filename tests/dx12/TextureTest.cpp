@@ -14,7 +14,7 @@ public:
     // The texture's level 0 after the uploads have run.
     Picture contents(Texture& texture) {
         renderer.flushUploads();
-        return read(renderer.textureSlots[texture.id].resource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        return read(renderer.textureSlots[texture.id].resource.Get(), D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
 };
 

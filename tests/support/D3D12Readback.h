@@ -3,7 +3,10 @@
 // buffer on the given queue and waited for. Rows come tightly packed, in the resource's own row order,
 // with its own bytes per pixel (1 for R8_UNORM, else 4). The resource goes from `state` to copy-source
 // and back; no barrier when it is in the copy-source state already.
-#include "engine/platform/d3d12/Direct3D12.h"
+#include "engine/platform/d3d12/Dxgi.h"
+
+#include <directx/d3dx12.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,74 +20,61 @@ struct D3D12Pixels {
 
 inline D3D12_RESOURCE_BARRIER readbackBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
                                               D3D12_RESOURCE_STATES after) {
-    D3D12_RESOURCE_BARRIER barrier = {};
-    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
-    barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
-    return barrier;
+    return CD3DX12_RESOURCE_BARRIER::Transition(resource, before, after);
 }
 
 inline D3D12Pixels readD3D12Pixels(ID3D12Device* device, ID3D12CommandQueue* queue, ID3D12Resource* source,
                                    D3D12_RESOURCE_STATES state) {
+    using Microsoft::WRL::ComPtr;
     D3D12Pixels pixels;
-    D3D12_RESOURCE_DESC desc = source->GetDesc();
-    pixels.width = int(desc.Width);
-    pixels.height = int(desc.Height);
-    pixels.bytesPerPixel = desc.Format == DXGI_FORMAT_R8_UNORM ? 1 : 4;
+    const D3D12_RESOURCE_DESC desc = source->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint;
     UINT64 total = 0;
     device->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
-    D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
-                                  1, 1};
-    D3D12_RESOURCE_DESC bufferDesc = {
-        D3D12_RESOURCE_DIMENSION_BUFFER, 0, total, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
-        D3D12_RESOURCE_FLAG_NONE};
-    ID3D12Resource* readback = nullptr;
-    ID3D12CommandAllocator* allocator = nullptr;
-    ID3D12GraphicsCommandList* list = nullptr;
-    ID3D12Fence* done = nullptr;
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_READBACK);
+    const CD3DX12_RESOURCE_DESC bufferDesc = CD3DX12_RESOURCE_DESC::Buffer(total);
+    ComPtr<ID3D12Resource> readback;
+    ComPtr<ID3D12CommandAllocator> allocator;
+    ComPtr<ID3D12GraphicsCommandList> list;
+    ComPtr<ID3D12Fence> done;
     if (device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST,
                                         nullptr, IID_PPV_ARGS(&readback)) != S_OK ||
         device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)) != S_OK ||
-        device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_PPV_ARGS(&list)) != S_OK ||
-        device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&done)) != S_OK) {
-        pixels.width = pixels.height = 0;
-    } else {
-        const bool moves = state != D3D12_RESOURCE_STATE_COPY_SOURCE;
-        D3D12_RESOURCE_BARRIER toCopy = readbackBarrier(source, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        if (moves)
-            list->ResourceBarrier(1, &toCopy);
-        D3D12_TEXTURE_COPY_LOCATION to = {};
-        to.pResource = readback;
-        to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-        to.PlacedFootprint = footprint;
-        D3D12_TEXTURE_COPY_LOCATION from = {};
-        from.pResource = source;
-        from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        from.SubresourceIndex = 0;
-        list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-        D3D12_RESOURCE_BARRIER back = readbackBarrier(source, D3D12_RESOURCE_STATE_COPY_SOURCE, state);
-        if (moves)
-            list->ResourceBarrier(1, &back);
-        list->Close();
-        ID3D12CommandList* lists[] = {list};
-        queue->ExecuteCommandLists(1, lists);
-        queue->Signal(done, 1);
-        done->SetEventOnCompletion(1, nullptr); // a null event blocks until the value is reached
-
-        const size_t rowBytes = size_t(pixels.width) * pixels.bytesPerPixel;
-        pixels.bytes.resize(rowBytes * size_t(pixels.height));
-        uint8_t* mapped = nullptr;
-        if (readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) == S_OK && mapped) {
-            for (int y = 0; y < pixels.height; ++y) {
-                const uint8_t* row = mapped + size_t(y) * footprint.Footprint.RowPitch;
-                std::copy(row, row + rowBytes, pixels.bytes.begin() + ptrdiff_t(size_t(y) * rowBytes));
-            }
-            D3D12_RANGE nothing = {0, 0};
-            readback->Unmap(0, &nothing);
-        }
+        device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr, IID_PPV_ARGS(&list)) !=
+            S_OK ||
+        device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&done)) != S_OK)
+        return pixels;
+    pixels.width = int(desc.Width);
+    pixels.height = int(desc.Height);
+    pixels.bytesPerPixel = desc.Format == DXGI_FORMAT_R8_UNORM ? 1 : 4;
+    const bool moves = state != D3D12_RESOURCE_STATE_COPY_SOURCE;
+    if (moves) {
+        const D3D12_RESOURCE_BARRIER toCopy = readbackBarrier(source, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        list->ResourceBarrier(1, &toCopy);
     }
-    for (IUnknown* object : std::vector<IUnknown*>{done, list, allocator, readback})
-        if (object)
-            object->Release();
+    const CD3DX12_TEXTURE_COPY_LOCATION to(readback.Get(), footprint);
+    const CD3DX12_TEXTURE_COPY_LOCATION from(source, 0);
+    list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    if (moves) {
+        const D3D12_RESOURCE_BARRIER back = readbackBarrier(source, D3D12_RESOURCE_STATE_COPY_SOURCE, state);
+        list->ResourceBarrier(1, &back);
+    }
+    list->Close();
+    ID3D12CommandList* lists[] = {list.Get()};
+    queue->ExecuteCommandLists(1, lists);
+    queue->Signal(done.Get(), 1);
+    done->SetEventOnCompletion(1, nullptr); // a null event blocks until the value is reached
+
+    const size_t rowBytes = size_t(pixels.width) * pixels.bytesPerPixel;
+    pixels.bytes.resize(rowBytes * size_t(pixels.height));
+    uint8_t* mapped = nullptr;
+    if (readback->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) == S_OK && mapped) {
+        for (int y = 0; y < pixels.height; ++y) {
+            const uint8_t* row = mapped + size_t(y) * footprint.Footprint.RowPitch;
+            std::copy(row, row + rowBytes, pixels.bytes.begin() + ptrdiff_t(size_t(y) * rowBytes));
+        }
+        const D3D12_RANGE nothing = {0, 0};
+        readback->Unmap(0, &nothing);
+    }
     return pixels;
 }

@@ -3,6 +3,8 @@
 // on Direct3D 12: here dynamic rendering starts at the first draw after the targets were set and
 // ends before anything that may not run inside it (barriers, copies, clears, new targets, Close).
 // Descriptor tables are read at the draw and pushed as one push-descriptor set.
+// A method the layer does not offer is named once on stderr and spoils the list: its Close fails and
+// the queue refuses it, so that what it would have drawn wrongly is never drawn at all.
 #include "engine/platform/d3d12/Objects.h"
 
 #include <algorithm>
@@ -13,12 +15,12 @@ using namespace d3d12vk;
 
 namespace {
 
-class GraphicsCommandListImpl final : public ComObject<ID3D12GraphicsCommandList> {
+class GraphicsCommandListImpl final : public DeviceChild<ID3D12GraphicsCommandList> {
 public:
-    Ref<DeviceImpl> device;
     Ref<CommandAllocatorImpl> allocator;
     VkCommandBuffer commands = VK_NULL_HANDLE;
     bool open = false;
+    bool spoiled = false; // a method the layer does not offer was called since the last Reset
 
     RootSignatureImpl* root = nullptr; // what the list refers to is kept alive by its allocator
     PipelineStateImpl* pipeline = nullptr;
@@ -34,6 +36,7 @@ public:
     };
     Pushed pushed[3 * registersPerClass];
     VkPipelineLayout pushLayout = VK_NULL_HANDLE; // what pushed[] was pushed with
+    bool staticSamplersDue = false;               // the root signature's static samplers, once per layout
     // A draw's writes, kept from draw to draw so that pushing allocates nothing.
     std::vector<VkWriteDescriptorSet> pushWrites;
     std::vector<VkDescriptorBufferInfo> pushBuffers;
@@ -57,42 +60,150 @@ public:
     int recordedTopology = -1;
     VkBuffer recordedIndexBuffer = VK_NULL_HANDLE;
     VkDeviceSize recordedIndexOffset = 0;
+    VkIndexType recordedIndexType = VK_INDEX_TYPE_UINT32;
     VkBuffer indexBuffer = VK_NULL_HANDLE;
     VkDeviceSize indexOffset = 0;
-    D3D_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    D3D12_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
 
-    HRESULT Close() override;
-    HRESULT Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initialState) override;
-    void ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override;
-    void CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src, UINT64 srcOffset,
-                          UINT64 numBytes) override;
-    void CopyResource(ID3D12Resource* dst, ID3D12Resource* src) override;
-    void CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
-                           const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) override;
-    void RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override;
-    void RSSetScissorRects(UINT count, const D3D12_RECT* rects) override;
-    void ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,
-                               const D3D12_RECT* rects) override;
-    void ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth, UINT8 stencil,
-                               UINT numRects, const D3D12_RECT* rects) override;
-    void OMSetRenderTargets(UINT numRenderTargets, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
-                            BOOL singleHandleToDescriptorRange, const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override;
-    void SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override;
-    void SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override;
-    void SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override;
-    void SetPipelineState(ID3D12PipelineState* state) override;
-    void IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY topology) override;
-    void IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override;
-    void IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override;
-    void DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
-                              UINT startInstance) override;
+    // ID3D12CommandList
+    D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override { return D3D12_COMMAND_LIST_TYPE_DIRECT; }
+
+    // ID3D12GraphicsCommandList, in the interface's order
+    HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initialState) override;
+    void STDMETHODCALLTYPE ClearState(ID3D12PipelineState* state) override;
+    void STDMETHODCALLTYPE DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex,
+                                         UINT startInstance) override;
+    void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                                UINT startInstance) override;
+    void STDMETHODCALLTYPE Dispatch(UINT, UINT, UINT) override { refuse("ID3D12GraphicsCommandList::Dispatch"); }
+    void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src,
+                                            UINT64 srcOffset, UINT64 numBytes) override;
+    void STDMETHODCALLTYPE CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
+                                             const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* srcBox) override;
+    void STDMETHODCALLTYPE CopyResource(ID3D12Resource* dst, ID3D12Resource* src) override;
+    void STDMETHODCALLTYPE CopyTiles(ID3D12Resource*, const D3D12_TILED_RESOURCE_COORDINATE*,
+                                     const D3D12_TILE_REGION_SIZE*, ID3D12Resource*, UINT64,
+                                     D3D12_TILE_COPY_FLAGS) override {
+        refuse("ID3D12GraphicsCommandList::CopyTiles");
+    }
+    void STDMETHODCALLTYPE ResolveSubresource(ID3D12Resource*, UINT, ID3D12Resource*, UINT, DXGI_FORMAT) override {
+        refuse("ID3D12GraphicsCommandList::ResolveSubresource");
+    }
+    void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY topology) override;
+    void STDMETHODCALLTYPE RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) override;
+    void STDMETHODCALLTYPE RSSetScissorRects(UINT count, const D3D12_RECT* rects) override;
+    // Pipelines here have no blend constants and no stencil test to take these values.
+    void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT[4]) override {
+        refuse("ID3D12GraphicsCommandList::OMSetBlendFactor");
+    }
+    void STDMETHODCALLTYPE OMSetStencilRef(UINT) override { refuse("ID3D12GraphicsCommandList::OMSetStencilRef"); }
+    void STDMETHODCALLTYPE SetPipelineState(ID3D12PipelineState* state) override;
+    void STDMETHODCALLTYPE ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override;
+    void STDMETHODCALLTYPE ExecuteBundle(ID3D12GraphicsCommandList*) override {
+        refuse("ID3D12GraphicsCommandList::ExecuteBundle");
+    }
+    void STDMETHODCALLTYPE SetDescriptorHeaps(UINT count, ID3D12DescriptorHeap* const* heaps) override;
+    void STDMETHODCALLTYPE SetComputeRootSignature(ID3D12RootSignature*) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRootSignature");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootSignature(ID3D12RootSignature* rootSignature) override;
+    void STDMETHODCALLTYPE SetComputeRootDescriptorTable(UINT, D3D12_GPU_DESCRIPTOR_HANDLE) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRootDescriptorTable");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override;
+    // Root signatures here hold descriptor tables only.
+    void STDMETHODCALLTYPE SetComputeRoot32BitConstant(UINT, UINT, UINT) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRoot32BitConstant");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstant(UINT, UINT, UINT) override {
+        refuse("ID3D12GraphicsCommandList::SetGraphicsRoot32BitConstant");
+    }
+    void STDMETHODCALLTYPE SetComputeRoot32BitConstants(UINT, UINT, const void*, UINT) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRoot32BitConstants");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT, UINT, const void*, UINT) override {
+        refuse("ID3D12GraphicsCommandList::SetGraphicsRoot32BitConstants");
+    }
+    void STDMETHODCALLTYPE SetComputeRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRootConstantBufferView");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootConstantBufferView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetGraphicsRootConstantBufferView");
+    }
+    void STDMETHODCALLTYPE SetComputeRootShaderResourceView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRootShaderResourceView");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootShaderResourceView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetGraphicsRootShaderResourceView");
+    }
+    void STDMETHODCALLTYPE SetComputeRootUnorderedAccessView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetComputeRootUnorderedAccessView");
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootUnorderedAccessView(UINT, D3D12_GPU_VIRTUAL_ADDRESS) override {
+        refuse("ID3D12GraphicsCommandList::SetGraphicsRootUnorderedAccessView");
+    }
+    void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override;
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT startSlot, UINT count,
+                                              const D3D12_VERTEX_BUFFER_VIEW* views) override;
+    void STDMETHODCALLTYPE SOSetTargets(UINT, UINT, const D3D12_STREAM_OUTPUT_BUFFER_VIEW*) override {
+        refuse("ID3D12GraphicsCommandList::SOSetTargets");
+    }
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT numRenderTargets, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs,
+                                              BOOL singleHandleToDescriptorRange,
+                                              const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) override;
+    void STDMETHODCALLTYPE ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
+                                                 UINT8 stencil, UINT numRects, const D3D12_RECT* rects) override;
+    void STDMETHODCALLTYPE ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT color[4], UINT numRects,
+                                                 const D3D12_RECT* rects) override;
+    void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                                        ID3D12Resource*, const UINT[4], UINT,
+                                                        const D3D12_RECT*) override {
+        refuse("ID3D12GraphicsCommandList::ClearUnorderedAccessViewUint");
+    }
+    void STDMETHODCALLTYPE ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                                         ID3D12Resource*, const FLOAT[4], UINT,
+                                                         const D3D12_RECT*) override {
+        refuse("ID3D12GraphicsCommandList::ClearUnorderedAccessViewFloat");
+    }
+    // A discarded resource's contents become undefined: keeping them is one of the allowed outcomes.
+    void STDMETHODCALLTYPE DiscardResource(ID3D12Resource*, const D3D12_DISCARD_REGION*) override {
+        recording("DiscardResource");
+    }
+    void STDMETHODCALLTYPE BeginQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) override {
+        refuse("ID3D12GraphicsCommandList::BeginQuery");
+    }
+    void STDMETHODCALLTYPE EndQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) override {
+        refuse("ID3D12GraphicsCommandList::EndQuery");
+    }
+    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT, UINT, ID3D12Resource*,
+                                            UINT64) override {
+        refuse("ID3D12GraphicsCommandList::ResolveQueryData");
+    }
+    void STDMETHODCALLTYPE SetPredication(ID3D12Resource*, UINT64, D3D12_PREDICATION_OP) override {
+        refuse("ID3D12GraphicsCommandList::SetPredication");
+    }
+    // Markers and events are for debugging tools, which this layer has none of: they change nothing.
+    void STDMETHODCALLTYPE SetMarker(UINT, const void*, UINT) override {}
+    void STDMETHODCALLTYPE BeginEvent(UINT, const void*, UINT) override {}
+    void STDMETHODCALLTYPE EndEvent() override {}
+    void STDMETHODCALLTYPE ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*,
+                                           UINT64) override {
+        refuse("ID3D12GraphicsCommandList::ExecuteIndirect");
+    }
 
     bool recording(const char* what);
+    // A call the layer does not offer: named once on stderr, and the list no longer closes or runs.
+    void refuse(const char* method) {
+        unsupported(method);
+        spoiled = true;
+    }
     void keep(IUnknown* object) {
         if (auto* ours = dynamic_cast<ObjectBase*>(object))
             allocator->kept.push_back(Ref<ObjectBase>(ours));
     }
     void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
+    void clearBindings();
     void endRendering();
     void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth, const float* clearColor,
                         const float* clearDepth, int clearedColor = -1);
@@ -100,6 +211,7 @@ public:
     bool boundDepth(const Descriptor& view) const;
     bool boundSetIsAsLargeAs(const Descriptor& view) const;
     void pushDescriptors();
+    bool prepareDraw();
     void clearRects(const VkClearAttachment& attachment, VkExtent2D extent, UINT numRects, const D3D12_RECT* rects);
 };
 
@@ -108,6 +220,8 @@ public:
 // ---- Allocator ----
 
 HRESULT DeviceImpl::CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (type != D3D12_COMMAND_LIST_TYPE_DIRECT)
         return E_INVALIDARG;
     auto* allocator = new CommandAllocatorImpl();
@@ -158,6 +272,8 @@ VkCommandBuffer CommandAllocatorImpl::nextBuffer() {
 
 HRESULT DeviceImpl::CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                       ID3D12PipelineState* initialState, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (type != D3D12_COMMAND_LIST_TYPE_DIRECT || !dynamic_cast<CommandAllocatorImpl*>(allocator))
         return E_INVALIDARG;
     auto* list = new GraphicsCommandListImpl();
@@ -190,6 +306,15 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     vkBeginCommandBuffer(commands, &begin);
     VulkanDevice::fullBarrier(commands);
     open = true;
+    spoiled = false;
+    clearBindings();
+    if (initialState)
+        SetPipelineState(initialState);
+    return S_OK;
+}
+
+// Nothing bound, triangle lists; the caches of what the command buffer has bound start over too.
+void GraphicsCommandListImpl::clearBindings() {
     root = nullptr;
     pipeline = nullptr;
     std::fill(std::begin(tables), std::end(tables), nullptr);
@@ -207,17 +332,27 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     recordedIndexBuffer = VK_NULL_HANDLE;
     indexBuffer = VK_NULL_HANDLE;
     topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
-    if (initialState)
-        SetPipelineState(initialState);
-    return S_OK;
 }
 
+// What Reset leaves bound, with this pipeline; what was recorded stays.
+void GraphicsCommandListImpl::ClearState(ID3D12PipelineState* state) {
+    if (!recording("ClearState"))
+        return;
+    endRendering();
+    clearBindings();
+    if (state)
+        SetPipelineState(state);
+}
+
+// A list that called a method the layer does not offer is closed and fails; Reset opens it again.
 HRESULT GraphicsCommandListImpl::Close() {
     if (!open)
         return E_FAIL;
     endRendering();
     open = false;
-    return vkEndCommandBuffer(commands) == VK_SUCCESS ? S_OK : E_FAIL;
+    if (vkEndCommandBuffer(commands) != VK_SUCCESS)
+        return E_FAIL;
+    return spoiled ? E_NOTIMPL : S_OK;
 }
 
 void GraphicsCommandListImpl::endRendering() {
@@ -617,9 +752,19 @@ void GraphicsCommandListImpl::SetPipelineState(ID3D12PipelineState* state) {
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, p->pipeline);
 }
 
-void GraphicsCommandListImpl::IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY t) {
-    if (recording("IASetPrimitiveTopology"))
-        topology = t;
+// Pipelines here draw triangles: lists, and strips where the topology is dynamic state. Anything
+// else would be drawn as triangle lists.
+void GraphicsCommandListImpl::IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY t) {
+    if (!recording("IASetPrimitiveTopology"))
+        return;
+    const bool drawable = t == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST ||
+                          (t == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP && device->vk->dynamicStrides);
+    if (!drawable) {
+        refuse(
+            "ID3D12GraphicsCommandList::IASetPrimitiveTopology with a topology other than triangle lists and strips");
+        return;
+    }
+    topology = t;
 }
 
 void GraphicsCommandListImpl::IASetVertexBuffers(UINT startSlot, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) {
@@ -652,18 +797,21 @@ void GraphicsCommandListImpl::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* vi
         return;
     VkDeviceSize offset = 0;
     ResourceImpl* buffer = device->bufferAt(view->BufferLocation, &offset);
-    if (!buffer || view->Format != DXGI_FORMAT_R32_UINT || offset % 4 != 0) {
-        logError("index buffer view: a 32-bit index buffer in a buffer of ours is needed");
+    const bool wide = view->Format == DXGI_FORMAT_R32_UINT;
+    if (!buffer || (!wide && view->Format != DXGI_FORMAT_R16_UINT) || offset % (wide ? 4 : 2) != 0) {
+        logError("index buffer view: a 16- or 32-bit index buffer in a buffer of ours is needed");
         return;
     }
     keep(buffer);
     indexBuffer = buffer->buffer;
     indexOffset = offset;
-    if (indexBuffer == recordedIndexBuffer && indexOffset == recordedIndexOffset)
+    const VkIndexType type = wide ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16;
+    if (indexBuffer == recordedIndexBuffer && indexOffset == recordedIndexOffset && type == recordedIndexType)
         return;
     recordedIndexBuffer = indexBuffer;
     recordedIndexOffset = indexOffset;
-    vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, VK_INDEX_TYPE_UINT32);
+    recordedIndexType = type;
+    vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, type);
 }
 
 void GraphicsCommandListImpl::pushDescriptors() {
@@ -673,6 +821,7 @@ void GraphicsCommandListImpl::pushDescriptors() {
     if (layout != pushLayout) {
         std::fill(std::begin(pushed), std::end(pushed), Pushed());
         pushLayout = layout;
+        staticSamplersDue = true;
     }
     std::vector<VkWriteDescriptorSet>& writes = pushWrites;
     std::vector<VkDescriptorBufferInfo>& buffers = pushBuffers;
@@ -680,12 +829,24 @@ void GraphicsCommandListImpl::pushDescriptors() {
     writes.clear();
     buffers.clear();
     images.clear();
-    size_t most = 0;
+    size_t most = root->staticSamplers.size();
     for (const RootSignatureImpl::Parameter& p : root->parameters)
         for (const RootSignatureImpl::Range& r : p.ranges)
             most += r.count;
     buffers.reserve(most); // the writes point into these: they must not move
     images.reserve(most);
+    if (staticSamplersDue) {
+        for (size_t i = 0; i < root->staticSamplers.size(); ++i) {
+            VkWriteDescriptorSet w = vkInit<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+            w.dstBinding = root->staticSamplerBindings[i].binding;
+            w.descriptorCount = 1;
+            w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+            images.push_back({root->staticSamplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+            w.pImageInfo = &images.back();
+            writes.push_back(w);
+        }
+        staticSamplersDue = false;
+    }
     for (size_t p = 0; p < root->parameters.size(); ++p) {
         if (!tables[p])
             continue;
@@ -732,23 +893,22 @@ void GraphicsCommandListImpl::pushDescriptors() {
                                          uint32_t(writes.size()), writes.data());
 }
 
-void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
-                                                   UINT startInstance) {
-    if (!recording("DrawIndexedInstanced") || emptyViewport || indexCount == 0 || instanceCount == 0)
-        return;
-    if (!pipeline || !root || !indexBuffer) {
-        logError("draw without a pipeline state, root signature or index buffer");
-        return;
+// The state every draw needs recorded before it: the pass begun, the tables pushed, the vertex
+// buffers and the topology bound where they changed. False when the draw is to be skipped.
+bool GraphicsCommandListImpl::prepareDraw() {
+    if (!pipeline || !root) {
+        logError("draw without a pipeline state or root signature");
+        return false;
     }
     for (uint32_t slot = 0; slot < pipeline->slotCount; ++slot)
         if (!vertexBuffers[slot].buffer) {
             logError("draw without a vertex buffer in slot %u", slot);
-            return;
+            return false;
         }
     if (!rendering)
         beginRendering(renderTargets, renderTargetCount, &depthStencil, nullptr, nullptr);
     if (!rendering)
-        return;
+        return false;
     // Tables are read at every draw, so that a descriptor rewritten after its table was set is
     // seen as it would be in a shader-visible heap.
     pushDescriptors();
@@ -779,26 +939,62 @@ void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanc
                                                           : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
         recordedTopology = int(topology);
     }
-    vkCmdDrawIndexed(commands, indexCount, instanceCount, startIndex, baseVertex, startInstance);
+    return true;
+}
+
+void GraphicsCommandListImpl::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex,
+                                            UINT startInstance) {
+    if (!recording("DrawInstanced") || emptyViewport || vertexCount == 0 || instanceCount == 0)
+        return;
+    if (prepareDraw())
+        vkCmdDraw(commands, vertexCount, instanceCount, startVertex, startInstance);
+}
+
+void GraphicsCommandListImpl::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
+                                                   UINT startInstance) {
+    if (!recording("DrawIndexedInstanced") || emptyViewport || indexCount == 0 || instanceCount == 0)
+        return;
+    if (!indexBuffer) {
+        logError("indexed draw without an index buffer");
+        return;
+    }
+    if (prepareDraw())
+        vkCmdDrawIndexed(commands, indexCount, instanceCount, startIndex, baseVertex, startInstance);
 }
 
 // ---- Queue submission ----
 
+// Why a list cannot run, or null when it can.
+static const char* unrunnable(const GraphicsCommandListImpl* list) {
+    if (!list)
+        return "is not a command list of this layer";
+    if (list->open)
+        return "is not closed";
+    if (list->spoiled)
+        return "failed to close: it calls a method this layer does not offer";
+    if (!list->commands)
+        return "has run already: it must be reset and recorded again";
+    return nullptr;
+}
+
+// One list that cannot run drops the whole call, as on Direct3D 12: nothing of it runs, and the
+// queue's waits stay for its next submission.
 void CommandQueueImpl::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) {
     std::vector<VkCommandBuffer> buffers;
     std::vector<GraphicsCommandListImpl*> submitted;
     for (UINT i = 0; i < count; ++i) {
-        auto* list = dynamic_cast<GraphicsCommandListImpl*>(lists[i]);
-        if (!list || list->open || !list->commands) {
-            logError("ExecuteCommandLists: list %u is not a closed command list", i);
-            continue;
+        auto* list = lists ? dynamic_cast<GraphicsCommandListImpl*>(lists[i]) : nullptr;
+        if (const char* why = unrunnable(list)) {
+            logError("ExecuteCommandLists: list %u %s, so none of the call's lists runs", i, why);
+            return;
         }
         buffers.push_back(list->commands);
         submitted.push_back(list);
     }
     if (buffers.empty())
         return;
-    uint64_t serial = device->vk->submit(buffers.data(), uint32_t(buffers.size()), nullptr, 0, nullptr, 0);
+    // After the queue's pending waits (Wait), which it clears.
+    uint64_t serial = submit(buffers.data(), uint32_t(buffers.size()), nullptr, 0);
     for (GraphicsCommandListImpl* list : submitted) {
         list->allocator->lastSerial = serial;
         list->commands = VK_NULL_HANDLE; // executed once; the next Reset takes a new buffer

@@ -16,6 +16,8 @@ ViewObject::~ViewObject() {
 }
 
 HRESULT DeviceImpl::CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (!desc || desc->NumDescriptors == 0)
         return E_INVALIDARG;
     bool visible = desc->Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
@@ -170,17 +172,38 @@ void DeviceImpl::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RE
         return;
     *record = Descriptor();
     ResourceImpl* texture = textureOf(resource);
-    if (!texture || desc || !(texture->desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) {
-        logError("render-target views need a render-target texture and no description");
+    if (!texture || !(texture->desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) {
+        logError("render-target views need a texture that allows render targets");
         return;
     }
-    std::shared_ptr<ViewObject> view = makeView(this, texture, 0, 1, {});
+    // Without a description: mip 0 of the first layer, in the texture's own format. With one: a 2D
+    // view or one layer of an array view, of one mip, in the texture's format (or UNKNOWN for it).
+    uint32_t mip = 0;
+    LayerRange layers;
+    if (desc) {
+        const bool array = desc->ViewDimension == D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+        if (array) {
+            mip = desc->Texture2DArray.MipSlice;
+            layers = {desc->Texture2DArray.FirstArraySlice, desc->Texture2DArray.ArraySize, false};
+        } else {
+            mip = desc->Texture2D.MipSlice;
+        }
+        bool planeZero = array ? desc->Texture2DArray.PlaneSlice == 0 : desc->Texture2D.PlaneSlice == 0;
+        bool formatMatches = desc->Format == DXGI_FORMAT_UNKNOWN || vulkanFormat(desc->Format) == texture->format;
+        if ((!array && desc->ViewDimension != D3D12_RTV_DIMENSION_TEXTURE2D) || !formatMatches || !planeZero ||
+            mip >= texture->desc.MipLevels || layers.count != 1 || layers.first >= texture->desc.DepthOrArraySize) {
+            logError("render-target view: only one mip of one layer of a 2D texture, in its own format");
+            return;
+        }
+    }
+    std::shared_ptr<ViewObject> view = makeView(this, texture, mip, 1, {}, layers);
     if (!view)
         return;
     record->kind = Descriptor::RenderTarget;
     record->object = std::move(view);
     record->format = texture->format;
-    record->extent = {uint32_t(texture->desc.Width), texture->desc.Height};
+    record->extent = {std::max<uint32_t>(1, uint32_t(texture->desc.Width >> mip)),
+                      std::max<uint32_t>(1, texture->desc.Height >> mip)};
 }
 
 void DeviceImpl::CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_STENCIL_VIEW_DESC* desc,
@@ -229,38 +252,46 @@ VkCompareOp d3d12vk::compareOp(D3D12_COMPARISON_FUNC function) {
     }
 }
 
-void DeviceImpl::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) {
-    Descriptor* record = descriptorAt(dest.ptr, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, false);
-    if (!record || !desc)
-        return;
-    *record = Descriptor();
+VkSampler d3d12vk::createSampler(VkDevice device, const D3D12_SAMPLER_DESC& desc) {
     // The filter's bits: 0x1 linear mip, 0x4 linear magnification, 0x10 linear minification,
     // 0x80 comparison. Anisotropic filtering falls back to linear (the feature is not enabled).
-    int filter = int(desc->Filter);
+    int filter = int(desc.Filter);
     VkSamplerCreateInfo info = vkInit<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     info.magFilter = (filter & 0x4) || (filter & 0x40) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
     info.minFilter = (filter & 0x10) || (filter & 0x40) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
     info.mipmapMode =
         (filter & 0x1) || (filter & 0x40) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    info.addressModeU = addressMode(desc->AddressU);
-    info.addressModeV = addressMode(desc->AddressV);
-    info.addressModeW = addressMode(desc->AddressW);
-    info.mipLodBias = desc->MipLODBias;
+    info.addressModeU = addressMode(desc.AddressU);
+    info.addressModeV = addressMode(desc.AddressV);
+    info.addressModeW = addressMode(desc.AddressW);
+    info.mipLodBias = desc.MipLODBias;
     info.compareEnable = (filter & 0x80) ? VK_TRUE : VK_FALSE;
-    info.compareOp = compareOp(desc->ComparisonFunc);
-    info.minLod = desc->MinLOD;
-    info.maxLod = desc->MaxLOD;
+    info.compareOp = compareOp(desc.ComparisonFunc);
+    info.minLod = desc.MinLOD;
+    info.maxLod = desc.MaxLOD;
     // Vulkan offers three fixed border colours; the nearest of them stands for any other.
-    const FLOAT* b = desc->BorderColor;
+    const FLOAT* b = desc.BorderColor;
     if (b[3] < 0.5f)
         info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     else if (b[0] + b[1] + b[2] < 1.5f)
         info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
     else
         info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (vkCreateSampler(device, &info, nullptr, &sampler) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    return sampler;
+}
+
+void DeviceImpl::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+    Descriptor* record = descriptorAt(dest.ptr, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, false);
+    if (!record || !desc)
+        return;
+    *record = Descriptor();
     auto object = std::make_shared<ViewObject>();
     object->device = this;
-    if (vkCreateSampler(vk->device, &info, nullptr, &object->sampler) != VK_SUCCESS)
+    object->sampler = createSampler(vk->device, *desc);
+    if (!object->sampler)
         return;
     record->kind = Descriptor::Sampler;
     record->object = std::move(object);

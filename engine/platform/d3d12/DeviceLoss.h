@@ -3,7 +3,6 @@
 // what the program does then. A lost device (this, or VK_ERROR_DEVICE_LOST from Vulkan) runs nothing
 // more: fences read UINT64_MAX and every wait for them returns, Present and GetDeviceRemovedReason
 // report the loss.
-#include "engine/platform/d3d12/Direct3D12.h"
 #include "engine/platform/d3d12/Dxgi.h"
 
 enum class DeviceLossPoint {

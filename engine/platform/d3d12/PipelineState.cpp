@@ -15,7 +15,7 @@ using namespace d3d12vk;
 
 // ---- Serialisation ----
 
-static constexpr uint32_t rootSignatureMagic = 0x31475352; // "RSG1"
+static constexpr uint32_t rootSignatureMagic = 0x32475352; // "RSG2"
 
 // Checks one range and says what is wrong with it, or returns null.
 static const char* rangeProblem(const D3D12_DESCRIPTOR_RANGE& r) {
@@ -30,8 +30,32 @@ static const char* rangeProblem(const D3D12_DESCRIPTOR_RANGE& r) {
     return nullptr;
 }
 
-HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc, D3D_ROOT_SIGNATURE_VERSION version,
-                                    ID3DBlob** blob, ID3DBlob** errorBlob) {
+// The same for a static sampler.
+static const char* staticSamplerProblem(const D3D12_STATIC_SAMPLER_DESC& s) {
+    if (s.RegisterSpace != 0)
+        return "only register space 0 is supported";
+    if (s.ShaderRegister >= registersPerClass)
+        return "sampler registers 0 to 15 are supported";
+    if (s.BorderColor > D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE)
+        return "static border colours: transparent black, opaque black or opaque white";
+    return nullptr;
+}
+
+static uint32_t floatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+static float bitsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+extern "C" HRESULT WINAPI D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc,
+                                                      D3D_ROOT_SIGNATURE_VERSION version, ID3DBlob** blob,
+                                                      ID3DBlob** errorBlob) {
     if (blob)
         *blob = nullptr;
     if (errorBlob)
@@ -43,8 +67,10 @@ HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc, D3D_R
     };
     if (!desc || !blob || version != D3D_ROOT_SIGNATURE_VERSION_1)
         return E_INVALIDARG;
-    if (desc->NumStaticSamplers != 0)
-        return fail("static samplers are not supported");
+    if (desc->NumStaticSamplers > registersPerClass)
+        return fail("at most 16 static samplers");
+    if (desc->NumStaticSamplers > 0 && !desc->pStaticSamplers)
+        return E_INVALIDARG;
     if (desc->NumParameters > 64)
         return fail("at most 64 root parameters");
     if (desc->NumParameters > 0 && !desc->pParameters)
@@ -66,6 +92,17 @@ HRESULT D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc, D3D_R
             words.insert(words.end(), {uint32_t(range.RangeType), range.NumDescriptors, range.BaseShaderRegister,
                                        range.RegisterSpace, range.OffsetInDescriptorsFromTableStart});
         }
+    }
+    words.push_back(desc->NumStaticSamplers);
+    for (UINT i = 0; i < desc->NumStaticSamplers; ++i) {
+        const D3D12_STATIC_SAMPLER_DESC& sampler = desc->pStaticSamplers[i];
+        if (const char* problem = staticSamplerProblem(sampler))
+            return fail("static sampler " + std::to_string(i) + ": " + problem);
+        words.insert(words.end(), {uint32_t(sampler.Filter), uint32_t(sampler.AddressU), uint32_t(sampler.AddressV),
+                                   uint32_t(sampler.AddressW), floatBits(sampler.MipLODBias), sampler.MaxAnisotropy,
+                                   uint32_t(sampler.ComparisonFunc), uint32_t(sampler.BorderColor),
+                                   floatBits(sampler.MinLOD), floatBits(sampler.MaxLOD), sampler.ShaderRegister,
+                                   sampler.RegisterSpace, uint32_t(sampler.ShaderVisibility)});
     }
     std::vector<uint8_t> bytes(words.size() * 4);
     std::memcpy(bytes.data(), words.data(), bytes.size());
@@ -192,10 +229,52 @@ bool readTable(WordReader& in, RootSignatureImpl::Parameter* parameter,
     return true;
 }
 
+// Reads one static sampler and makes its Vulkan sampler and binding.
+bool readStaticSampler(WordReader& in, VulkanDevice& vk, RootSignatureImpl* signature, std::set<uint32_t>* used) {
+    uint32_t w[13];
+    for (uint32_t& word : w)
+        if (!in.next(&word))
+            return false;
+    D3D12_STATIC_SAMPLER_DESC s = {D3D12_FILTER(w[0]),
+                                   D3D12_TEXTURE_ADDRESS_MODE(w[1]),
+                                   D3D12_TEXTURE_ADDRESS_MODE(w[2]),
+                                   D3D12_TEXTURE_ADDRESS_MODE(w[3]),
+                                   bitsFloat(w[4]),
+                                   w[5],
+                                   D3D12_COMPARISON_FUNC(w[6]),
+                                   D3D12_STATIC_BORDER_COLOR(w[7]),
+                                   bitsFloat(w[8]),
+                                   bitsFloat(w[9]),
+                                   w[10],
+                                   w[11],
+                                   D3D12_SHADER_VISIBILITY(w[12])};
+    if (const char* problem = staticSamplerProblem(s)) {
+        logError("root signature: %s", problem);
+        return false;
+    }
+    if (!used->insert(samplerBindingBase + s.ShaderRegister).second) {
+        logError("root signature: a register appears in two ranges");
+        return false;
+    }
+    static constexpr FLOAT borders[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+    D3D12_SAMPLER_DESC desc = {s.Filter,        s.AddressU,       s.AddressV, s.AddressW, s.MipLODBias,
+                               s.MaxAnisotropy, s.ComparisonFunc, {},         s.MinLOD,   s.MaxLOD};
+    std::memcpy(desc.BorderColor, borders[s.BorderColor], sizeof(desc.BorderColor));
+    VkSampler sampler = createSampler(vk.device, desc);
+    if (!sampler)
+        return false;
+    signature->staticSamplers.push_back(sampler);
+    signature->staticSamplerBindings.push_back({samplerBindingBase + s.ShaderRegister, VK_DESCRIPTOR_TYPE_SAMPLER, 1,
+                                                stagesFor(uint32_t(s.ShaderVisibility)), nullptr});
+    return true;
+}
+
 } // namespace
 
 RootSignatureImpl::~RootSignatureImpl() {
     VkDevice d = device->vk->device;
+    for (VkSampler sampler : staticSamplers)
+        vkDestroySampler(d, sampler, nullptr);
     if (layout)
         vkDestroyPipelineLayout(d, layout, nullptr);
     if (setLayout)
@@ -203,6 +282,8 @@ RootSignatureImpl::~RootSignatureImpl() {
 }
 
 HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (!blob || length % 4 != 0 || length < 12)
         return E_INVALIDARG;
     std::vector<uint32_t> words(length / 4);
@@ -226,6 +307,17 @@ HRESULT DeviceImpl::CreateRootSignature(UINT, const void* blob, SIZE_T length, R
             return E_INVALIDARG;
         signature->parameters.push_back(parameter);
     }
+    uint32_t samplerCount = 0;
+    if (!in.next(&samplerCount) || samplerCount > registersPerClass)
+        return E_INVALIDARG;
+    signature->staticSamplers.reserve(samplerCount);
+    for (uint32_t i = 0; i < samplerCount; ++i)
+        if (!readStaticSampler(in, *vk, signature, &used))
+            return E_INVALIDARG;
+    // Static samplers are pushed like a table's samplers, once per layout a list pushes through
+    // (software drivers ignore immutable samplers in push-descriptor layouts).
+    for (const VkDescriptorSetLayoutBinding& binding : signature->staticSamplerBindings)
+        signature->bindings.push_back(binding);
     uint32_t trailing = 0;
     if (in.next(&trailing))
         return E_INVALIDARG;
@@ -326,11 +418,9 @@ bool checkPipelineDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const Roo
         logError("pipeline state: only vertex and pixel shaders, solid triangles, one sample, no stencil");
         return false;
     }
-    std::set<uint32_t> bound;
-    for (const RootSignatureImpl::Parameter& p : root->parameters)
-        for (const RootSignatureImpl::Range& r : p.ranges)
-            for (uint32_t k = 0; k < r.count; ++k)
-                bound.insert(r.binding + k);
+    std::set<uint32_t> bound; // tables' registers and static samplers
+    for (const VkDescriptorSetLayoutBinding& b : root->bindings)
+        bound.insert(b.binding);
     for (const ShaderBlob* shader : {vs, ps})
         for (uint32_t binding : shader->bindings)
             if (!bound.count(binding)) {
@@ -543,6 +633,8 @@ bool buildPipeline(VulkanDevice& vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& d
 
 HRESULT DeviceImpl::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
                                                 void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (!desc)
         return E_INVALIDARG;
     auto* root = dynamic_cast<RootSignatureImpl*>(desc->pRootSignature);

@@ -14,10 +14,13 @@ using namespace d3d12vk;
 // ---- Queue ----
 
 HRESULT DeviceImpl::CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (!desc || desc->Type != D3D12_COMMAND_LIST_TYPE_DIRECT)
         return E_INVALIDARG;
     auto* queue = new CommandQueueImpl();
     queue->device = this; // every queue of a device submits to its one Vulkan queue
+    queue->desc = *desc;
     return handOver(queue, riid, out);
 }
 
@@ -41,7 +44,7 @@ HRESULT CommandQueueImpl::Signal(ID3D12Fence* fence, UINT64 value) {
     // With every submission finished the queue has nothing before the signal: the CPU gives it at
     // once, as a queue with no work would, without handing an empty batch to the queue's thread (a
     // software driver wakes a thread for it, and the caller usually waits for that thread next).
-    if (vk.idle() && !vk.lost()) {
+    if (vk.idle() && !vk.lost() && pendingWaits.empty()) {
         VkSemaphoreSignalInfo info = vkInit<VkSemaphoreSignalInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO);
         info.semaphore = f->semaphore;
         info.value = value;
@@ -51,13 +54,39 @@ HRESULT CommandQueueImpl::Signal(ID3D12Fence* fence, UINT64 value) {
         }
     }
     VulkanDevice::Signal signal = {f->semaphore, value};
-    f->lastSignalSerial = vk.submit(nullptr, 0, nullptr, 0, &signal, 1);
+    f->lastSignalSerial = submit(nullptr, 0, &signal, 1);
     return S_OK;
+}
+
+// A GPU-side wait: the queue's next submission starts once the fence has the value.
+HRESULT CommandQueueImpl::Wait(ID3D12Fence* fence, UINT64 value) {
+    auto* f = dynamic_cast<FenceImpl*>(fence);
+    if (!f)
+        return E_INVALIDARG;
+    if (device->vk->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    if (f->GetCompletedValue() < value)
+        pendingWaits.emplace_back(Ref<FenceImpl>(f), value);
+    return S_OK;
+}
+
+uint64_t CommandQueueImpl::submit(const VkCommandBuffer* commands, uint32_t count, const VulkanDevice::Signal* signals,
+                                  uint32_t signalCount) {
+    std::vector<VulkanDevice::Wait> waits;
+    for (const auto& [fence, value] : pendingWaits)
+        waits.push_back({fence->semaphore, value, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT});
+    uint64_t serial = device->vk->submit(commands, count, waits.data(), uint32_t(waits.size()), signals, signalCount);
+    for (const auto& [fence, value] : pendingWaits) // a fence's semaphore outlives the waits on it
+        fence->lastSignalSerial = std::max(fence->lastSignalSerial, serial);
+    pendingWaits.clear();
+    return serial;
 }
 
 // ---- Fence ----
 
 HRESULT DeviceImpl::CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (flags != D3D12_FENCE_FLAG_NONE)
         return E_INVALIDARG;
     VkSemaphoreTypeCreateInfo type = vkInit<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
@@ -186,7 +215,7 @@ HRESULT FenceImpl::SetEventOnCompletion(UINT64 value, HANDLE handle) {
     return device->vk->lost() ? DXGI_ERROR_DEVICE_REMOVED : S_OK;
 }
 
-HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
+extern "C" HANDLE WINAPI CreateEvent(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR) {
     auto* e = new Event();
     e->manualReset = manualReset;
     e->signalled = initialState;
@@ -195,7 +224,7 @@ HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
     return e;
 }
 
-BOOL SetEvent(HANDLE handle) {
+extern "C" BOOL WINAPI SetEvent(HANDLE handle) {
     Event* e = findEvent(handle);
     if (!e)
         return FALSE;
@@ -205,7 +234,7 @@ BOOL SetEvent(HANDLE handle) {
     return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     Event* e = findEvent(handle);
     if (!e)
         return WAIT_FAILED;
@@ -239,7 +268,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     }
 }
 
-BOOL CloseHandle(HANDLE handle) {
+extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
     Event* e = nullptr;
     {
         std::lock_guard<std::mutex> lock(eventsMutex);

@@ -148,8 +148,7 @@ bool buildImage(VulkanDevice& vk, ResourceImpl& resource, VkMemoryRequirements* 
     resource.aspect = isDepthFormat(resource.format) ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
     VkFormatProperties features;
     vkGetPhysicalDeviceFormatProperties(vk.physical, resource.format, &features);
-    VkImageCreateInfo info =
-        imageInfoFor(desc, resource.format, VK_IMAGE_TILING_LINEAR, features.linearTilingFeatures);
+    VkImageCreateInfo info = imageInfoFor(desc, resource.format, VK_IMAGE_TILING_LINEAR, features.linearTilingFeatures);
     linear = hostReadable && resource.aspect == VK_IMAGE_ASPECT_COLOR_BIT && linearImageSupported(vk, info);
     if (!linear)
         info = imageInfoFor(desc, resource.format, VK_IMAGE_TILING_OPTIMAL, features.optimalTilingFeatures);
@@ -247,9 +246,11 @@ HRESULT DeviceImpl::createResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURC
     return S_OK;
 }
 
-HRESULT DeviceImpl::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D3D12_HEAP_FLAGS,
+HRESULT DeviceImpl::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D3D12_HEAP_FLAGS heapFlags,
                                             const D3D12_RESOURCE_DESC* desc, D3D12_RESOURCE_STATES initialState,
                                             const D3D12_CLEAR_VALUE*, REFIID riid, void** out) {
+    if (out) // a failure leaves no object behind
+        *out = nullptr;
     if (!heap || !desc)
         return E_INVALIDARG;
     if (heap->Type != D3D12_HEAP_TYPE_DEFAULT && heap->Type != D3D12_HEAP_TYPE_UPLOAD &&
@@ -259,6 +260,7 @@ HRESULT DeviceImpl::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D
     HRESULT hr = createResource(heap->Type, *desc, initialState, &resource);
     if (FAILED(hr))
         return hr;
+    resource->heapFlags = heapFlags;
     return handOver(resource, riid, out);
 }
 
@@ -303,7 +305,13 @@ void ResourceImpl::Unmap(UINT, const D3D12_RANGE* writtenRange) {
     }
 }
 
-HRESULT ResourceImpl::GetDevice(REFIID riid, void** out) { return device->QueryInterface(riid, out); }
+HRESULT ResourceImpl::GetHeapProperties(D3D12_HEAP_PROPERTIES* properties, D3D12_HEAP_FLAGS* flags) {
+    if (properties)
+        *properties = {heapType, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    if (flags)
+        *flags = heapFlags;
+    return S_OK;
+}
 
 VkImageSubresourceRange ResourceImpl::range(UINT subresource) const {
     if (subresource == D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)

@@ -3,7 +3,7 @@
 // binding shifts: bN at N, tN at 16 + N, sN at 32 + N of set 0, as our root signatures bind them;
 // resources without a register get the next free binding of their class. HLSL's default
 // column-major matrices come out decorated RowMajor in SPIR-V, which keeps their memory layout.
-#include "engine/platform/d3d12/ShaderCompiler.h"
+#include "engine/platform/d3d12/D3DCompiler.h"
 
 #include "engine/platform/d3d12/Objects.h"
 #include "engine/platform/d3d12/ShaderBlob.h"
@@ -304,9 +304,19 @@ std::vector<uint32_t> d3d12vk::bindingsUsed(const std::vector<uint32_t>& spirv) 
 
 // ---- D3DCompile ----
 
-HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, const D3D_SHADER_MACRO* defines,
-                   ID3DInclude* include, LPCSTR entryPoint, LPCSTR target, UINT, UINT, ID3DBlob** code,
-                   ID3DBlob** errorMessages) {
+// Flags that only ask for debugging help, optimisation or strictness, which glslang's output does not
+// depend on, and hints that leave the meaning of the code alone.
+constexpr UINT acceptedCompileFlags =
+    D3DCOMPILE_DEBUG | D3DCOMPILE_SKIP_VALIDATION | D3DCOMPILE_SKIP_OPTIMIZATION | D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR |
+    D3DCOMPILE_PARTIAL_PRECISION | D3DCOMPILE_AVOID_FLOW_CONTROL | D3DCOMPILE_PREFER_FLOW_CONTROL |
+    D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_IEEE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL0 |
+    D3DCOMPILE_OPTIMIZATION_LEVEL3 | D3DCOMPILE_WARNINGS_ARE_ERRORS | D3DCOMPILE_RESOURCES_MAY_ALIAS |
+    D3DCOMPILE_ALL_RESOURCES_BOUND | D3DCOMPILE_DEBUG_NAME_FOR_SOURCE | D3DCOMPILE_DEBUG_NAME_FOR_BINARY;
+
+extern "C" HRESULT WINAPI D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName,
+                                     const D3D_SHADER_MACRO* defines, ID3DInclude* include, LPCSTR entryPoint,
+                                     LPCSTR target, UINT flags1, UINT flags2, ID3DBlob** code,
+                                     ID3DBlob** errorMessages) {
     if (code)
         *code = nullptr;
     if (errorMessages)
@@ -320,6 +330,9 @@ HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, con
         return E_INVALIDARG;
     if (sourceSize > size_t(INT32_MAX))
         return fail("source too large\n");
+    if ((flags1 & ~acceptedCompileFlags) || flags2)
+        return fail("unsupported compile flags " + std::to_string(flags1 & ~acceptedCompileFlags) + ", " +
+                    std::to_string(flags2) + " (row-major packing, effects and the like)\n");
     EShLanguage language;
     ShaderBlob blob;
     if (std::strncmp(target, "vs_", 3) == 0) {
@@ -377,6 +390,8 @@ HRESULT D3DCompile(LPCVOID sourceData, SIZE_T sourceSize, LPCSTR sourceName, con
     options.disableOptimizer = true;
     glslang::GlslangToSpv(*program.getIntermediate(language), blob.spirv, &logger, &options);
     log += logger.getAllMessages();
+    if ((flags1 & D3DCOMPILE_WARNINGS_ARE_ERRORS) && !log.empty())
+        return fail(log);
     if (!reflectAndStrip(&blob))
         return fail(log + "the compiler produced no usable SPIR-V\n");
 

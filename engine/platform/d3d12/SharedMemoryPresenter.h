@@ -18,8 +18,9 @@ namespace d3d12vk {
 
 class SharedMemoryPresenter {
 public:
-    // Null when the window is not an X11 one, the server lacks MIT-SHM or cannot attach our memory
-    // (a remote display), or the window's pixels are not 8-bit true colour in 32-bit words.
+    // Null when the window is not an X11 one, libxcb.so.1 or libxcb-shm.so.0 cannot be loaded, the
+    // server lacks MIT-SHM or cannot attach our memory (a remote display), or the window's pixels are
+    // not 8-bit true colour in 32-bit words.
     static std::unique_ptr<SharedMemoryPresenter> open(SDL_Window* window);
     ~SharedMemoryPresenter();
 

@@ -40,6 +40,9 @@ static bool hasName(const std::vector<const char*>& names, const char* name) {
     return false;
 }
 
+// ID3D12Debug::EnableDebugLayer: the validation layer for an instance not made yet.
+static std::atomic<bool> validationRequested{false};
+
 static Instance* createInstance() {
     uint32_t loaderVersion = VK_API_VERSION_1_0;
     vkEnumerateInstanceVersion(&loaderVersion);
@@ -62,7 +65,7 @@ static Instance* createInstance() {
             extensions.push_back(name);
 
     const char* wanted = std::getenv("CENDRAK_VULKAN_VALIDATION");
-    bool validation = wanted && std::strcmp(wanted, "0") != 0;
+    bool validation = (wanted && std::strcmp(wanted, "0") != 0) || validationRequested.load();
     std::vector<const char*> layers;
     if (validation) {
         vkEnumerateInstanceLayerProperties(&count, nullptr);
@@ -134,11 +137,21 @@ static Instance* createInstance() {
     return result; // kept until the process ends: devices may outlive every factory
 }
 
+static std::atomic<bool> instanceMade{false};
+
 Instance* instance() {
     static std::once_flag once;
     static Instance* created = nullptr;
-    std::call_once(once, [] { created = createInstance(); });
+    std::call_once(once, [] {
+        created = createInstance();
+        instanceMade = true;
+    });
     return created;
+}
+
+bool requestValidation() {
+    validationRequested = true;
+    return !instanceMade.load();
 }
 
 static std::vector<VkExtensionProperties> deviceExtensions(VkPhysicalDevice physical) {
@@ -486,6 +499,7 @@ VkFormat vulkanFormat(DXGI_FORMAT format) {
     case DXGI_FORMAT_D32_FLOAT: return VK_FORMAT_D32_SFLOAT;
     case DXGI_FORMAT_R32_FLOAT: return VK_FORMAT_R32_SFLOAT;
     case DXGI_FORMAT_R32_UINT: return VK_FORMAT_R32_UINT;
+    case DXGI_FORMAT_R16_UINT: return VK_FORMAT_R16_UINT;
     case DXGI_FORMAT_R8_UNORM: return VK_FORMAT_R8_UNORM;
     case DXGI_FORMAT_B8G8R8A8_UNORM: return VK_FORMAT_B8G8R8A8_UNORM;
     default: return VK_FORMAT_UNDEFINED;
@@ -506,6 +520,7 @@ uint32_t formatBytes(DXGI_FORMAT format) {
     case DXGI_FORMAT_D32_FLOAT:
     case DXGI_FORMAT_R32_FLOAT:
     case DXGI_FORMAT_R32_UINT: return 4;
+    case DXGI_FORMAT_R16_UINT: return 2;
     case DXGI_FORMAT_R8_UNORM: return 1;
     default: return 0;
     }

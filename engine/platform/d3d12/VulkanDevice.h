@@ -25,7 +25,7 @@
 #include <vulkan/vulkan.h>
 
 #include "engine/platform/d3d12/DeviceLoss.h"
-#include "engine/platform/d3d12/DxgiFormat.h"
+#include <directx/dxgiformat.h>
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +50,9 @@ struct Instance {
 
 // Created at the first call and kept for the whole process; null when Vulkan 1.2 is not available.
 Instance* instance();
+// Asks for the validation layer (ID3D12Debug::EnableDebugLayer); false when the instance was made
+// already, without it.
+bool requestValidation();
 
 void logError(const char* format, ...);
 

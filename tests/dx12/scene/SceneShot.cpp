@@ -34,8 +34,8 @@ static std::vector<unsigned char> drawnFrame() {
     uint32_t shown = renderer.frameIndex;
     renderer.endFrame();
     renderer.swapBuffers();
-    D3D12Pixels rgba = readD3D12Pixels(renderer.device, renderer.commandQueue, renderer.renderTargets[shown],
-                                       D3D12_RESOURCE_STATE_PRESENT);
+    D3D12Pixels rgba = readD3D12Pixels(renderer.device.Get(), renderer.commandQueue.Get(),
+                                       renderer.renderTargets[shown].Get(), D3D12_RESOURCE_STATE_PRESENT);
     for (size_t i = 0; i < size_t(width) * height && i * 4 + 3 <= rgba.bytes.size(); ++i)
         std::memcpy(&rgb[i * 3], &rgba.bytes[i * 4], 3);
 #else

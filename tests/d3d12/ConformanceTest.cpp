@@ -732,6 +732,56 @@ TEST_F(D3D12ConformanceCopies, CopyBufferRegionMovesExactlyTheRegionsAsked) {
         ASSERT_EQ(read[i], expected[i]) << "byte " << i;
 }
 
+// A program may let go of a resource once its copy is recorded: the work still reads it, and a child
+// the program still holds keeps a device it let go of, which answers again through GetDevice.
+TEST_F(D3D12ConformanceCopies, RecordedWorkAndChildrenKeepWhatTheProgramReleased) {
+    constexpr UINT64 bytes = 256;
+    std::vector<uint8_t> pattern(bytes);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = uint8_t(255 - i);
+    ComPtr<ID3D12Resource> source = uploadBuffer(pattern.data(), bytes);
+    ComPtr<ID3D12Resource> readback =
+        committed(D3D12_HEAP_TYPE_READBACK, CD3DX12_RESOURCE_DESC::Buffer(bytes), D3D12_RESOURCE_STATE_COPY_DEST);
+    ASSERT_TRUE(source && readback);
+    list->CopyBufferRegion(readback.Get(), 0, source.Get(), 0, bytes);
+    EXPECT_EQ(source.Reset(), 0u) << "the program held the last public reference";
+    ID3D12Device* raw = device.Get();
+    EXPECT_EQ(device.Reset(), 0u); // the queue, list, fence and resource still hold it
+    execute();
+
+    void* mapped = nullptr;
+    const CD3DX12_RANGE everything(0, bytes);
+    ASSERT_EQ(readback->Map(0, &everything, &mapped), S_OK);
+    EXPECT_EQ(std::memcmp(mapped, pattern.data(), bytes), 0) << "the released buffer's bytes did not arrive";
+    readback->Unmap(0, nullptr);
+
+    ASSERT_EQ(readback->GetDevice(IID_PPV_ARGS(&device)), S_OK);
+    EXPECT_EQ(device.Get(), raw);
+    D3D12_FEATURE_DATA_D3D12_OPTIONS options = {};
+    EXPECT_EQ(device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS, &options, sizeof options), S_OK);
+}
+
+// A creation that fails leaves a null where the object would have gone, as COM's rules ask.
+TEST_F(D3D12ConformanceCopies, FailedCreationsLeaveNullOutPointers) {
+    auto* poison = reinterpret_cast<ID3D12Resource*>(uintptr_t(0x1234));
+    ID3D12Resource* resource = poison;
+    const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
+    const D3D12_RESOURCE_DESC zeroWide = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 0, 4);
+    EXPECT_TRUE(FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &zeroWide,
+                                                       D3D12_RESOURCE_STATE_COMMON, nullptr, IID_PPV_ARGS(&resource))));
+    EXPECT_EQ(resource, nullptr);
+    auto* signaturePoison = reinterpret_cast<ID3D12RootSignature*>(uintptr_t(0x1234));
+    ID3D12RootSignature* signature = signaturePoison;
+    const uint32_t notABlob[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(FAILED(device->CreateRootSignature(0, notABlob, sizeof notABlob, IID_PPV_ARGS(&signature))));
+    EXPECT_EQ(signature, nullptr);
+    ID3D12Fence* wrongInterface = nullptr;
+    EXPECT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, __uuidof(ID3D12Fence),
+                                             reinterpret_cast<void**>(&wrongInterface)),
+              E_NOINTERFACE);
+    EXPECT_EQ(wrongInterface, nullptr);
+}
+
 TEST_F(D3D12ConformanceCopies, CopyableFootprintsOfABufferAndATexture) {
     struct Subresource {
         UINT64 offset;

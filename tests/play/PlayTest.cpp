@@ -3,6 +3,9 @@
 // the end of a whole round. The pictures of each check are left in <build>/play-screenshots/.
 #include "tests/play/PlayHarness.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // Flames in map cell (x, y), counted over its middle so that neighbours do not count.
@@ -103,9 +106,29 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     const Color wet = s.at(PlayHarness::cellX(0) + 20, PlayHarness::cellY(5) - 20);
     EXPECT_GT(wet.b, wet.g) << wet;
 
-    EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(110, gaugeRow(0)), gaugeWaiting); }, 60, s))
-        << "back home, light again";
-    EXPECT_LT(gaugeLength(s, 0, gaugeWaiting), 150) << "three of four units used, refilling";
+    // Back home with one unit of the four (50 of 200 pixels), it refills at one unit a second: the
+    // first picture that shows it home may come late on a busy machine, so the bound grows with the
+    // time since the last picture of it flying (none when it was home before this loop began).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastFlying, home;
+    bool sawFlying = false, isHome = false;
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(60); !isHome && Clock::now() < end;) {
+        const Clock::time_point asked = Clock::now(); // the picture is taken after this and before the next
+        s = PlayHarness::screenshot();
+        ASSERT_FALSE(s.empty());
+        isHome = near(s.at(110, gaugeRow(0)), gaugeWaiting);
+        if (isHome)
+            home = Clock::now();
+        else
+            lastFlying = asked, sawFlying = true;
+    }
+    ASSERT_TRUE(isHome) << "back home, light again";
+    const int left = gaugeLength(s, 0, gaugeWaiting);
+    EXPECT_GE(left, 48) << "at least the unit it brought back";
+    if (sawFlying) {
+        const double refilling = std::chrono::duration<double>(home - lastFlying).count() + 0.1; // a frame
+        EXPECT_LE(left, std::min(200.0, 52 + 50 * refilling)) << "three of four units used, refilling";
+    }
     EXPECT_NEAR(gaugeLength(s, 1, gaugeWaiting), 200, 2) << "the others stayed home";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A sound loaded whole into memory from an Ogg Vorbis or WAVE file (decoded by libsndfile), with a
 // looping flag. A source that failed to load is empty and plays silence. Files with more than two
-// channels are folded to mono; the engine plays mono and stereo.
+// channels are folded to mono; the engine plays mono and stereo. A file cut short loads what it holds
+// and says so on standard error.
 #include <cstdint>
 #include <vector>
 

@@ -52,11 +52,24 @@ struct PngDecode {
 // compressed bytes comes from a header that lies about the picture's size.
 constexpr unsigned long long maxDeflateRatio = 1100;
 
-bool allocatePngRows(PngDecode& d, long long compressedBytes) {
+// Where the stream after the signature comes from: libpng's read callback and its io pointer.
+struct PngSource {
+    png_rw_ptr read;
+    void* io;
+    long long compressedBytes; // what is left of the file after the signature
+};
+
+// How samples leave the decoder: as the file stores them, or as 8-bit RGBA.
+enum class PngSamples { asStored, rgba8 };
+
+// storedBytes: the picture's size as the file stores it (before any expansion), which the deflate limit
+// bounds; the buffer holds the rows as the decoder gives them.
+bool allocatePngRows(PngDecode& d, unsigned long long storedBytes, long long compressedBytes,
+                     unsigned long long sideLimit) {
     d.rowBytes = png_get_rowbytes(d.png, d.info);
     const unsigned long long total = 1ull * d.rowBytes * d.height;
-    if (d.width > maxSide || d.height > maxSide || d.rowBytes == 0 ||
-        total > maxDeflateRatio * static_cast<unsigned long long>(compressedBytes)) {
+    if (d.width > sideLimit || d.height > sideLimit || d.rowBytes == 0 ||
+        storedBytes > maxDeflateRatio * static_cast<unsigned long long>(compressedBytes)) {
         std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size\n", unsigned(d.width),
                      unsigned(d.height));
         return false;
@@ -78,8 +91,17 @@ void freePngDecode(PngDecode& d) {
     png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
 }
 
+// Exact conversions only: libpng converts gamma only when asked to, so gAMA, sRGB and iCCP chunks
+// change nothing here.
+void requestRgba8(png_structp png) {
+    png_set_expand(png); // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER); // only where the file has no alpha
+}
+
 // Decodes the stream after its 8 signature bytes. True with d.pixels set, or false with nothing held.
-bool decodePng(FILE* file, long long compressedBytes, PngDecode& d) {
+bool decodePng(const PngSource& source, PngSamples samples, unsigned long long sideLimit, PngDecode& d) {
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!d.png)
         return false;
@@ -95,17 +117,20 @@ bool decodePng(FILE* file, long long compressedBytes, PngDecode& d) {
         freePngDecode(d);
         return false;
     }
-    png_set_read_fn(d.png, file, userReadData);
+    png_set_read_fn(d.png, source.io, source.read);
     png_set_sig_bytes(d.png, 8);
     png_read_info(d.png, d.info);
     d.width = png_get_image_width(d.png, d.info);
     d.height = png_get_image_height(d.png, d.info);
-    d.bitDepth = png_get_bit_depth(d.png, d.info);
-    d.channels = png_get_channels(d.png, d.info);
-    // Samples stay as stored; only interlaced files are brought into plain row order.
+    const unsigned long long storedBytes = 1ull * png_get_rowbytes(d.png, d.info) * d.height;
+    if (samples == PngSamples::rgba8)
+        requestRgba8(d.png);
+    // Interlaced files are brought into plain row order.
     png_set_interlace_handling(d.png);
     png_read_update_info(d.png, d.info);
-    if (!allocatePngRows(d, compressedBytes)) {
+    d.bitDepth = png_get_bit_depth(d.png, d.info);
+    d.channels = png_get_channels(d.png, d.info);
+    if (!allocatePngRows(d, storedBytes, source.compressedBytes, sideLimit)) {
         delete[] d.pixels;
         d.pixels = nullptr;
         freePngDecode(d);
@@ -115,6 +140,20 @@ bool decodePng(FILE* file, long long compressedBytes, PngDecode& d) {
     png_read_end(d.png, nullptr);
     freePngDecode(d);
     return true;
+}
+
+// A PNG file in memory, read by libpng from just after its signature.
+struct MemoryStream {
+    const unsigned char* data;
+    size_t size, position;
+};
+
+void readMemoryStream(png_structp png, png_bytep out, size_t length) {
+    MemoryStream* stream = static_cast<MemoryStream*>(png_get_io_ptr(png));
+    if (length > stream->size - stream->position)
+        png_error(png, "file ends early");
+    std::memcpy(out, stream->data + stream->position, length);
+    stream->position += length;
 }
 
 // Fully transparent pixels become transparent black; alpha is the last sample of each pixel.
@@ -133,15 +172,16 @@ void clearTransparentPixels(unsigned char* pixels, size_t pixelCount, int bytesP
 constexpr size_t bmpHeaderBytes = 14 + 40;
 
 struct BmpPixels {
-    unsigned char* bytes = nullptr; // the file's bytes from offset 54, new[]
+    unsigned char* bytes = nullptr; // the file's bytes from its pixel offset on, new[]
     size_t size = 0;
     uint32_t width = 0, height = 0;
     size_t stride = 0; // bytes per row in the file, a multiple of 4
 };
 
 // Reads the headers and the pixel bytes of an uncompressed, bottom-up, 24-bit BMP with a 40-byte
-// information header. The image size field may cover more than the pixel rows but never less, and
-// neither may exceed the file; the last row's padding may be missing.
+// information header. The pixels start where the file header says: writers may put a palette (unused
+// at 24 bits) or a gap before them. The image size field may cover more than the pixel rows but never
+// less, and neither may exceed the file; the last row's padding may be missing.
 bool readBmp24(const char* path, BmpPixels& out) {
     File file(path ? std::fopen(path, "rb") : nullptr);
     if (!file) {
@@ -155,6 +195,14 @@ bool readBmp24(const char* path, BmpPixels& out) {
     if (!headerRead || h[0] != 'B' || h[1] != 'M' || readLE32(h + 14) != 40 || readLE16(h + 28) != 24 ||
         readLE32(h + 30) != 0 || width <= 0 || height <= 0 || uint32_t(width) > maxSide || uint32_t(height) > maxSide) {
         std::fprintf(stderr, "IMAGE: %s is not an uncompressed 24-bit BMP\n", path);
+        return false;
+    }
+    const uint32_t pixelOffset = readLE32(h + 10);
+    const long long afterHeaders = fileBytesLeft(file.get());
+    if (afterHeaders < 0 || pixelOffset < bmpHeaderBytes || pixelOffset - bmpHeaderBytes >= uint64_t(afterHeaders) ||
+        std::fseek(file.get(), long(pixelOffset), SEEK_SET) != 0) {
+        std::fprintf(stderr, "IMAGE: %s has its pixels at offset %u, outside the file or inside its headers\n", path,
+                     unsigned(pixelOffset));
         return false;
     }
     const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
@@ -271,7 +319,7 @@ unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned 
         return nullptr;
     }
     PngDecode d;
-    if (!decodePng(file.get(), fileBytesLeft(file.get()), d))
+    if (!decodePng({userReadData, file.get(), fileBytesLeft(file.get())}, PngSamples::asStored, maxSide, d))
         return nullptr;
     if (width)
         *width = static_cast<unsigned short>(d.width);
@@ -280,6 +328,26 @@ unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned 
     channels = d.channels;
     if (d.channels == 4 && d.bitDepth >= 8)
         clearTransparentPixels(d.pixels, size_t(d.width) * d.height, d.bitDepth / 8);
+    return d.pixels;
+}
+
+unsigned char* Image::decodePNGToRgba8(const unsigned char* data, size_t size, unsigned int sideLimit,
+                                       unsigned short* width, unsigned short* height) {
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return nullptr;
+    MemoryStream stream{data, size, 8};
+    PngDecode d;
+    if (!decodePng({readMemoryStream, &stream, static_cast<long long>(size - 8)}, PngSamples::rgba8,
+                   std::min<unsigned long long>(sideLimit, maxSide), d))
+        return nullptr;
+    if (d.channels != 4 || d.bitDepth != 8) { // not expected of libpng: refused rather than misread
+        delete[] d.pixels;
+        return nullptr;
+    }
+    if (width)
+        *width = static_cast<unsigned short>(d.width);
+    if (height)
+        *height = static_cast<unsigned short>(d.height);
     return d.pixels;
 }
 

@@ -4,8 +4,8 @@
 // Every decoded buffer is allocated with new[] and owned by the caller (delete[]); its first row is the
 // bottom row of the picture, matching a texture origin in the lower-left corner. Decoders return null
 // for a missing, short, damaged or unsupported file and never read past the file's data. PNG goes
-// through libpng (errors are caught, never fatal); BMP is read by hand: uncompressed 24-bit files with
-// a 40-byte information header and no palette only.
+// through libpng (errors are caught, never fatal), never gamma-converted; BMP is read by hand:
+// uncompressed 24-bit files with a 40-byte information header only.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,9 +25,17 @@ namespace Image {
 // does not bleed their stray colours. Pictures beyond 65535 pixels in either direction are refused.
 unsigned char* loadPNG(const char* path, unsigned short* width, unsigned short* height, unsigned int& channels);
 
+// A whole PNG file held in memory as 8-bit RGBA: the samples loadPNG gives, with palettes, grey and
+// transparency chunks expanded and 16-bit samples scaled (rounded) to 8 bits. Unlike loadPNG, fully
+// transparent pixels keep their colour. Rows bottom-up, tightly packed. Null for a damaged file or
+// one beyond sideLimit pixels in either direction (at most 65535).
+unsigned char* decodePNGToRgba8(const unsigned char* data, size_t size, unsigned int sideLimit, unsigned short* width,
+                                unsigned short* height);
+
 // 3 bytes per pixel in file order (blue, green, red), rows bottom-up and padded to 4 bytes as in the
-// file; the last row's padding may be absent. Size: the header's image size, or the pixel rows when
-// that field is 0.
+// file; the last row's padding may be absent. Read from the offset the file header gives, which must
+// lie between the headers' end and the file's (a palette before it is skipped). Size: the header's
+// image size, or the pixel rows when that field is 0.
 unsigned char* loadBMP24(const char* path, unsigned short* width, unsigned short* height);
 
 // width x height pixels of 4 bytes (blue, green, red, alpha = red): a white-on-black picture becomes

@@ -1,10 +1,12 @@
 #include "engine/platform/CursorFile.h"
 
+#include "engine/assets/Image.h"
+
 #include <SDL.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,23 +26,22 @@ bool isPng(const unsigned char* data, size_t size) {
     return size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
 }
 
+// Through the game's PNG reader, so a cursor shows the samples a texture of the same file would: no
+// gamma conversion.
 bool decodePng(const unsigned char* data, size_t size, CursorImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size))
+    unsigned short width = 0, height = 0;
+    std::unique_ptr<unsigned char[]> rgba(Image::decodePNGToRgba8(data, size, maxCursorSide, &width, &height));
+    if (!rgba)
         return false;
-    if (png.width == 0 || png.height == 0 || png.width > maxCursorSide || png.height > maxCursorSide) {
-        png_image_free(&png);
-        return false;
-    }
-    // BGRA bytes in memory are 0xAARRGGBB words on a little-endian machine, SDL's ARGB8888.
-    png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.pixels.assign(size_t(image.width) * image.height, 0);
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return false;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * height);
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = rgba.get() + size_t(image.height - 1 - y) * width * 4; // rows come bottom-up
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = row + 4 * x;
+            image.pixels[size_t(y) * width + x] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+        }
     }
     return true;
 }

@@ -35,6 +35,27 @@ Decoded decodeBmp(const std::string& name, const Bytes& file, bool font) {
     return d;
 }
 
+// bmpBytes' file with `gap` bytes between the headers and the pixels, where a palette would be; the
+// file header's pixel offset and file size follow. paletteEntries goes into the colours-used field.
+Bytes bmpWithGap(int32_t width, int32_t height, const Bytes& pixelBytes, const Bytes& gap, uint32_t paletteEntries) {
+    Bytes b = assetfiles::bmpBytes(width, height, pixelBytes, 0);
+    b.insert(b.begin() + 54, gap.begin(), gap.end());
+    auto set32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+    };
+    set32(2, uint32_t(b.size()));
+    set32(10, uint32_t(54 + gap.size()));
+    set32(46, paletteEntries);
+    return b;
+}
+
+Bytes setPixelOffset(Bytes bmp, uint32_t offset) {
+    for (int i = 0; i < 4; ++i)
+        bmp[10 + i] = uint8_t(offset >> (8 * i));
+    return bmp;
+}
+
 } // namespace
 
 TEST(ImagePng, RgbaRowsComeOutBottomUp) {
@@ -161,6 +182,66 @@ TEST(ImageBmp, FontReaderCopiesRedIntoAlphaAndSkipsPadding) {
     ASSERT_NE(d.pixels, nullptr);
     EXPECT_EQ(d.width, 3);
     EXPECT_EQ(d.bytes(24), (Bytes{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 11, 12, 13, 13, 14, 15, 16, 16, 17, 18, 19, 19}));
+}
+
+// 24-bit pixels need no palette, but writers may store one (or leave a gap): the pixels start at the
+// file header's offset, not right after the headers.
+TEST(ImageBmp, ReadsPixelsFromTheFileHeadersOffset) {
+    // 3 x 2: rows of 9 pixel bytes padded to 12.
+    const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+    auto palette = [](size_t entries) {
+        Bytes b;
+        for (size_t i = 0; i < entries; ++i)
+            b.insert(b.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0});
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes gap;
+        uint32_t paletteEntries;
+    };
+    const Case cases[] = {
+        {"256-entry palette, pixels at 1078", palette(256), 256},
+        {"300-entry palette, pixels at 1254", palette(300), 300},
+        {"unaligned gap", Bytes(5, 0xEE), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = bmpWithGap(3, 2, pixels, c.gap, c.paletteEntries);
+        Decoded d = decodeBmp("gap.bmp", file, false);
+        ASSERT_NE(d.pixels, nullptr);
+        EXPECT_EQ(d.width, 3);
+        EXPECT_EQ(d.height, 2);
+        EXPECT_EQ(d.bytes(21), Bytes(pixels.begin(), pixels.begin() + 21));
+        Decoded font = decodeBmp("gapfont.bmp", file, true);
+        ASSERT_NE(font.pixels, nullptr);
+        EXPECT_EQ(font.bytes(24),
+                  (Bytes{1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 11, 12, 13, 13, 14, 15, 16, 16, 17, 18, 19, 19}));
+    }
+}
+
+TEST(ImageBmp, RefusesPixelOffsetsOutsideTheFileOrInsideTheHeaders) {
+    // 4 x 1 behind an 8-byte gap: 12 pixel bytes from offset 62, 74 bytes in all.
+    const Bytes file = bmpWithGap(4, 1, Bytes(12, 7), Bytes(8, 0), 2);
+    ASSERT_NE(decodeBmp("offset.bmp", file, false).pixels, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"zero", 0},
+        {"inside the information header", 53},
+        {"rows run past the end", 63},
+        {"at the end", 74},
+        {"past the end", 75},
+        {"near 4 GB", 0xFFFFFFF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bad = setPixelOffset(file, c.offset);
+        EXPECT_EQ(decodeBmp("offset.bmp", bad, false).pixels, nullptr);
+        EXPECT_EQ(decodeBmp("offset.bmp", bad, true).pixels, nullptr);
+    }
 }
 
 TEST(ImageBitmapToFile, WritesBgraBottomUpBmp) {

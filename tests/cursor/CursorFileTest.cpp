@@ -1,11 +1,18 @@
 // Cursor files are built here byte by byte, so each case shows the layout it exercises.
 #include "engine/platform/CursorFile.h"
 
+#include "engine/assets/Image.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +133,56 @@ Bytes pngBytes(int width, int height, const std::vector<uint32_t>& argb) {
     return out;
 }
 
+// A PNG written with libpng's full interface, which adds no colour chunks of its own. rows: top-down,
+// in the colour type's samples (16-bit ones big-endian). gamma: the gAMA chunk's value, 0 for none.
+struct PngPicture {
+    uint32_t width, height;
+    int colorType, bitDepth;
+    Bytes rows;
+    png_fixed_point gamma = 0;
+    bool interlaced = false;
+    std::vector<png_color> palette = {};
+    Bytes paletteAlpha = {}; // tRNS
+};
+
+void appendToBytes(png_structp png, png_bytep data, size_t length) {
+    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+Bytes pngFile(const PngPicture& p) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng could not write the fixture");
+    }
+    png_set_write_fn(png, &out, appendToBytes, noFlush);
+    png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colorType,
+                 p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!p.palette.empty())
+        png_set_PLTE(png, info, p.palette.data(), int(p.palette.size()));
+    if (!p.paletteAlpha.empty())
+        png_set_tRNS(png, info, p.paletteAlpha.data(), int(p.paletteAlpha.size()), nullptr);
+    if (p.gamma)
+        png_set_gAMA_fixed(png, info, p.gamma);
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (p.rows.size() != rowBytes * p.height)
+        throw std::runtime_error("fixture rows of the wrong size");
+    std::vector<png_bytep> rows(p.height);
+    for (uint32_t y = 0; y < p.height; ++y)
+        rows[y] = const_cast<png_bytep>(p.rows.data() + y * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // A 3 × 2 image (odd width, so rows need padding) with distinct colours and alpha.
 const std::vector<uint32_t> kArgb = {0xFF112233, 0x80445566, 0x00000000, 0xFFFFFFFF, 0x20ABCDEF, 0xFF000000};
 
@@ -182,6 +239,87 @@ TEST(CursorFile, ReadsPngEntry) {
         if (kArgb[i] >> 24) {
             EXPECT_EQ(image.pixels[i], kArgb[i]) << i;
         }
+}
+
+// The game's PNG reader (Image::loadPNG) gives the file's samples, which a cursor must show whatever
+// gAMA chunk the file carries. That reader only takes files, hence the scratch folder.
+class CursorPng : public ::testing::Test {
+protected:
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cendrak_cursor_" + std::to_string(getpid()));
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The pixels the PNG reader gives for the file, as the cursor's top-down 0xAARRGGBB words: 16-bit
+    // samples rounded to 8 bits, palette entries looked up.
+    std::vector<uint32_t> readerPixels(const Bytes& file, const PngPicture& p) {
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "picture.png").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        unsigned short width = 0, height = 0;
+        unsigned channels = 0;
+        std::unique_ptr<unsigned char[]> stored(Image::loadPNG(path.c_str(), &width, &height, channels));
+        if (!stored || width != p.width || height != p.height)
+            return {};
+        const unsigned sampleBytes = p.bitDepth / 8;
+        auto sample = [&](const unsigned char* s) {
+            return sampleBytes == 2 ? uint8_t(((s[0] << 8 | s[1]) * 255 + 32767) / 65535) : s[0];
+        };
+        std::vector<uint32_t> argb;
+        for (int y = height - 1; y >= 0; --y) // the reader's rows are bottom-up
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* s = stored.get() + (size_t(y) * width + x) * channels * sampleBytes;
+                uint8_t c[4] = {};
+                for (unsigned i = 0; i < channels; ++i)
+                    c[i] = sample(s + i * sampleBytes);
+                if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
+                    const png_color& e = p.palette.at(c[0]);
+                    const uint8_t alpha = c[0] < p.paletteAlpha.size() ? p.paletteAlpha[c[0]] : 255;
+                    argb.push_back(uint32_t(alpha) << 24 | e.red << 16 | e.green << 8 | e.blue);
+                } else {
+                    const uint8_t alpha = channels == 4 ? c[3] : 255;
+                    argb.push_back(uint32_t(alpha) << 24 | c[0] << 16 | c[1] << 8 | c[2]);
+                }
+            }
+        return argb;
+    }
+};
+
+TEST_F(CursorPng, ShowsTheSamplesThePngReaderGivesWhateverTheGamma) {
+    // 3 x 2 pictures whose samples run across the range and whose alpha is nowhere 0 (the PNG reader
+    // blackens fully transparent pixels).
+    Bytes rgb, rgba, rgba16;
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t v = uint8_t(20 + 43 * i);
+        rgb.insert(rgb.end(), {v, uint8_t(255 - v), uint8_t(v / 2)});
+        rgba.insert(rgba.end(), {v, uint8_t(255 - v), uint8_t(v / 2), uint8_t(255 - 40 * i)});
+        rgba16.insert(rgba16.end(), {v, 0x7F, uint8_t(255 - v), 0x80, uint8_t(v / 2), 0x81, uint8_t(255 - 40 * i), 3});
+    }
+    const std::vector<png_color> palette = {{10, 20, 30}, {200, 100, 50}, {0, 255, 128}};
+    const PngPicture pictures[] = {
+        {3, 2, PNG_COLOR_TYPE_RGB, 8, rgb},
+        {3, 2, PNG_COLOR_TYPE_RGBA, 8, rgba},
+        {3, 2, PNG_COLOR_TYPE_RGBA, 16, rgba16},
+        {3, 2, PNG_COLOR_TYPE_RGBA, 16, rgba16, 0, true},
+        {3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 0}, 0, false, palette, {255, 90}},
+    };
+    // None; 1/2.2, which libpng's simplified interface takes for sRGB; linear; an odd value.
+    for (png_fixed_point gamma : {0, 45455, 100000, 31000}) {
+        for (PngPicture p : pictures) {
+            p.gamma = gamma;
+            SCOPED_TRACE("gamma " + std::to_string(gamma) + ", colour type " + std::to_string(p.colorType) + ", " +
+                         std::to_string(p.bitDepth) + " bits" + (p.interlaced ? ", interlaced" : ""));
+            const Bytes png = pngFile(p);
+            const std::vector<uint32_t> expected = readerPixels(png, p);
+            ASSERT_EQ(expected.size(), 6u);
+            Bytes file = cursorFile({{png, 3, 2, 0, 0}});
+            CursorImage image;
+            ASSERT_TRUE(decodeCursorFile(file.data(), file.size(), image));
+            EXPECT_EQ(image.pixels, expected);
+        }
+    }
 }
 
 TEST(CursorFile, PicksTheEntryNearest32Pixels) {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Writes a face's pair kerning into a `kern` table: fontkern.py <in.ttf> <out.ttf>
+Or says which pair kerning a face has, writing nothing: fontkern.py --probe <in.ttf>
 
 FreeType's FT_Get_Kerning, which the game's text layout uses, reads only the old `kern` table, while
 modern faces keep their kerning in the pair adjustments (lookup type 2) of GPOS's `kern` feature. This
@@ -9,6 +10,10 @@ then checks the written file through FreeType itself: every pair must come back 
 
 What it does not do: contextual kerning, placement-only adjustments (they cannot be said in `kern`;
 a face that has them is refused), device-table pixel tweaks (ignored), vertical kerning.
+--probe prints one line, for cmake/kernFont.cmake to decide before any build: `kern` (FreeType reads
+the face's own table), `gpos <pairs>` (what a conversion would write), `none` (no pair of mapped
+characters is kerned) or `inexpressible <why>`; it fails only on a file fontTools cannot read.
+
 Needs Debian's python3-fonttools; runs with the system Python, where apt installs that module.
 """
 import ctypes
@@ -24,6 +29,10 @@ PAIRS_PER_SUBTABLE = (0xFFFF - 14) // 6
 
 def fail(message):
     sys.exit("fontkern: " + message)
+
+
+class Inexpressible(Exception):
+    """A pair adjustment that a kern table cannot say."""
 
 
 def kern_lookups(gpos):
@@ -52,7 +61,7 @@ def advance_of(first_value, second_value, pair):
                           (second_value, ("XPlacement", "YPlacement", "XAdvance", "YAdvance"))):
         for field in fields:
             if value is not None and getattr(value, field, 0):
-                fail("pair %s %s moves %s, which a kern table cannot express" % (pair + (field,)))
+                raise Inexpressible("pair %s %s moves %s, which a kern table cannot express" % (pair + (field,)))
     if first_value is None:
         return 0
     return getattr(first_value, "XAdvance", 0) or 0
@@ -165,27 +174,55 @@ def check(path, expected, font):
         fail("FreeType kerns %s %s, which the face does not" % unkerned)
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: fontkern.py <in.ttf> <out.ttf>")
-    source, target = sys.argv[1:]
+def read_pairs(source):
+    """The face and its convertible pairs, or None for pairs when it has a kern table already."""
     try:
         font = TTFont(source)
         if "kern" in font:
-            fail(source + " has a kern table already")
+            return font, None
         if "cmap" not in font or not font.getBestCmap():
             fail(source + " maps no character")
-        pairs = gpos_kerning(font)
-    except (SystemExit, KeyboardInterrupt):
+        return font, gpos_kerning(font)
+    except (SystemExit, KeyboardInterrupt, Inexpressible):
         raise
     except Exception as error:  # fontTools raises many kinds on a damaged file
         fail("%s is not a face fontTools can read: %s" % (source, error))
+
+
+def probe(source):
+    try:
+        pairs = read_pairs(source)[1]
+    except Inexpressible as error:
+        print("inexpressible " + str(error))
+        return
+    if pairs is None:
+        print("kern")
+    else:
+        print("gpos %d" % len(pairs) if pairs else "none")
+
+
+def convert(source, target):
+    try:
+        font, pairs = read_pairs(source)
+    except Inexpressible as error:
+        fail(str(error))
+    if pairs is None:
+        fail(source + " has a kern table already")
     if not pairs:
         fail(source + " kerns no pair of the characters it maps")
     font["kern"] = kern_table(pairs)
     font.save(target)
     check(target, pairs, TTFont(target))
     print("fontkern: %d pairs written to %s" % (len(pairs), target))
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--probe":
+        probe(sys.argv[2])
+    elif len(sys.argv) == 3:
+        convert(*sys.argv[1:])
+    else:
+        sys.exit("usage: fontkern.py <in.ttf> <out.ttf> | fontkern.py --probe <in.ttf>")
 
 
 if __name__ == "__main__":

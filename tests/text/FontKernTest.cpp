@@ -68,7 +68,7 @@ TEST_F(FontKernTest, SinglePairsWinOverClassPairsAndBothReachFreeType) {
 // an earlier run), whose GPOS kerning would otherwise be added twice by readers of both.
 TEST_F(FontKernTest, RefusesWhatItCannotConvert) {
     const std::string notAFace = (work / "notAFace.ttf").string();
-    std::ofstream(notAFace, std::ios::binary) << "\x00\x01\x00\x00 truncated";
+    std::ofstream(notAFace, std::ios::binary) << std::string("\0\1\0\0 truncated", 14);
     const std::string once = (work / "once.ttf").string();
     ASSERT_EQ(fontkern(source + "/tests/text/fixtures/kernPairs.ttf", once), 0);
     const std::string inputs[] = {notAFace, once, (work / "absent.ttf").string()};

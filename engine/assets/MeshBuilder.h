@@ -17,6 +17,7 @@
 #include <vector>
 
 struct gltf_asset;
+struct gltf_bufferBytes;
 struct gltf_mesh;
 struct Skeleton;
 struct SkeletalAnimation;
@@ -59,14 +60,18 @@ public:
     bool loadJSON(const char* path);
     // Writes that form, tab-indented, floats in the shortest form that reads back exactly.
     bool saveToJSON(const char* path) const;
-    // glTF 2.0 text with its one binary buffer in a file beside it; imports the first primitive of
-    // the first node with a mesh, placed by its ancestors.
+    // glTF 2.0 text with its buffers in files beside it or embedded as base64 data: URIs; imports the
+    // first primitive of the first node with a mesh, placed by its ancestors.
     bool loadGLTF(const char* path);
     // Binary glTF 2.0; the same import, then, with a skeleton and a skinned file, its first skin and
     // first animation (keys: one transform array per joint; frameRate: keys per second).
     bool loadGLB(const char* path, Skeleton* skeleton = nullptr, SkeletalAnimation* animation = nullptr,
                  std::vector<std::vector<Transform>>* keys = nullptr, float* frameRate = nullptr);
-    // The first primitive of mesh, positions moved by transform, from binary (binaryLength bytes).
+    // The first primitive of mesh, positions moved by transform and normals turned with them, from
+    // the document's buffers (one per buffer of asset), or from binary (binaryLength bytes) as its only
+    // buffer.
+    bool fillMesh(const gltf_asset* asset, const gltf_mesh* mesh, const std::vector<gltf_bufferBytes>& buffers,
+                  const Transform* transform);
     bool fillMesh(const gltf_asset* asset, const gltf_mesh* mesh, const char* binary, size_t binaryLength,
                   const Transform* transform);
 

@@ -1,7 +1,8 @@
 #pragma once
 // In-memory model of a glTF 2.0 document: plain records filled by parsegltfJSON (gltfParse.cpp) and
-// read by the mesh and skeleton importers. Buffers are not part of the model: the caller holds the
-// binary data and every read from it is checked against its real length by the importer.
+// read by the mesh and skeleton importers. The bytes of the buffers stay outside the model: the
+// importer resolves each buffer's uri (or the GLB's BIN chunk), holds the data, and checks every read
+// from it against its real length.
 //
 // An index is a signed 32-bit position in another array of the asset, -1 when absent. parsegltfJSON
 // accepts a document only when every index the importers follow lies inside its array and the node
@@ -29,6 +30,11 @@ enum gltf_type : int32_t {
 int gltf_componentSize(int32_t componentType);
 // Components per element for an accessor "type" ("SCALAR" 1 ... "MAT4" 16), 0 for anything else.
 int gltf_componentCount(const char* type);
+
+struct gltf_buffer {
+    std::string uri; // empty when absent (the BIN chunk of a GLB)
+    int32_t byteLength = 0;
+};
 
 struct gltf_bufferView {
     int32_t buffer = 0;
@@ -196,6 +202,7 @@ struct gltf_camera {
 
 struct gltf_asset {
     std::vector<gltf_animation> animations;
+    std::vector<gltf_buffer> buffers;
     std::vector<gltf_bufferView> bufferViews;
     std::vector<gltf_node> nodes;
     std::vector<gltf_mesh> meshes;

@@ -1,5 +1,6 @@
-// glTF 2.0 mesh import into MeshBuilder: the ".gltf" text form with one external ".bin" buffer, and
-// the binary ".glb" form, whose skin and animation gltfSkeleton.cpp imports.
+// glTF 2.0 mesh import into MeshBuilder: the ".gltf" text form, its buffers in files beside it or
+// embedded as base64 data: URIs, and the binary ".glb" form, whose skin and animation gltfSkeleton.cpp
+// imports.
 //
 // Only the first primitive of the first node with a mesh is imported, as triangles whatever its mode.
 // Nothing is written into the builder (nor into any output) until the whole file has been read and
@@ -13,8 +14,11 @@
 #include "engine/assets/gltfNodes.h"
 #include "engine/assets/gltfSkeleton.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -23,25 +27,40 @@ bool fail(const char* what) {
     return false;
 }
 
-// One attribute being copied: its accessor (null when the primitive lacks it) and where its data is.
+constexpr const char* fewerOrOutside = "fewer elements than POSITION, or data outside its buffer";
+constexpr const char* notFinite = "a value is infinite or NaN";
+
+// One attribute being copied: its accessor (null when the primitive lacks it), where its data is, and
+// its name for messages.
 struct Source {
     const gltf_accessor* accessor;
-    const char* binary;
-    size_t binarySize;
+    const gltf_buffers* buffers;
+    const char* name;
 
     // Checks that `count` elements of `width` bytes can be read.
-    bool fits(size_t count, size_t width) const { return gltf_accessorFits(*accessor, count, width, binarySize); }
-    const char* element(size_t i) const { return gltf_element(*accessor, i, binary); }
+    bool fits(size_t count, size_t width) const { return gltf_accessorFits(*accessor, count, width, *buffers); }
+    // Checks that the first `components` floats of `count` elements that fit are finite.
+    bool finite(size_t count, int components) const {
+        return gltf_floatsFinite(*accessor, count, components, *buffers);
+    }
+    const char* element(size_t i) const { return gltf_element(*accessor, i, *buffers); }
     gltf_type type() const { return accessor->componentType; }
+    bool refuse(const char* why) const {
+        std::fprintf(stderr, "GLTF: %s: %s\n", name, why);
+        return false;
+    }
 
     // Given, and of a type whose values read as numbers 0..1: float, or a normalised unsigned byte
     // or short (255 or 65535 is 1).
     bool holdsFractions() const {
         return accessor && (type() == gltf_float || type() == gltf_unsignedByte || type() == gltf_unsignedShort);
     }
-    // Checks `count` elements of `components` values of the accessor's type.
-    bool fitsComponents(size_t count, int components) const {
-        return fits(count, size_t(components) * gltf_componentSize(type()));
+    // Checks that `count` elements of `components` values of a holdsFractions accessor can be read,
+    // and that floats among them are finite.
+    bool fractionsReadable(size_t count, int components) const {
+        if (!fits(count, size_t(components) * gltf_componentSize(type())))
+            return refuse(fewerOrOutside);
+        return type() != gltf_float || finite(count, components) || refuse(notFinite);
     }
     // Component c of element i of a holdsFractions accessor.
     float fraction(size_t i, int c) const {
@@ -58,10 +77,10 @@ struct Source {
 bool readIndices(const Source& s, std::vector<uint32_t>& out) {
     const gltf_type type = s.type();
     if (type != gltf_unsignedByte && type != gltf_unsignedShort && type != gltf_unsignedInt)
-        return false;
+        return s.refuse("not of an index type");
     const size_t count = s.accessor->count;
     if (!s.fits(count, gltf_componentSize(type)))
-        return false;
+        return s.refuse("data outside its buffer");
     out.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const char* p = s.element(i);
@@ -80,7 +99,9 @@ float* slots(MeshBuilder& m, int field, size_t v) {
 bool readPositions(const Source& s, MeshBuilder& m, const Transform& t) {
     const size_t count = s.accessor->count;
     if (!s.fits(count, 12))
-        return false;
+        return s.refuse("data outside its buffer");
+    if (!s.finite(count, 3))
+        return s.refuse(notFinite);
     m.resizeVertexArray(static_cast<unsigned>(count));
     const int field = Mesh::positionPositionInLayout[m.layout];
     for (size_t v = 0; v < count; ++v) {
@@ -92,11 +113,51 @@ bool readPositions(const Source& s, MeshBuilder& m, const Transform& t) {
         out[0] = r.x + t.position.x;
         out[1] = r.y + t.position.y;
         out[2] = r.z + t.position.z;
+        if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2]))
+            return s.refuse("the node's transform takes a position beyond the float range");
     }
     return true;
 }
 
-bool readNormals(const Source& s, MeshBuilder& m, size_t count) {
+// v scaled to unit length; false, with v as it was, when it has no direction (zero or not finite).
+bool normalise(vec3f& v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        return false;
+    // Divided by its largest component first, so that no square overflows or vanishes.
+    const float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (largest == 0.0f)
+        return false;
+    const vec3f u{v.x / largest, v.y / largest, v.z / largest};
+    const float length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    v = {u.x / length, u.y / length, u.z / length};
+    return true;
+}
+
+// True when the normal matrix of t is a positive multiple of the identity: no rotation, the same
+// positive scale on every axis. Directions are then unchanged and the file's normals are kept bit for
+// bit, as they always were.
+bool keepsDirections(const Transform& t) {
+    const bool turns = t.rotation.x != 0.0f || t.rotation.y != 0.0f || t.rotation.z != 0.0f;
+    return !turns && t.scale.x > 0.0f && t.scale.x == t.scale.y && t.scale.y == t.scale.z;
+}
+
+// n through the normal matrix of the placement p -> R(S p) + t, the inverse transpose of R S, which
+// is R S^-1, at unit length. A scale of zero on some axis (a node hidden by scaling it to nothing)
+// has no inverse: as a viewer would still draw something, the normal then keeps the direction the
+// rotation alone gives it. A zero normal stays zero.
+vec3f placedNormal(const Transform& t, vec3f n) {
+    const vec3f s = t.scale;
+    if (s.x != 0.0f && s.y != 0.0f && s.z != 0.0f) {
+        vec3f placed = t.rotation.applyRotation({n.x / s.x, n.y / s.y, n.z / s.z});
+        if (normalise(placed))
+            return placed;
+    }
+    vec3f turned = t.rotation.applyRotation(n);
+    normalise(turned);
+    return turned;
+}
+
+bool readNormals(const Source& s, MeshBuilder& m, size_t count, const Transform& t) {
     const int field = Mesh::normalPositionInLayout[m.layout];
     if (field < 0)
         return true;
@@ -105,10 +166,20 @@ bool readNormals(const Source& s, MeshBuilder& m, size_t count) {
         return true;
     }
     if (!s.fits(count, 12))
-        return false;
-    for (size_t v = 0; v < count; ++v)
-        for (int c = 0; c < 3; ++c)
-            slots(m, field, v)[c] = gltf_component<float>(s.element(v), c);
+        return s.refuse(fewerOrOutside);
+    if (!s.finite(count, 3))
+        return s.refuse(notFinite);
+    const bool keep = keepsDirections(t);
+    for (size_t v = 0; v < count; ++v) {
+        const char* p = s.element(v);
+        vec3f n{gltf_component<float>(p, 0), gltf_component<float>(p, 1), gltf_component<float>(p, 2)};
+        if (!keep)
+            n = placedNormal(t, n);
+        float* out = slots(m, field, v);
+        out[0] = n.x;
+        out[1] = n.y;
+        out[2] = n.z;
+    }
     return true;
 }
 
@@ -118,7 +189,7 @@ bool readTexCoords(const Source& s, MeshBuilder& m, size_t count) {
     if (field < 0)
         return true;
     const bool readable = s.holdsFractions();
-    if (readable && !s.fitsComponents(count, 2))
+    if (readable && !s.fractionsReadable(count, 2))
         return false;
     for (size_t v = 0; v < count; ++v) {
         float* out = slots(m, field, v);
@@ -139,7 +210,7 @@ bool readColors(const Source& s, MeshBuilder& m, size_t count) {
     if (field < 0)
         return true;
     const bool readable = s.holdsFractions();
-    if (readable && !s.fitsComponents(count, 3))
+    if (readable && !s.fractionsReadable(count, 3))
         return false;
     for (size_t v = 0; v < count; ++v)
         for (int c = 0; c < 3; ++c) // missing, or of a type glTF does not allow for colours: white
@@ -152,8 +223,8 @@ bool readJoints(const Source& s, MeshBuilder& m, size_t count) {
     if (field < 0)
         return true;
     const bool readable = s.accessor && (s.type() == gltf_unsignedByte || s.type() == gltf_unsignedShort);
-    if (readable && !s.fitsComponents(count, 4))
-        return false;
+    if (readable && !s.fits(count, 4 * size_t(gltf_componentSize(s.type()))))
+        return s.refuse(fewerOrOutside);
     for (size_t v = 0; v < count; ++v) {
         int32_t joints[4] = {-1, -1, -1, -1}; // missing or not an index type: no joint
         for (int c = 0; readable && c < 4; ++c)
@@ -169,7 +240,7 @@ bool readWeights(const Source& s, MeshBuilder& m, size_t count) {
     if (field < 0)
         return true;
     const bool readable = s.holdsFractions();
-    if (readable && !s.fitsComponents(count, 4))
+    if (readable && !s.fractionsReadable(count, 4))
         return false;
     for (size_t v = 0; v < count; ++v) {
         float w[4] = {0, 0, 0, 0}; // missing, or of a type glTF does not allow for weights
@@ -219,70 +290,117 @@ bool splitGlb(const std::string& file, GlbChunks& out) {
     return true;
 }
 
-// The binary file of a ".gltf": its "uri" resolved against the document's folder. Embedded data
-// ("data:" URIs) and other schemes are not read.
-bool binaryPath(const char* documentPath, const std::string& uri, std::string& out) {
-    if (uri.empty() || uri.find(':') != std::string::npos)
-        return false;
-    const char* slash = std::strrchr(documentPath, '/');
-    out.assign(documentPath, slash ? slash + 1 - documentPath : 0);
-    out += uri;
-    return true;
+// Buffer data embedded in a uri: base64 under either media type glTF gives buffers.
+constexpr const char* embeddedPrefixes[] = {"data:application/octet-stream;base64,",
+                                            "data:application/gltf-buffer;base64,"};
+
+bool bufferProblem(size_t index, const char* what) {
+    std::fprintf(stderr, "GLTF: buffer %zu %s; it is left empty\n", index, what);
+    return false;
 }
+
+// The bytes buffer `index` names by its uri: embedded data, or a file resolved against the document's
+// folder (other schemes are not read).
+bool readBufferUri(const char* documentPath, const std::string& uri, size_t index, std::string& out) {
+    for (const char* prefix : embeddedPrefixes) {
+        const size_t length = std::strlen(prefix);
+        if (uri.compare(0, length, prefix) == 0)
+            return gltf_decodeBase64(uri.data() + length, uri.size() - length, out) ||
+                   bufferProblem(index, "holds embedded data that is not valid base64");
+    }
+    if (uri.empty())
+        return bufferProblem(index, "has no uri");
+    if (uri.find(':') != std::string::npos)
+        return bufferProblem(index, "has a uri that is neither base64 buffer data nor a relative file path");
+    const char* slash = std::strrchr(documentPath, '/');
+    std::string path(documentPath, slash ? slash + 1 - documentPath : 0);
+    path += uri;
+    return gltf_readFile(path.c_str(), out) || bufferProblem(index, "names a file that cannot be read");
+}
+
+// The bytes of every buffer of a document, held for the import. A buffer that cannot be read is
+// left empty, as viewers leave a buffer they cannot fetch: only a document that reads from it fails.
+struct BufferSet {
+    std::vector<std::string> held; // read from files or decoded, one per buffer
+    gltf_buffers buffers;
+
+    // glb, when not null, is the document's container: its BIN chunk, when there is one, is buffer 0.
+    BufferSet(const gltf_asset& asset, const char* documentPath, const GlbChunks* glb)
+        : held(asset.buffers.size()), buffers(asset.buffers.size()) {
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            if (i == 0 && glb && (glb->binary || asset.buffers[0].uri.empty()))
+                buffers[0] = {glb->binary, glb->binarySize};
+            else if (readBufferUri(documentPath, asset.buffers[i].uri, i, held[i]))
+                buffers[i] = {held[i].data(), held[i].size()};
+        }
+    }
+    BufferSet(const BufferSet&) = delete; // buffers points into held
+    BufferSet& operator=(const BufferSet&) = delete;
+};
 
 } // namespace
 
 bool MeshBuilder::fillMesh(const gltf_asset* asset, const gltf_mesh* mesh, const char* binary, size_t binaryLength,
+                           const Transform* transform) {
+    return fillMesh(asset, mesh, gltf_buffers{{binary, binaryLength}}, transform);
+}
+
+bool MeshBuilder::fillMesh(const gltf_asset* asset, const gltf_mesh* mesh, const gltf_buffers& buffers,
                            const Transform* transform) {
     if (!asset || !mesh || mesh->primitives.empty())
         return fail("no mesh to import");
     if (!Mesh::isValidLayout(layout))
         return fail("the builder's layout is not valid");
     const gltf_primitive& p = mesh->primitives[0];
-    if (p.indices < 0 || p.position < 0)
-        return fail("the primitive has no indices or no positions");
-    auto source = [&](int32_t accessor) {
-        return Source{accessor >= 0 ? &asset->accessors[accessor] : nullptr, binary, binaryLength};
+    if (p.position < 0)
+        return fail("the primitive has no positions");
+    auto source = [&](int32_t accessor, const char* name) {
+        return Source{accessor >= 0 ? &asset->accessors[accessor] : nullptr, &buffers, name};
     };
     const Transform identity{{0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}};
+    const Transform& placement = transform ? *transform : identity;
 
     // Filled aside and moved in at the end, so a failure leaves this builder as it was.
     MeshBuilder out;
     out.layout = layout;
-    if (!readIndices(source(p.indices), out.indices))
-        return fail("the indices lie outside the binary data or are not of an index type");
-    if (!readPositions(source(p.position), out, transform ? *transform : identity))
-        return fail("the positions lie outside the binary data");
+    if (!readPositions(source(p.position, "POSITION"), out, placement))
+        return false;
     const size_t count = out.getVertexCount();
+    if (p.indices < 0) {
+        // Without indices, the vertices in their order make the triangles.
+        out.indices.resize(count);
+        std::iota(out.indices.begin(), out.indices.end(), 0u);
+    } else if (!readIndices(source(p.indices, "indices"), out.indices)) {
+        return false;
+    }
     for (uint32_t index : out.indices)
         if (index >= count)
             return fail("an index is beyond the vertices");
-    const bool read = readNormals(source(p.normal), out, count) && readTexCoords(source(p.texcoord0), out, count) &&
-                      readColors(source(p.color0), out, count) && readJoints(source(p.joints0), out, count) &&
-                      readWeights(source(p.weights0), out, count);
+    const bool read = readNormals(source(p.normal, "NORMAL"), out, count, placement) &&
+                      readTexCoords(source(p.texcoord0, "TEXCOORD_0"), out, count) &&
+                      readColors(source(p.color0, "COLOR_0"), out, count) &&
+                      readJoints(source(p.joints0, "JOINTS_0"), out, count) &&
+                      readWeights(source(p.weights0, "WEIGHTS_0"), out, count);
     if (!read)
-        return fail("an attribute lies outside the binary data or has fewer elements than positions");
+        return false;
     vertices = std::move(out.vertices);
     indices = std::move(out.indices);
     return true;
 }
 
 bool MeshBuilder::loadGLTF(const char* path) {
-    std::string text, uri, binPath, binary;
+    std::string text;
     gltf_asset asset;
     if (!gltf_readFile(path, text))
         return fail("cannot read the document");
-    if (!parsegltfJSON(text.c_str(), &uri, nullptr, &asset))
+    if (!parsegltfJSON(text.c_str(), nullptr, nullptr, &asset))
         return false;
-    if (!binaryPath(path, uri, binPath))
-        return fail("the document names no external binary buffer");
-    if (!gltf_readFile(binPath.c_str(), binary))
-        return fail("cannot read the binary buffer");
     Transform placement{{0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}};
     const gltf_mesh* mesh = findFirstNodeWithMesh(&asset, &placement, nullptr);
     if (!mesh)
         return fail("no node has a mesh");
-    return fillMesh(&asset, mesh, binary.data(), binary.size(), &placement);
+    const BufferSet data(asset, path, nullptr);
+    return fillMesh(&asset, mesh, data.buffers, &placement);
 }
 
 bool MeshBuilder::loadGLB(const char* path, Skeleton* skeleton, SkeletalAnimation* animation,
@@ -301,10 +419,11 @@ bool MeshBuilder::loadGLB(const char* path, Skeleton* skeleton, SkeletalAnimatio
     const gltf_mesh* mesh = findFirstNodeWithMesh(&asset, &placement, &meshNode);
     if (!mesh)
         return fail("no node has a mesh");
+    const BufferSet data(asset, path, &chunks);
 
     MeshBuilder filled;
     filled.layout = layout;
-    if (!filled.fillMesh(&asset, mesh, chunks.binary, chunks.binarySize, &placement))
+    if (!filled.fillMesh(&asset, mesh, data.buffers, &placement))
         return false;
 
     if (skeleton && !asset.skins.empty()) {
@@ -317,7 +436,7 @@ bool MeshBuilder::loadGLB(const char* path, Skeleton* skeleton, SkeletalAnimatio
             import.keys = *keys;
         if (frameRate)
             import.frameRate = *frameRate;
-        if (!gltf_importSkeleton(asset, meshNode, chunks.binary, chunks.binarySize, import))
+        if (!gltf_importSkeleton(asset, meshNode, data.buffers, import))
             return false;
         *skeleton = std::move(import.skeleton);
         if (animation)

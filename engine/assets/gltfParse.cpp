@@ -501,23 +501,12 @@ bool versionSupported(Reader& in, const Value& root) {
     return version && std::atof(version) < 3.0;
 }
 
-void readBuffers(Reader& in, const Value& root, std::string& uri, int& byteLength) {
-    const Value* buffers = in.array(root, "buffers");
-    if (!buffers)
-        return;
-    for (const Value& b : buffers->GetArray()) {
-        if (!b.IsObject())
-            return (void)in.fail();
-        in.requiredInteger(b, "byteLength", 1);
-        in.string(b, "uri");
-    }
-    // With several buffers there is no single binary to name.
-    if (in.ok && buffers->Size() == 1) {
-        const Value& b = (*buffers)[0];
-        if (const char* u = in.string(b, "uri"))
-            uri = u;
-        byteLength = in.requiredInteger(b, "byteLength", 1);
-    }
+gltf_buffer readBuffer(Reader& in, const Value& v) {
+    gltf_buffer buffer;
+    buffer.byteLength = in.requiredInteger(v, "byteLength", 1);
+    if (const char* uri = in.string(v, "uri"))
+        buffer.uri = uri;
+    return buffer;
 }
 
 } // namespace
@@ -603,11 +592,8 @@ bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gl
     l.images = arraySize(in, doc, "images");
     l.samplers = arraySize(in, doc, "samplers");
 
-    std::string uri;
-    int byteLength = 0;
-    readBuffers(in, doc, uri, byteLength);
-
     gltf_asset a;
+    in.records(doc, "buffers", a.buffers, [&](const Value& v) { return readBuffer(in, v); });
     in.records(doc, "bufferViews", a.bufferViews, [&](const Value& v) { return readBufferView(in, v); });
     in.records(doc, "skins", a.skins, [&](const Value& v) { return readSkin(in, v); });
     in.records(doc, "nodes", a.nodes, [&](const Value& v) { return readNode(in, v); });
@@ -628,10 +614,12 @@ bool parsegltfJSON(const char* json, std::string* uriOut, int* byteLengthOut, gl
         std::fprintf(stderr, "GLTF: the node tree has a cycle\n");
         return false;
     }
+    // With several buffers there is no single binary to name.
+    const gltf_buffer only = a.buffers.size() == 1 ? a.buffers[0] : gltf_buffer{};
     *asset = std::move(a);
     if (uriOut)
-        *uriOut = uri;
+        *uriOut = only.uri;
     if (byteLengthOut)
-        *byteLengthOut = byteLength;
+        *byteLengthOut = only.byteLength;
     return true;
 }

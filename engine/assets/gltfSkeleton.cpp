@@ -4,6 +4,7 @@
 #include "engine/assets/gltfNodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -47,7 +48,7 @@ void inverseForUnitScale(const Transform& b, float* m) {
     inverse.toMatrix(m);
 }
 
-bool readInverseBindMatrices(const gltf_asset& asset, const gltf_skin& skin, const char* binary, size_t binarySize,
+bool readInverseBindMatrices(const gltf_asset& asset, const gltf_skin& skin, const gltf_buffers& buffers,
                              Skeleton& skeleton) {
     const size_t n = skin.joints.size();
     skeleton.jointCount = static_cast<int32_t>(n);
@@ -59,11 +60,13 @@ bool readInverseBindMatrices(const gltf_asset& asset, const gltf_skin& skin, con
         return true;
     }
     const gltf_accessor& a = asset.accessors[skin.inverseBindMatrices];
-    if (a.componentType != gltf_float || a.elementSize != 64 || !gltf_accessorFits(a, n, 64, binarySize))
-        return fail("the inverse bind matrices are not float matrices, or lie outside the binary data");
+    if (a.componentType != gltf_float || a.elementSize != 64 || !gltf_accessorFits(a, n, 64, buffers))
+        return fail("the inverse bind matrices are not float matrices, or lie outside their buffer");
+    if (!gltf_floatsFinite(a, n, 16, buffers))
+        return fail("an inverse bind matrix holds an infinite or NaN value");
     for (size_t j = 0; j < n; ++j)
         for (int e = 0; e < 16; ++e)
-            skeleton.inverseBindMatrices[16 * j + e] = gltf_component<float>(gltf_element(a, j, binary), e);
+            skeleton.inverseBindMatrices[16 * j + e] = gltf_component<float>(gltf_element(a, j, buffers), e);
     return true;
 }
 
@@ -161,14 +164,16 @@ bool moveRootJoints(const gltf_asset& asset, const gltf_skin& skin, const gltf_n
 }
 
 // Key times of the first sampler of the animation, in seconds.
-bool readKeyTimes(const gltf_asset& asset, const gltf_animation& animation, const char* binary, size_t binarySize,
+bool readKeyTimes(const gltf_asset& asset, const gltf_animation& animation, const gltf_buffers& buffers,
                   std::vector<float>& times) {
     const gltf_accessor& a = asset.accessors[animation.samplers[0].input];
-    if (a.componentType != gltf_float || !gltf_accessorFits(a, a.count, 4, binarySize))
-        return fail("the key times are not floats, or lie outside the binary data");
+    if (a.componentType != gltf_float || !gltf_accessorFits(a, a.count, 4, buffers))
+        return fail("the key times are not floats, or lie outside their buffer");
+    if (!gltf_floatsFinite(a, a.count, 1, buffers))
+        return fail("a key time is infinite or NaN");
     times.resize(a.count);
     for (size_t i = 0; i < times.size(); ++i)
-        times[i] = gltf_component<float>(gltf_element(a, i, binary), 0);
+        times[i] = gltf_component<float>(gltf_element(a, i, buffers), 0);
     return true;
 }
 
@@ -195,7 +200,7 @@ float keyComponent(gltf_type type, const char* element, int c) {
 }
 
 bool readChannel(const gltf_asset& asset, const JointsOfNodes& jointsOf, const gltf_animation& animation,
-                 const gltf_animation_channel& channel, const char* binary, size_t binarySize,
+                 const gltf_animation_channel& channel, const gltf_buffers& buffers,
                  std::vector<std::vector<Transform>>& allKeys) {
     if (channel.node < 0 || jointsOf.first[channel.node] < 0)
         return true; // not a joint: nothing to animate
@@ -211,28 +216,31 @@ bool readChannel(const gltf_asset& asset, const JointsOfNodes& jointsOf, const g
     // A cubic spline stores an in-tangent, the value and an out-tangent per key: the value is the middle one.
     const size_t perKey = sampler.interpolation == gltf_cubicSpline ? 3 : 1;
     const size_t first = perKey == 3 ? 1 : 0;
-    if (!gltf_accessorFits(o, perKey * keys.size(), size_t(width), binarySize))
-        return fail("key values are fewer than the key times, or lie outside the binary data");
+    if (!gltf_accessorFits(o, perKey * keys.size(), size_t(width), buffers))
+        return fail("key values are fewer than the key times, or lie outside their buffer");
     for (size_t i = 0; i < keys.size(); ++i) {
-        const char* e = gltf_element(o, perKey * i + first, binary);
+        const char* e = gltf_element(o, perKey * i + first, buffers);
         float* target = channel.path == gltf_pathTranslation ? &keys[i].position.x
                         : channel.path == gltf_pathRotation  ? &keys[i].rotation.x
                                                              : &keys[i].scale.x;
-        for (int c = 0; c < components; ++c)
+        for (int c = 0; c < components; ++c) {
             target[c] = keyComponent(o.componentType, e, c);
+            if (!std::isfinite(target[c]))
+                return fail("a key value is infinite or NaN");
+        }
     }
     return true;
 }
 
 // The keys of the first animation into keys (sized to the key times) and its frame rate into
 // frameRate; false, with a message, when the animation cannot be used.
-bool readAnimation(const gltf_asset& asset, const JointsOfNodes& jointsOf, size_t jointCount, const char* binary,
-                   size_t binarySize, std::vector<std::vector<Transform>>& keys, float& frameRate) {
+bool readAnimation(const gltf_asset& asset, const JointsOfNodes& jointsOf, size_t jointCount,
+                   const gltf_buffers& buffers, std::vector<std::vector<Transform>>& keys, float& frameRate) {
     const gltf_animation& animation = asset.animations[0];
     if (animation.samplers.empty())
         return fail("the first animation has no samplers");
     std::vector<float> times;
-    if (!readKeyTimes(asset, animation, binary, binarySize, times))
+    if (!readKeyTimes(asset, animation, buffers, times))
         return false;
     if (jointCount * times.size() > maxKeys)
         return fail("too many keys");
@@ -241,7 +249,7 @@ bool readAnimation(const gltf_asset& asset, const JointsOfNodes& jointsOf, size_
     for (size_t k = 0; k < jointCount; ++k)
         keys[k].resize(times.size(), identityTransform);
     for (const gltf_animation_channel& channel : animation.channels)
-        if (!readChannel(asset, jointsOf, animation, channel, binary, binarySize, keys))
+        if (!readChannel(asset, jointsOf, animation, channel, buffers, keys))
             return false;
     if (times.size() >= 2 && times[1] > times[0])
         frameRate = 1.0f / (times[1] - times[0]);
@@ -250,11 +258,11 @@ bool readAnimation(const gltf_asset& asset, const JointsOfNodes& jointsOf, size_
 
 } // namespace
 
-bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, const char* binary, size_t binarySize,
+bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, const gltf_buffers& buffers,
                          gltf_skeletonImport& out) {
     const gltf_skin& skin = asset.skins[0];
     const size_t n = skin.joints.size();
-    if (!readInverseBindMatrices(asset, skin, binary, binarySize, out.skeleton))
+    if (!readInverseBindMatrices(asset, skin, buffers, out.skeleton))
         return false;
     out.animation.speed = 1.0f;
     out.animation.loop = 1;
@@ -278,7 +286,7 @@ bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, con
     // the keys and frame rate stay as the caller had them, as for a file without animation.
     std::vector<std::vector<Transform>> keys = out.keys;
     float frameRate = out.frameRate;
-    if (!readAnimation(asset, jointsOf, n, binary, binarySize, keys, frameRate)) {
+    if (!readAnimation(asset, jointsOf, n, buffers, keys, frameRate)) {
         std::fprintf(stderr, "GLTF: the animation is skipped\n");
         return true;
     }

@@ -4,6 +4,7 @@
 #include "engine/assets/Skeleton.h"
 #include "engine/assets/SkeletalAnimation.h"
 #include "engine/assets/gltf.h"
+#include "engine/assets/gltfBinary.h"
 
 #include <cstddef>
 #include <vector>
@@ -17,9 +18,9 @@ struct gltf_skeletonImport {
 
 // Reads asset's first skin (the asset has one) and first animation into out, whose animation, keys
 // and frame rate start as the caller's. meshNode is the node whose mesh was imported. False for
-// inverse bind matrices outside the binary data or not float matrices; out is then half written and
-// must be thrown away. A first animation that cannot be used (no samplers, key times or values
-// outside the binary data or of a type glTF does not allow) is skipped with a message: the keys and
-// frame rate stay the caller's, and the skin is imported all the same.
-bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, const char* binary, size_t binarySize,
+// inverse bind matrices outside their buffer, not float matrices or not finite; out is then half
+// written and must be thrown away. A first animation that cannot be used (no samplers, key times or
+// values outside their buffer, of a type glTF does not allow, or not finite) is skipped with a
+// message: the keys and frame rate stay the caller's, and the skin is imported all the same.
+bool gltf_importSkeleton(const gltf_asset& asset, const gltf_node* meshNode, const gltf_buffers& buffers,
                          gltf_skeletonImport& out);

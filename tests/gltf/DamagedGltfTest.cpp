@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 using namespace gltffixture;
 
@@ -202,7 +203,6 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly) {
         {"view on a second buffer",
          [&] { return glbWith(positionView, replaced(positionView, "\"buffer\": 0", "\"buffer\": 1")); }},
         // Missing keys and things to import.
-        {"no indices", [] { return glbWith(R"(, "indices": 1)", ""); }},
         {"no positions", [] { return glbWith(R"("POSITION": 0, )", ""); }},
         {"no node with a mesh", [] { return glbWith(R"("mesh": 0, )", ""); }},
         {"mesh without primitives", [] { return glbWith(R"("primitives": [{)", R"("primitives": [], "x": [{)"); }},
@@ -218,6 +218,13 @@ TEST(DamagedGltf, DamagedGlbFilesFailCleanly) {
          [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "\"count\": 2", "\"count\": 1")); }},
         {"matrices not floats", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "5126", "5125")); }},
         {"matrices not MAT4", [&] { return glbWith(matrixAccessor, replaced(matrixAccessor, "MAT4", "MAT3")); }},
+        {"a matrix element infinite",
+         [] {
+             Valid v;
+             const float inf = std::numeric_limits<float>::infinity();
+             std::memcpy(v.d.bin.data() + v.d.viewBytes[6].offset + 4 * 5, &inf, 4);
+             return v.glb();
+         }},
         // The container.
         {"JSON chunk longer than the file", [] { return glbWithBytes(12, 100000); }},
         {"JSON chunk length 0xFFFFFFFF", [] { return glbWithBytes(12, 0xFFFFFFFFu); }},
@@ -250,11 +257,17 @@ TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported) {
     const std::string keyAccessor = R"({"bufferView": 8, "componentType": 5126, "count": 2, "type": "VEC3"})";
     const std::string samplers = R"("samplers": [{"input": 7, "output": 8}])";
     const std::string channel = R"({"sampler": 0, "target": {"node": 2, "path": "translation"}})";
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* name;
         std::string from, to;
+        int view = -1; // when not -1, the float at `at` in this view of the binary becomes `value`
+        size_t at = 0;
+        float value = 0;
     } cases[] = {
         // Found by the importer.
+        {"a key time infinite", "", "", 7, 4, inf},
+        {"a key value NaN", "", "", 8, 16, nan},
         {"key times past their view", timeAccessor,
          replaced(timeAccessor, "\"count\"", "\"byteOffset\": 8, \"count\"")},
         {"key times not floats", timeAccessor, replaced(timeAccessor, "5126", "5125")},
@@ -277,7 +290,13 @@ TEST(DamagedGltf, AnUnusableAnimationIsSkippedAndTheRestImported) {
     };
     for (const auto& c : cases) {
         const std::string file = path("unusable-animation.glb");
-        write(file, glbWith(c.from, c.to));
+        if (c.view < 0) {
+            write(file, glbWith(c.from, c.to));
+        } else {
+            Valid v;
+            std::memcpy(v.d.bin.data() + v.d.viewBytes[c.view].offset + c.at, &c.value, 4);
+            write(file, v.glb());
+        }
         Outputs out;
         ::testing::internal::CaptureStderr();
         const bool loaded = out.loadGlb(file);
@@ -310,15 +329,38 @@ TEST(DamagedGltf, DamagedTextFormsFailCleanly) {
         {"binary file cut short", [](std::string&, std::string& bin) { bin.resize(bin.size() / 2); }},
         {"binary file empty", [](std::string&, std::string& bin) { bin.clear(); }},
         {"no uri", [](std::string& json, std::string&) { json = replaced(json, R"(, "uri": "text.bin")", ""); }},
-        {"embedded data",
+        {"embedded data shorter than its views",
          [](std::string& json, std::string&) {
              json = replaced(json, R"("uri": "text.bin")", R"("uri": "data:application/octet-stream;base64,AAAA")");
          }},
+        {"embedded data with a character outside base64",
+         [](std::string& json, std::string& bin) {
+             std::string data = base64(bin);
+             data[5] = '*';
+             json = replaced(json, R"("uri": "text.bin")",
+                             R"("uri": "data:application/gltf-buffer;base64,)" + data + "\"");
+         }},
+        {"embedded data with a lone final digit",
+         [](std::string& json, std::string& bin) {
+             std::string whole = bin; // a multiple of 3 bytes: no padding, so the digit added stands alone
+             whole.resize((whole.size() + 2) / 3 * 3);
+             json = replaced(json, R"("uri": "text.bin")",
+                             R"("uri": "data:application/octet-stream;base64,)" + base64(whole) + "A\"");
+         }},
+        {"embedded data padded inside",
+         [](std::string& json, std::string& bin) {
+             json = replaced(json, R"("uri": "text.bin")",
+                             R"("uri": "data:application/octet-stream;base64,TQ==)" + base64(bin) + "\"");
+         }},
+        {"embedded data of another media type",
+         [](std::string& json, std::string& bin) {
+             json = replaced(json, R"("uri": "text.bin")", R"("uri": "data:text/plain;base64,)" + base64(bin) + "\"");
+         }},
         {"uri naming a folder",
          [](std::string& json, std::string&) { json = replaced(json, R"("uri": "text.bin")", R"("uri": ".")"); }},
-        {"two buffers",
+        {"two buffers, the one read from missing",
          [](std::string& json, std::string&) {
-             json = replaced(json, R"("buffers": [)", R"("buffers": [{"byteLength": 4, "uri": "text.bin"}, )");
+             json = replaced(json, R"("buffers": [)", R"("buffers": [{"byteLength": 4, "uri": "missing.bin"}, )");
          }},
         {"not JSON", [](std::string& json, std::string&) { json = "<gltf/>"; }},
         {"cut in the middle", [](std::string& json, std::string&) { json.resize(json.size() / 2); }},

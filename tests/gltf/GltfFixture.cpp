@@ -79,6 +79,7 @@ int Document::addView(const std::string& elements, size_t elementSize, int strid
     if (stride)
         view += ", \"byteStride\": " + std::to_string(stride);
     views.push_back(view + "}");
+    viewBytes.push_back({offset, bin.size() - offset, stride});
     return int(views.size()) - 1;
 }
 
@@ -137,6 +138,24 @@ std::string glbBytes(const std::string& json, const std::string& bin) {
     put32(out, uint32_t(data.size()));
     put32(out, 0x004E4942);
     return out + data;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t n = bytes.size();
+    std::string out;
+    for (size_t i = 0; i < n; i += 3) {
+        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < n)
+            group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < n)
+            group |= uint8_t(bytes[i + 2]);
+        out += digits[group >> 18 & 63];
+        out += digits[group >> 12 & 63];
+        out += i + 1 < n ? digits[group >> 6 & 63] : '=';
+        out += i + 2 < n ? digits[group & 63] : '=';
+    }
+    return out;
 }
 
 std::string Document::glb(const std::string& rest) const { return glbBytes(json(rest), bin); }

@@ -19,8 +19,15 @@ std::string read(const std::string& filePath);
 constexpr int BYTE = 5120, UBYTE = 5121, SHORT = 5122, USHORT = 5123, UINT = 5125, FLOAT = 5126;
 
 struct Document {
+    // Where a buffer view lies in bin.
+    struct ViewBytes {
+        size_t offset, length;
+        int stride; // 0 when tightly packed
+    };
+
     std::string bin;                    // buffer 0
     std::vector<std::string> views;     // JSON objects of "bufferViews"
+    std::vector<ViewBytes> viewBytes;   // one per view
     std::vector<std::string> accessors; // JSON objects of "accessors"
 
     // Appends the elements (each `elementSize` bytes, laid `stride` bytes apart when stride is not 0)
@@ -56,6 +63,9 @@ struct Document {
 
     static int componentCount(const char* type);
 };
+
+// bytes in base64 with '=' padding, as exporters embed buffers in data: URIs.
+std::string base64(const std::string& bytes);
 
 // GLB bytes of an arbitrary JSON text and binary chunk, lengths as they truly are.
 std::string glbBytes(const std::string& json, const std::string& bin);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace gltffixture;
 
@@ -205,11 +206,10 @@ TEST(GltfMesh, EveryIndexType) {
     }
 }
 
-TEST(GltfMesh, PositionsFollowTheNodeTransformNormalsDoNot) {
+TEST(GltfMesh, PositionsFollowTheNodeTransform) {
     Triangle t;
-    const int normal = t.d.add<float>({1, 0, 0, 1, 0, 0, 1, 0, 0}, FLOAT, "VEC3");
     const float h = std::sqrt(0.5f);
-    std::string rest = t.mesh(attribute("NORMAL", normal));
+    std::string rest = t.mesh();
     rest.replace(rest.find("{\"mesh\": 0}"), 11,
                  "{\"mesh\": 0, \"translation\": [1, 2, 3], \"scale\": [2, 2, 2], \"rotation\": [0, 0, " +
                      std::to_string(h) + ", " + std::to_string(h) + "]}");
@@ -220,8 +220,189 @@ TEST(GltfMesh, PositionsFollowTheNodeTransformNormalsDoNot) {
     EXPECT_NEAR(m.getVertex(1)[1], 4, 1e-5f);
     EXPECT_NEAR(m.getVertex(1)[2], 3, 1e-5f);
     EXPECT_NEAR(m.getVertex(0)[1], 2, 1e-5f);
-    EXPECT_EQ(m.getNormal(1)[0], 1.0f);
-    EXPECT_EQ(m.getNormal(1)[1], 0.0f);
+}
+
+namespace {
+
+// A triangle in the plane x + y = 0 whose front face (counter-clockwise) looks along (-1, -1, 0),
+// given that normal when `normal` is set; the nodes are the document's "nodes" array, mesh 0 on one.
+std::string tiltedTriangle(const std::string& nodes, bool normal, const std::vector<float>& normalValue = {}) {
+    Document d;
+    const int position = d.add<float>({0, 0, 0, 1, -1, 0, 0, 0, 1}, FLOAT, "VEC3");
+    const int indices = d.add<uint8_t>({0, 1, 2, 0}, UBYTE, "SCALAR", 0, 3);
+    std::string attributes = "\"POSITION\": " + std::to_string(position);
+    if (normal) {
+        const float h = std::sqrt(0.5f);
+        std::vector<float> n = normalValue.empty() ? std::vector<float>{-h, -h, 0} : normalValue;
+        attributes +=
+            attribute("NORMAL", d.add<float>({n[0], n[1], n[2], n[0], n[1], n[2], n[0], n[1], n[2]}, FLOAT, "VEC3"));
+    }
+    std::string rest = singleMesh(attributes, indices);
+    rest.replace(rest.find("[{\"mesh\": 0}]"), 13, nodes);
+    return d.writeGlb(normal ? "tilted" : "tilted-faces", rest);
+}
+
+// The rotation by `radians` about `axis` as the four glTF numbers.
+std::string rotation(float x, float y, float z, float radians) {
+    const float length = std::sqrt(x * x + y * y + z * z), s = std::sin(radians / 2) / length;
+    return "[" + std::to_string(x * s) + ", " + std::to_string(y * s) + ", " + std::to_string(z * s) + ", " +
+           std::to_string(std::cos(radians / 2)) + "]";
+}
+
+} // namespace
+
+TEST(GltfMesh, NormalsTurnWithTheNodeByItsInverseTranspose) {
+    // The normals of the file, once placed, must be those of the placed triangle itself: the face
+    // normals the builder computes from the placed positions (or their opposite for a mirroring
+    // node, whose counter-clockwise side is the back). A normal merely turned, or moved by the
+    // transform itself, leans wrongly under non-uniform scale.
+    const struct {
+        const char* name;
+        std::string nodes;
+        bool mirrors = false;
+    } cases[] = {
+        {"quarter turn, scale 4 along x",
+         "[{\"mesh\": 0, \"translation\": [1, 2, 3], \"scale\": [4, 1, 1], \"rotation\": " +
+             rotation(0, 0, 1, 1.5708f) + "}]"},
+        {"oblique turn, three scales",
+         "[{\"mesh\": 0, \"scale\": [0.5, 3, 2], \"rotation\": " + rotation(1, 2, 3, 1.0f) + "}]"},
+        {"a parent's turn, the node's own scale", "[{\"children\": [1], \"rotation\": " + rotation(1, 0, 0, 1.5708f) +
+                                                      "}, {\"mesh\": 0, \"scale\": [1, 2, 3]}]"},
+        {"mirrored along x", "[{\"mesh\": 0, \"scale\": [-1, 2, 1]}]", true},
+    };
+    for (const auto& c : cases) {
+        MeshBuilder given, computed;
+        ASSERT_TRUE(given.loadGLB(tiltedTriangle(c.nodes, true).c_str())) << c.name;
+        ASSERT_TRUE(computed.loadGLB(tiltedTriangle(c.nodes, false).c_str())) << c.name;
+        for (unsigned v = 0; v < 3; ++v) {
+            const float* n = given.getNormal(v);
+            EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-5f) << c.name;
+            for (int i = 0; i < 3; ++i) {
+                const float expected = computed.getNormal(v)[i] * (c.mirrors ? -1 : 1);
+                EXPECT_NEAR(n[i], expected, 1e-5f) << c.name << ": vertex " << v << " component " << i;
+            }
+        }
+    }
+    // The first case worked by hand: (-1, -1, 0) through the inverse scale is (-1/4, -1, 0), along
+    // (-1, -4, 0) / sqrt(17), which the quarter turn takes to (4, -1, 0) / sqrt(17).
+    MeshBuilder m;
+    ASSERT_TRUE(m.loadGLB(tiltedTriangle(cases[0].nodes, true).c_str()));
+    EXPECT_NEAR(m.getNormal(0)[0], 4 / std::sqrt(17.0f), 1e-5f);
+    EXPECT_NEAR(m.getNormal(0)[1], -1 / std::sqrt(17.0f), 1e-5f);
+    EXPECT_NEAR(m.getNormal(0)[2], 0, 1e-5f);
+}
+
+TEST(GltfMesh, NormalsANodeCannotTurnKeepASafeValue) {
+    const float h = std::sqrt(0.5f);
+    const struct {
+        const char* name;
+        std::string nodes;
+        std::vector<float> normal, expected;
+    } cases[] = {
+        // Directions unchanged: the file's values as they are, even when not of unit length.
+        {"uniform scale, no turn",
+         "[{\"mesh\": 0, \"translation\": [1, 2, 3], \"scale\": [2, 2, 2]}]",
+         {0, 0, 0.5f},
+         {0, 0, 0.5f}},
+        // A node scaled to nothing on one axis has no inverse: the normal keeps the turned direction.
+        {"zero scale",
+         "[{\"mesh\": 0, \"scale\": [1, 1, 0], \"rotation\": " + rotation(0, 0, 1, 1.5708f) + "}]",
+         {-h, -h, 0},
+         {h, -h, 0}},
+        {"zero normal",
+         "[{\"mesh\": 0, \"scale\": [2, 1, 1], \"rotation\": " + rotation(0, 0, 1, 1.5708f) + "}]",
+         {0, 0, 0},
+         {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        MeshBuilder m;
+        ASSERT_TRUE(m.loadGLB(tiltedTriangle(c.nodes, true, c.normal).c_str())) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(m.getNormal(2)[i], c.expected[i], 1e-5f) << c.name << " component " << i;
+    }
+    MeshBuilder kept;
+    ASSERT_TRUE(kept.loadGLB(tiltedTriangle(cases[0].nodes, true, cases[0].normal).c_str()));
+    EXPECT_EQ(kept.getNormal(1)[2], 0.5f);
+}
+
+TEST(GltfMesh, NonFiniteValuesAreRefused) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Each case gives the primitive's attributes and node; the triangle is otherwise valid.
+    const struct {
+        const char* name;
+        std::function<std::string(Document&)> attributes;
+        const char* node = "{\"mesh\": 0}";
+        const char* message = "infinite or NaN";
+    } cases[] = {
+        {"+inf position",
+         [=](Document& d) {
+             return "\"POSITION\": " + std::to_string(d.add<float>({0, 0, 0, inf, 0, 0, 0, 1, 0}, FLOAT, "VEC3"));
+         }},
+        {"NaN position",
+         [=](Document& d) {
+             return "\"POSITION\": " + std::to_string(d.add<float>({0, 0, 0, 1, 0, 0, 0, nan, 0}, FLOAT, "VEC3"));
+         }},
+        {"-inf normal",
+         [=](Document& d) {
+             return "\"POSITION\": 0" +
+                    attribute("NORMAL", d.add<float>({0, 0, 1, 0, 0, 1, 0, 0, -inf}, FLOAT, "VEC3"));
+         }},
+        {"+inf texture coordinate",
+         [=](Document& d) {
+             return "\"POSITION\": 0" + attribute("TEXCOORD_0", d.add<float>({0, 0, inf, 0, 0, 1}, FLOAT, "VEC2"));
+         }},
+        {"NaN colour",
+         [=](Document& d) {
+             return "\"POSITION\": 0" +
+                    attribute("COLOR_0", d.add<float>({1, 1, 1, 1, nan, 1, 1, 1, 1}, FLOAT, "VEC3"));
+         }},
+        {"+inf weight",
+         [=](Document& d) {
+             return "\"POSITION\": 0" +
+                    attribute("WEIGHTS_0", d.add<float>({1, 0, 0, 0, 1, 0, 0, 0, inf, 0, 0, 0}, FLOAT, "VEC4"));
+         }},
+        {"translation beyond the float range", [](Document&) { return std::string("\"POSITION\": 0"); },
+         "{\"mesh\": 0, \"translation\": [1e39, 0, 0]}", "beyond the float range"},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}, FLOAT, "VEC3"); // accessor 0: finite positions
+        const std::string attributes = c.attributes(d);
+        const int indices = d.add<uint8_t>({0, 1, 2, 0}, UBYTE, "SCALAR", 0, 3);
+        std::string rest = singleMesh(attributes, indices);
+        rest.replace(rest.find("{\"mesh\": 0}"), 11, c.node);
+        const std::string file = d.writeGlb("nonfinite", rest);
+        MeshBuilder m;
+        m.layout = Mesh::PositionUvColorNormalSkin;
+        m.quad();
+        const MeshBuilder before = m;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(m.loadGLB(file.c_str())) << c.name;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.name << ": " << said;
+        EXPECT_EQ(m.vertices, before.vertices) << c.name;
+        EXPECT_EQ(m.indices, before.indices) << c.name;
+    }
+}
+
+TEST(GltfMesh, APrimitiveWithoutIndicesTakesItsVerticesInOrder) {
+    // Two triangles of six vertices, once without indices and once with 0 ... 5 written out.
+    Document d;
+    const int position = d.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, FLOAT, "VEC3");
+    const int indices = d.add<uint8_t>({0, 1, 2, 3, 4, 5, 0, 0}, UBYTE, "SCALAR", 0, 6);
+    const std::string indexed = singleMesh("\"POSITION\": " + std::to_string(position), indices);
+    std::string unindexed = indexed;
+    unindexed.erase(unindexed.find(", \"indices\""), std::string(", \"indices\": ").size() + 1);
+    ASSERT_EQ(unindexed.find("indices"), std::string::npos);
+    MeshBuilder listed, inOrder, text;
+    ASSERT_TRUE(listed.loadGLB(d.writeGlb("indexed", indexed).c_str()));
+    ASSERT_TRUE(inOrder.loadGLB(d.writeGlb("unindexed", unindexed).c_str()));
+    ASSERT_TRUE(text.loadGLTF(d.writeGltf("unindexed", unindexed).c_str()));
+    EXPECT_EQ(inOrder.indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(inOrder.vertices, listed.vertices); // normals computed from the same triangles
+    EXPECT_EQ(text.vertices, listed.vertices);
+    EXPECT_EQ(text.indices, inOrder.indices);
+    EXPECT_FLOAT_EQ(inOrder.getNormal(4)[2], 1.0f);
 }
 
 TEST(GltfMesh, MissingNormalsAreComputedFromTheFaces) {

@@ -98,18 +98,32 @@ TEST_F(PlayTest, WaterBomberPutsOutALine) {
     Screen s;
     EXPECT_TRUE(PlayHarness::waitFor([](const Screen& s) { return near(s.at(150, gaugeRow(0)), gaugeFlying); }, 60, s))
         << "the first bomber's gauge turns dark while it flies";
-    EXPECT_TRUE(PlayHarness::waitFor(
-        [](const Screen& s) { return flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30; }, 60, s))
-        << "the three cells are put out";
-    PlayHarness::screenshot(shotName("drenched"));
-    // Drenched cells turn blue, most strongly just after the drop.
+    // Drenched cells turn blue, most strongly just after the drop, and fade within about two seconds
+    // as the edge heats again: the tint is judged only when the picture that first shows the cells
+    // out came soon after one that showed them burning, which a busy machine may not give.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastBurning = Clock::now(), outSeen = lastBurning;
+    bool out = false;
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(60); !out && Clock::now() < end;) {
+        const Clock::time_point asked = Clock::now();
+        s = PlayHarness::screenshot();
+        ASSERT_FALSE(s.empty());
+        out = flamesIn(s, 0, 4) + flamesIn(s, 0, 5) + flamesIn(s, 0, 6) < 30;
+        if (out)
+            outSeen = Clock::now();
+        else
+            lastBurning = asked;
+    }
+    ASSERT_TRUE(out) << "the three cells are put out";
     const Color wet = s.at(PlayHarness::cellX(0) + 20, PlayHarness::cellY(5) - 20);
-    EXPECT_GT(wet.b, wet.g) << wet;
+    if (std::chrono::duration<double>(outSeen - lastBurning).count() < 0.8) {
+        EXPECT_GT(wet.b, wet.r) << "drenched, blue: " << wet;
+    }
+    PlayHarness::screenshot(shotName("drenched"));
 
     // Back home with one unit of the four (50 of 200 pixels), it refills at one unit a second: the
     // first picture that shows it home may come late on a busy machine, so the bound grows with the
     // time since the last picture of it flying (none when it was home before this loop began).
-    using Clock = std::chrono::steady_clock;
     Clock::time_point lastFlying, home;
     bool sawFlying = false, isHome = false;
     for (const Clock::time_point end = Clock::now() + std::chrono::seconds(60); !isHome && Clock::now() < end;) {

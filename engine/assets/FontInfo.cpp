@@ -4,15 +4,76 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 
 namespace {
 // Faces are tens of kilobytes; anything beyond this is not one of ours.
 constexpr long largestFontFile = 64L << 20;
+
+// The game holds several fonts of the same face: a broken face is reported once, not once per font.
+void reportOnce(const std::string& line) {
+    static std::set<std::string> reported;
+    if (reported.insert(line).second)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// FreeType's own words for its error codes (this build of the library leaves FT_Error_String empty).
+const char* freetypeErrorText(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST }
+    static const struct {
+        int code;
+        const char* text;
+    } texts[] =
+#include FT_ERRORS_H
+        ;
+    for (const auto& entry : texts)
+        if (entry.code == error)
+            return entry.text;
+    return "unknown error";
+}
+
+uint32_t readBE32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A face cut short still opens, and FreeType gives every glyph whose outline lies past the end an empty
+// one: text silently stays blank. The table directory of a plain sfnt file tells where each table ends;
+// the first table that runs past the file is named, or an empty string when all fit (or the file is a
+// collection, whose directories lie elsewhere).
+std::string tablePastTheEnd(const std::vector<unsigned char>& file) {
+    if (file.size() < 12 || std::memcmp(file.data(), "ttcf", 4) == 0)
+        return {};
+    const size_t tables = size_t(file[4]) << 8 | file[5];
+    if (12 + 16 * tables > file.size())
+        return "its table directory";
+    for (size_t i = 0; i < tables; ++i) {
+        const unsigned char* entry = file.data() + 12 + 16 * i;
+        const unsigned long long end = 1ull * readBE32(entry + 8) + readBE32(entry + 12);
+        if (end > file.size())
+            return "its table " + std::string(reinterpret_cast<const char*>(entry), 4) + " (to byte " +
+                   std::to_string(end) + ")";
+    }
+    return {};
+}
+
+// Damage within the tables shows as glyphs FreeType cannot load: every glyph is loaded once, unscaled, so
+// that it is reported when the face is read. Bitmap-only faces have no unscaled glyphs to try.
+FT_Error firstGlyphError(FT_Face face, FT_Long& glyph) {
+    if (!FT_IS_SCALABLE(face))
+        return 0;
+    for (glyph = 0; glyph < face->num_glyphs; ++glyph)
+        if (FT_Error error = FT_Load_Glyph(face, (FT_UInt)glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))
+            return error;
+    return 0;
+}
 } // namespace
 
 FontInfo::~FontInfo() {
@@ -31,7 +92,7 @@ void FontInfo::cacheFont(const char* path) {
 
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        std::fprintf(stderr, "FONT: cannot open %s\n", path);
+        reportOnce(std::string("FONT: cannot open ") + path);
         return;
     }
     // Only a regular file of sensible size: a directory opens too on Linux and reports no usable size.
@@ -46,18 +107,32 @@ void FontInfo::cacheFont(const char* path) {
     }
     std::fclose(file);
     if (!read) {
-        std::fprintf(stderr, "FONT: cannot read %s\n", path);
+        reportOnce(std::string("FONT: cannot read ") + path);
         fontData.clear();
         return;
     }
 
-    if (!TextBuilder::initLibrary() ||
-        FT_New_Memory_Face(TextBuilder::library, fontData.data(), (FT_Long)fontData.size(), 0, &face) != 0) {
-        std::fprintf(stderr, "FONT: %s is not a face FreeType can open\n", path);
+    if (!TextBuilder::initLibrary()) {
+        reportOnce(std::string("FONT: FreeType could not start: no text from ") + path);
+        fontData.clear();
+        return;
+    }
+    if (FT_Error error =
+            FT_New_Memory_Face(TextBuilder::library, fontData.data(), (FT_Long)fontData.size(), 0, &face)) {
+        reportOnce(std::string("FONT: ") + path + " is not a face FreeType can open (" + freetypeErrorText(error) +
+                   ")");
         face = nullptr;
         fontData.clear();
         return;
     }
+    FT_Long glyph = 0;
+    const std::string cut = tablePastTheEnd(fontData);
+    if (!cut.empty())
+        reportOnce(std::string("FONT: ") + path + " is cut short: " + cut + " goes past the file's " +
+                   std::to_string(fontData.size()) + " bytes");
+    else if (FT_Error error = firstGlyphError(face, glyph))
+        reportOnce(std::string("FONT: ") + path + " is damaged: glyph " + std::to_string(glyph) + " of " +
+                   std::to_string(face->num_glyphs) + " cannot be read (" + freetypeErrorText(error) + ")");
     fontDataSize = (unsigned)fontData.size();
     fontUnavailable = false;
 }

@@ -7,7 +7,9 @@
 //
 // FreeType renders the glyphs from a face read whole into memory. A font file that is missing or
 // unreadable, or that FreeType cannot open, leaves the font without a face and without glyphs (layout
-// then draws nothing); it is reported once on stderr and not tried again.
+// then draws nothing); it is reported once on stderr and not tried again. A face that opens but is cut
+// short or holds glyphs FreeType cannot load is kept and reported too. Each line is printed once per
+// process, however many fonts read the same file.
 // There is no other glyph cache; the table stays small (tens of glyphs) and is scanned linearly.
 #include "engine/render/Texture.h"
 #include "engine/math/matrixMath.h"
@@ -50,7 +52,7 @@ public:
     FontInfo& operator=(const FontInfo&) = delete;
 
     // Reads the whole file and opens its first face on TextBuilder::library (created if need be).
-    // On failure: no data, no face, fontUnavailable set, a line on stderr.
+    // On failure: no data, no face, fontUnavailable set, a line on stderr naming the file and the reason.
     void cacheFont(const char* path);
     // Renders the missing glyphs into the atlas, reading the face first if need be. Does nothing, and
     // touches no FreeType object, when nothing is missing. Without a usable face the missing list is

@@ -57,28 +57,42 @@ struct PngSource {
     png_rw_ptr read;
     void* io;
     long long compressedBytes; // what is left of the file after the signature
+    const char* name;          // the file, or what stands for it, in messages
 };
+
+// libpng's messages, with the file they are about. The error handler must not return: it jumps back to
+// decodePng's setjmp.
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+    std::fprintf(stderr, "IMAGE: %s: %s\n", static_cast<const char*>(png_get_error_ptr(png)), message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp png, png_const_charp message) {
+    std::fprintf(stderr, "IMAGE: %s: warning: %s\n", static_cast<const char*>(png_get_error_ptr(png)), message);
+}
 
 // How samples leave the decoder: as the file stores them, or as 8-bit RGBA.
 enum class PngSamples { asStored, rgba8 };
 
 // storedBytes: the picture's size as the file stores it (before any expansion), which the deflate limit
 // bounds; the buffer holds the rows as the decoder gives them.
-bool allocatePngRows(PngDecode& d, unsigned long long storedBytes, long long compressedBytes,
+bool allocatePngRows(PngDecode& d, unsigned long long storedBytes, const PngSource& source,
                      unsigned long long sideLimit) {
     d.rowBytes = png_get_rowbytes(d.png, d.info);
     const unsigned long long total = 1ull * d.rowBytes * d.height;
     if (d.width > sideLimit || d.height > sideLimit || d.rowBytes == 0 ||
-        storedBytes > maxDeflateRatio * static_cast<unsigned long long>(compressedBytes)) {
-        std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size\n", unsigned(d.width),
-                     unsigned(d.height));
+        storedBytes > maxDeflateRatio * static_cast<unsigned long long>(source.compressedBytes)) {
+        std::fprintf(stderr, "IMAGE: PNG of %u x %u pixels refused for its size: %s\n", unsigned(d.width),
+                     unsigned(d.height), source.name);
         return false;
     }
     // Zeroed: libpng leaves the unused low bits of a sub-byte row's last byte as it finds them.
     d.pixels = new (std::nothrow) unsigned char[total]();
     d.rows = new (std::nothrow) png_bytep[d.height];
-    if (!d.pixels || !d.rows)
+    if (!d.pixels || !d.rows) {
+        std::fprintf(stderr, "IMAGE: no memory for the pixels of %s\n", source.name);
         return false;
+    }
     // The picture's top row goes to the end of the buffer: rows bottom-up.
     for (png_uint_32 i = 0; i < d.height; ++i)
         d.rows[i] = d.pixels + (d.height - 1 - i) * d.rowBytes;
@@ -102,15 +116,14 @@ void requestRgba8(png_structp png) {
 
 // Decodes the stream after its 8 signature bytes. True with d.pixels set, or false with nothing held.
 bool decodePng(const PngSource& source, PngSamples samples, unsigned long long sideLimit, PngDecode& d) {
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!d.png)
-        return false;
-    d.info = png_create_info_struct(d.png);
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(source.name), pngError, pngWarning);
+    d.info = d.png ? png_create_info_struct(d.png) : nullptr;
     if (!d.info) {
+        std::fprintf(stderr, "IMAGE: no memory for the decoder of %s\n", source.name);
         freePngDecode(d);
         return false;
     }
-    // libpng reports a damaged file by jumping back here (after printing "libpng error: ...").
+    // libpng reports a damaged file by jumping back here (after pngError has named file and reason).
     if (setjmp(png_jmpbuf(d.png))) {
         delete[] d.pixels;
         d.pixels = nullptr;
@@ -130,7 +143,7 @@ bool decodePng(const PngSource& source, PngSamples samples, unsigned long long s
     png_read_update_info(d.png, d.info);
     d.bitDepth = png_get_bit_depth(d.png, d.info);
     d.channels = png_get_channels(d.png, d.info);
-    if (!allocatePngRows(d, storedBytes, source.compressedBytes, sideLimit)) {
+    if (!allocatePngRows(d, storedBytes, source, sideLimit)) {
         delete[] d.pixels;
         d.pixels = nullptr;
         freePngDecode(d);
@@ -155,6 +168,9 @@ void readMemoryStream(png_structp png, png_bytep out, size_t length) {
     std::memcpy(out, stream->data + stream->position, length);
     stream->position += length;
 }
+
+// Messages name a PNG held in memory (one inside another file) by this.
+constexpr const char* memoryPngName = "PNG in memory";
 
 // Fully transparent pixels become transparent black; alpha is the last sample of each pixel.
 void clearTransparentPixels(unsigned char* pixels, size_t pixelCount, int bytesPerSample) {
@@ -215,6 +231,7 @@ bool readBmp24(const char* path, BmpPixels& out) {
     }
     out.bytes = new (std::nothrow) unsigned char[size];
     if (!out.bytes || std::fread(out.bytes, 1, size, file.get()) != size) {
+        std::fprintf(stderr, "IMAGE: could not read the pixels of %s\n", path);
         delete[] out.bytes;
         out.bytes = nullptr;
         return false;
@@ -319,7 +336,7 @@ unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned 
         return nullptr;
     }
     PngDecode d;
-    if (!decodePng({userReadData, file.get(), fileBytesLeft(file.get())}, PngSamples::asStored, maxSide, d))
+    if (!decodePng({userReadData, file.get(), fileBytesLeft(file.get()), path}, PngSamples::asStored, maxSide, d))
         return nullptr;
     if (width)
         *width = static_cast<unsigned short>(d.width);
@@ -333,14 +350,17 @@ unsigned char* Image::loadPNG(const char* path, unsigned short* width, unsigned 
 
 unsigned char* Image::decodePNGToRgba8(const unsigned char* data, size_t size, unsigned int sideLimit,
                                        unsigned short* width, unsigned short* height) {
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        std::fprintf(stderr, "IMAGE: %s is not a PNG file\n", memoryPngName);
         return nullptr;
+    }
     MemoryStream stream{data, size, 8};
     PngDecode d;
-    if (!decodePng({readMemoryStream, &stream, static_cast<long long>(size - 8)}, PngSamples::rgba8,
+    if (!decodePng({readMemoryStream, &stream, static_cast<long long>(size - 8), memoryPngName}, PngSamples::rgba8,
                    std::min<unsigned long long>(sideLimit, maxSide), d))
         return nullptr;
     if (d.channels != 4 || d.bitDepth != 8) { // not expected of libpng: refused rather than misread
+        std::fprintf(stderr, "IMAGE: %s did not decode to 8-bit RGBA\n", memoryPngName);
         delete[] d.pixels;
         return nullptr;
     }

@@ -37,6 +37,9 @@ void Shader::compileStage(const std::string& source, const std::string& path, co
                                 entry, target, 0, 0, &code, &messages);
     if (messages) {
         std::string text(static_cast<const char*>(messages->GetBufferPointer()), messages->GetBufferSize());
+        // Some messages (a missing entry point, say) are about no line and do not name the file.
+        if (text.find(path) == std::string::npos)
+            std::printf("%s (%s, %s):\n", path.c_str(), stageName, entry);
         std::printf("%s\n", text.c_str());
     }
     if (FAILED(result)) {

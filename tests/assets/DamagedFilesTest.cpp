@@ -269,3 +269,143 @@ TEST(DamagedBmp, LyingOrUnsupportedHeadersFail) {
     EXPECT_EQ(Image::loadBMP24(assetfiles::path("missing.bmp").c_str(), &width, &height), nullptr);
     EXPECT_EQ(Image::loadBMP24Font(nullptr, &width, &height), nullptr);
 }
+
+namespace {
+
+// The four ways a data file gets damaged in a player's installation.
+enum class Damage { cutInHalf, randomBytes, emptied, removed };
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+};
+
+const DamageCase damages[] = {
+    {"cut in half", Damage::cutInHalf},
+    {"random bytes", Damage::randomBytes},
+    {"emptied", Damage::emptied},
+    {"removed", Damage::removed},
+};
+
+// Writes the damaged form of whole at filePath (or leaves no file there).
+void writeDamaged(const std::string& filePath, const Bytes& whole, Damage damage) {
+    std::filesystem::remove(filePath);
+    Bytes bytes;
+    if (damage == Damage::cutInHalf)
+        bytes.assign(whole.begin(), whole.begin() + whole.size() / 2);
+    if (damage == Damage::randomBytes) {
+        uint32_t state = 12345; // a fixed sequence: the same bytes on every run
+        for (size_t i = 0; i < whole.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes.push_back(uint8_t(state >> 24));
+        }
+    }
+    if (damage != Damage::removed)
+        assetfiles::write(filePath, bytes);
+}
+
+size_t occurrences(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+// What a reader says about a damaged file: one line, with an upper-case area tag, naming the file.
+void expectOneLineNamingTheFile(const std::string& said, const std::string& filePath, const char* tag) {
+    EXPECT_EQ(said.rfind(tag, 0), 0u) << said;
+    EXPECT_EQ(occurrences(said, "\n"), 1u) << said;
+    EXPECT_EQ(occurrences(said, filePath), 1u) << said;
+}
+
+struct Reader {
+    const char* extension;
+    const char* tag;
+    Bytes (*whole)();
+    bool (*load)(const char* path); // true when the file was read
+};
+
+bool loadPng(const char* path) {
+    unsigned short width = 0, height = 0;
+    unsigned channels = 0;
+    return std::unique_ptr<unsigned char[]>(Image::loadPNG(path, &width, &height, channels)) != nullptr;
+}
+
+bool loadBmp(const char* path) {
+    unsigned short width = 0, height = 0;
+    return std::unique_ptr<unsigned char[]>(Image::loadBMP24(path, &width, &height)) != nullptr;
+}
+
+bool loadBmpFont(const char* path) {
+    unsigned short width = 0, height = 0;
+    return std::unique_ptr<unsigned char[]>(Image::loadBMP24Font(path, &width, &height)) != nullptr;
+}
+
+bool loadMesh(const char* path) {
+    MeshBuilder mesh;
+    return mesh.load(path);
+}
+
+const Reader readers[] = {
+    {".png", "IMAGE: ", smallPng, loadPng},
+    {".bmp", "IMAGE: ", [] { return assetfiles::bmpBytes(4, 2, Bytes(24, 7), 0); }, loadBmp},
+    {".font.bmp", "IMAGE: ", [] { return assetfiles::bmpBytes(4, 2, Bytes(24, 7), 0); }, loadBmpFont},
+    {".mesh", "MESH: ", quadMeshFile, loadMesh},
+};
+
+} // namespace
+
+TEST(DamagedFiles, EachDamageIsToldOnceWithTheFileName) {
+    for (const Reader& reader : readers) {
+        const Bytes whole = reader.whole();
+        const std::string intact = assetfiles::path(std::string("intact") + reader.extension);
+        assetfiles::write(intact, whole);
+        ASSERT_TRUE(reader.load(intact.c_str())) << reader.extension;
+        for (const DamageCase& c : damages) {
+            SCOPED_TRACE(std::string(reader.extension) + ", " + c.name);
+            const std::string filePath =
+                assetfiles::path(std::string("damaged-") + std::to_string(int(c.damage)) + reader.extension);
+            writeDamaged(filePath, whole, c.damage);
+            ::testing::internal::CaptureStderr();
+            const bool loaded = reader.load(filePath.c_str());
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(loaded);
+            expectOneLineNamingTheFile(said, filePath, reader.tag);
+        }
+    }
+}
+
+// libpng's own reasons stay in the message, after the file's name.
+TEST(DamagedFiles, PngRefusalsKeepTheirReason) {
+    Bytes lying = smallPng();
+    setIhdrSize(lying, 8, 9);
+    Bytes huge = smallPng();
+    setIhdrSize(huge, 1000000, 1000000);
+    Bytes badCrc = smallPng();
+    badCrc[40] ^= 0x5A;
+    const Bytes whole = smallPng();
+    const Bytes truncated(whole.begin(), whole.begin() + 60);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", truncated, "file ends early"},
+        {"more rows than the data", lying, "IMAGE: "},
+        {"refused for its size", huge, "refused for its size"},
+        {"changed byte", badCrc, "IMAGE: "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string filePath = assetfiles::path("reason-" + std::to_string(n++) + ".png");
+        assetfiles::write(filePath, c.bytes);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadPng(filePath.c_str()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(said.find("libpng"), std::string::npos) << said;
+        EXPECT_EQ(occurrences(said, filePath), occurrences(said, "\n")) << "every line names the file: " << said;
+    }
+}

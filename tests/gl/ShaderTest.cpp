@@ -22,8 +22,8 @@ TEST_F(ShaderTest, LoadReportsEachMissingFileAndGoesOn) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(shader.compile());
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("Could not compile vertexShader 35633:\n", 0), 0u) << out;
-    EXPECT_NE(out.find("Could not compile fragmentShader 35632:\n"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("Could not compile the vertex shader " + base + ".vert:\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Could not compile the fragment shader " + base + ".frag:\n"), std::string::npos) << out;
     glGetError(); // attaching a deleted (0) shader is an error GL records
 }
 
@@ -31,14 +31,17 @@ TEST_F(ShaderTest, CompileFailuresAreLoggedAndTheStageDeleted) {
     struct Case {
         const char* vertex;
         const char* fragment;
-        const char* header; // expected start of standard output; empty: nothing printed
+        std::string header; // expected start of standard output, naming the file; empty: nothing printed
         bool vertexKept, fragmentKept;
         bool linked;
     };
     // A program without a vertex stage may still link (the legacy context fills it in).
+    const std::string stage = (directory / "stage").string();
     const Case cases[] = {
-        {brokenSource, colorFragmentShader, "Could not compile vertexShader 35633:\n", false, true, false},
-        {colorVertexShader, brokenSource, "Could not compile fragmentShader 35632:\n", true, false, false},
+        {brokenSource, colorFragmentShader, "Could not compile the vertex shader " + stage + ".vert:\n", false, true,
+         false},
+        {colorVertexShader, brokenSource, "Could not compile the fragment shader " + stage + ".frag:\n", true, false,
+         false},
         {colorVertexShader, unlinkableFragment, "programme non linke\n", true, true, false},
         {colorVertexShader, colorFragmentShader, "", true, true, true},
     };
@@ -52,9 +55,9 @@ TEST_F(ShaderTest, CompileFailuresAreLoggedAndTheStageDeleted) {
         EXPECT_EQ(shader->ids->fragmentShader != 0, c.fragmentKept);
         GLint linked = 0;
         gli::glGetProgramiv(shader->programId(), GL_LINK_STATUS, &linked);
-        if (std::strncmp(c.header, "Could not", 9) == 0) {
+        if (c.header.rfind("Could not", 0) == 0) {
             EXPECT_EQ(out.rfind(c.header, 0), 0u) << out;
-            EXPECT_GT(out.size(), std::strlen(c.header) + 1) << "the driver's log follows";
+            EXPECT_GT(out.size(), c.header.size() + 1) << "the driver's log follows";
             continue;
         }
         EXPECT_EQ(out, c.header);

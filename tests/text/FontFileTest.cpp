@@ -2,6 +2,7 @@
 // never a crash (the sanitizer build reads past nothing).
 #include "tests/text/TextTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -80,6 +81,36 @@ TEST_F(FontFileTest, ADamagedFaceNeverCrashesTheAtlasOrTheLayout) {
         EXPECT_EQ(meshes.size(), font.pageCount) << c.name;
         if (!font.face) {
             EXPECT_EQ(quadCount(meshes), 0u) << c.name;
+        }
+    }
+}
+
+// A damaged face is named with FreeType's reason when it is read, once however many fonts use it.
+TEST_F(FontFileTest, ADamagedFaceIsNamedOnceWithItsReason) {
+    REQUIRE_FACE();
+    std::string face = readAll(FontInfo::facePath);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"first half", face.substr(0, face.size() / 2)},
+        {"all but the last kilobyte", face.substr(0, face.size() - 1024)},
+        {"first 300 bytes", face.substr(0, 300)},
+        {"emptied", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = writeFile("told-" + std::to_string(n++) + ".ttf", c.bytes);
+        ::testing::internal::CaptureStderr();
+        FontInfo digits, message; // the game's two fonts share the face
+        digits.cacheFont(path.c_str());
+        message.cacheFont(path.c_str());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("FONT: ", 0), 0u) << c.name << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_NE(said.find(path), std::string::npos) << c.name << ": " << said;
+        if (!c.bytes.empty()) {
+            EXPECT_NE(said.find('('), std::string::npos) << c.name << ": FreeType's reason: " << said;
         }
     }
 }

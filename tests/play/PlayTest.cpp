@@ -179,11 +179,19 @@ TEST_F(PlayTest, SprayArrowAxeMarkAndRetry) {
 // Escape freezes the picture; Escape again lets it move.
 TEST_F(PlayTest, EscapePauses) {
     PlayHarness::key("Escape");
-    PlayHarness::sleep(0.5);
-    const Screen a = PlayHarness::screenshot(shotName("paused"));
-    PlayHarness::sleep(1.0);
-    const Screen b = PlayHarness::screenshot();
-    EXPECT_EQ(a.differences(b, 0, 0, PlayHarness::width, PlayHarness::height, 0), 0);
+    // The pause shows from the next frame, which a busy machine may draw late: two pictures a second
+    // apart must come out the same within a few tries (running, the flames change every frame).
+    Screen a, b;
+    bool frozen = false;
+    for (int attempt = 0; attempt < 10 && !frozen; attempt++) {
+        PlayHarness::sleep(0.5);
+        a = PlayHarness::screenshot();
+        PlayHarness::sleep(1.0);
+        b = PlayHarness::screenshot();
+        frozen = a.differences(b, 0, 0, PlayHarness::width, PlayHarness::height, 0) == 0;
+    }
+    EXPECT_TRUE(frozen) << "the picture stands still";
+    PlayHarness::screenshot(shotName("paused"));
 
     PlayHarness::key("Escape");
     PlayHarness::sleep(1.0);

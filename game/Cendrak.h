@@ -27,6 +27,7 @@
 #include "engine/sound/SoundSource.h"
 
 #include <cstdint>
+#include <string>
 
 struct SDL_Cursor;
 
@@ -182,6 +183,9 @@ public:
     vec3f viewOffset = {}; // letterbox offset, map units
     FontInfo digitsFont;   // 30 pixels: the saved count
     FontInfo messageFont;  // a twentieth of the view's height: the end-of-game lines
+    // The files the picture cannot do without (the quad mesh, a shader, the face) that init could
+    // not read, a line each: the player is told at start, and the game goes on without them.
+    std::string unreadableEssentials;
     GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh;
     // What savedCountTextMesh was laid out for; it is laid out again only when one of these changes.
     struct SavedCountLayout {

@@ -39,6 +39,7 @@ bool Cendrak::init() {
 
     spaceHeld = false;
     leftButtonHeld = false;
+    unreadableEssentials.clear();
     // Trees block walking, burnt or not; grass and the pad do not.
     const bool obstacles[6] = {false, false, true, true, false, false};
     for (int i = 0; i < 6; i++)
@@ -61,7 +62,9 @@ bool Cendrak::init() {
     reset();
     setCursor(cursors[tool]);
     cursorTool = tool;
-    warmUpGlyphs();
+    warmUpGlyphs(); // reads the face
+    if (messageFont.fontUnavailable)
+        unreadableEssentials += std::string(FontInfo::facePath) + "\n";
 
     std::vector<Renderer::RegisteredFunction>& callbacks = Renderer::renderer.frameCallbacks;
     if (std::none_of(callbacks.begin(), callbacks.end(),
@@ -134,6 +137,8 @@ void Cendrak::loadQuadAndSprites() {
         quadMesh.sendToGPU(quadMeshBuilder.vertices.data(), quadMeshBuilder.getVertexCount(),
                            quadMeshBuilder.indices.data(), (unsigned)quadMeshBuilder.indices.size() / 3 * 3,
                            quadMeshBuilder.layout);
+    else
+        unreadableEssentials += dataPath("quad.mesh") + "\n";
 
     tileSprite.init(0, 0, 0, &quadMesh, &tileTextures[Grass]);
     tileSprite.setAnchor(0.5f, 0.5f, 0.0f);
@@ -179,7 +184,8 @@ void Cendrak::loadShaders() {
     for (const auto& program : programs) {
         program.shader->load(dataPath(program.name));
         program.shader->setInput(Mesh::PositionUvColorNormal, program.uniforms, program.count);
-        program.shader->compile();
+        if (!program.shader->compile())
+            unreadableEssentials += dataPath(program.name) + " (shader)\n";
     }
 }
 

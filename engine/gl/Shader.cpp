@@ -159,7 +159,8 @@ bool Shader::compile() {
     gli::glGetProgramiv(ids->program, GL_LINK_STATUS, &linked);
     if (linked == 0)
         std::cout << "programme non linke" << std::endl;
-    return true;
+    // A stage that did not compile is deleted, and a program of the other stage alone still links.
+    return linked != 0 && ids->vertexShader != 0 && ids->fragmentShader != 0;
 }
 
 void Shader::bind() {

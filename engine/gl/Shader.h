@@ -66,7 +66,8 @@ public:
     // Installs the input table of layout 0 or 4 (other layouts leave the inputs as they are) and a
     // copy of the uniform list.
     void setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniformList, unsigned count);
-    // Compile and link logs go to standard output; always true.
+    // Compile and link logs go to standard output; false when a stage did not compile or the program
+    // did not link.
     bool compile();
     void bind();
     void unbind();

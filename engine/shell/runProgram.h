@@ -6,6 +6,8 @@
 #include "engine/shell/glwindow.h"
 #include "engine/sound/SoundEngine.h"
 
+#include <string>
+
 struct ProgramTiming {
     int framesPerSecond;
 };
@@ -54,6 +56,12 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
         soundEngine = nullptr; // the engine ends with this function; the game plays nothing after
         return 1;
     }
+    // Files the picture cannot do without that could not be read: the player is told which, and the
+    // game goes on without them.
+    if constexpr (requires { game->unreadableEssentials; })
+        if (!game->unreadableEssentials.empty())
+            showErrorMessageBox(("These game files could not be read:\n" + game->unreadableEssentials).c_str(),
+                                "Missing game files");
     renderer.endFrame();
     game->onResize(1280, 720);
 

@@ -56,6 +56,13 @@ bool readBy(const std::string& program, const std::string& name) {
     return missingFileRule(name) != nullptr;
 }
 
+// The files without which the picture cannot be drawn: the player is told of them in a message box
+// (on stderr here) naming them. A missing HLSL file ends the Direct3D program before that.
+bool pictureNeeds(const std::string& name) {
+    const std::string extension = std::filesystem::path(name).extension().string();
+    return name == "quad.mesh" || extension == ".vert" || extension == ".frag" || extension == ".ttf";
+}
+
 std::string programName(const std::string& program) { return std::filesystem::path(program).filename().string(); }
 
 ProgramRun makeRun(const std::string& program, const std::string& folder, const std::string& what,
@@ -132,6 +139,9 @@ protected:
             SCOPED_TRACE(runs[i].label);
             const MissingFile* rule = missingFileRule(names[i]);
             expectSaid(runs[i], std::string(rule->message) + "data/Cendrak/" + names[i]);
+            if (pictureNeeds(names[i]))
+                expectSaid(runs[i], "Missing game files: These game files could not be read:\ndata/Cendrak/" +
+                                        std::filesystem::path(names[i]).stem().string());
             if (rule->fatal) {
                 expectEnded(runs[i]);
                 expectSaid(runs[i], "the program ends");

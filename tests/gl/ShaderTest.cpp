@@ -20,7 +20,7 @@ TEST_F(ShaderTest, LoadReportsEachMissingFileAndGoesOn) {
               "Could not load shader: " + base + ".vert\nCould not load shader: " + base + ".frag\n");
     EXPECT_NE(shader.programId(), 0u);
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(shader.compile());
+    EXPECT_FALSE(shader.compile()) << "neither stage compiled";
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Could not compile the vertex shader " + base + ".vert:\n", 0), 0u) << out;
     EXPECT_NE(out.find("Could not compile the fragment shader " + base + ".frag:\n"), std::string::npos) << out;

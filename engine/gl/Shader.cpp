@@ -10,19 +10,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <unordered_map>
 #include <vector>
 
 Shader* Shader::bound = nullptr;
-
-// The file each GL shader object was given, for the compile log: GL names are unique while the object
-// lives, and a reused name is given its new file by the load that creates it.
-static std::unordered_map<GLuint, std::string> shaderFiles;
-
-static std::string fileOf(GLuint shader) {
-    auto found = shaderFiles.find(shader);
-    return found == shaderFiles.end() ? std::string("(source in memory)") : found->second;
-}
 
 // Inputs of the two layouts that shaders serve, in vertex-field order; offsets in bytes.
 static const Shader::InputLayout positionUvColorNormalInputs[] = {
@@ -94,8 +84,7 @@ bool Shader::load(const std::string& basePath) {
     const std::string fragment = readSource(basePath + ".frag");
     setSource(ids->vertexShader, vertex);
     setSource(ids->fragmentShader, fragment);
-    shaderFiles[ids->vertexShader] = basePath + ".vert";
-    shaderFiles[ids->fragmentShader] = basePath + ".frag";
+    sourcePath = basePath;
     sourceBatchKind = batchKindOf(vertex, fragment);
     batchKind = NotBatched; // until setInput gives the uniforms
     return true;
@@ -131,7 +120,7 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
 }
 
 // Compiles one stage; on failure with a log, prints it and deletes the shader object (name set to 0).
-void Shader::compileStage(uint32_t& shader, const char* stageName, unsigned) {
+void Shader::compileStage(uint32_t& shader, const char* stageName, const std::string& file) {
     gli::glCompileShader(shader);
     GLint status = GL_FALSE;
     gli::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -143,15 +132,14 @@ void Shader::compileStage(uint32_t& shader, const char* stageName, unsigned) {
         return;
     std::vector<GLchar> log((size_t)length + 1, '\0');
     gli::glGetShaderInfoLog(shader, length, nullptr, log.data());
-    std::cout << "Could not compile the " << stageName << " " << fileOf(shader) << ":\n" << log.data() << std::endl;
-    shaderFiles.erase(shader);
+    std::cout << "Could not compile the " << stageName << " " << file << ":\n" << log.data() << std::endl;
     gli::glDeleteShader(shader);
     shader = 0;
 }
 
 bool Shader::compile() {
-    compileStage(ids->vertexShader, "vertex shader", GL_VERTEX_SHADER);
-    compileStage(ids->fragmentShader, "fragment shader", GL_FRAGMENT_SHADER);
+    compileStage(ids->vertexShader, "vertex shader", sourcePath + ".vert");
+    compileStage(ids->fragmentShader, "fragment shader", sourcePath + ".frag");
     gli::glAttachShader(ids->program, ids->vertexShader);
     gli::glAttachShader(ids->program, ids->fragmentShader);
     gli::glLinkProgram(ids->program);

@@ -101,10 +101,11 @@ public:
 
 private:
     BatchKind sourceBatchKind = NotBatched; // what the sources alone allow
+    std::string sourcePath;                 // load's base path, which the compile log names
     void sendUniform(const char* name, const float* v, uint8_t floats);
     void uploadUniform(UniformLayout& uniform);
     void uploadKeptUniforms();
     const InputLayout* findInput(const char* name) const;
     const UniformLayout* findUniform(const char* name) const;
-    void compileStage(uint32_t& shader, const char* stageName, unsigned typeCode);
+    void compileStage(uint32_t& shader, const char* stageName, const std::string& file);
 };

@@ -165,6 +165,12 @@ void DeviceImpl::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_
     record->object = std::move(view);
 }
 
+// The size of one mip of a texture, as a render pass on a view of it needs it.
+static VkExtent2D mipExtent(const ResourceImpl& texture, uint32_t mip) {
+    return {std::max<uint32_t>(1, uint32_t(texture.desc.Width >> mip)),
+            std::max<uint32_t>(1, texture.desc.Height >> mip)};
+}
+
 void DeviceImpl::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER_TARGET_VIEW_DESC* desc,
                                         D3D12_CPU_DESCRIPTOR_HANDLE dest) {
     Descriptor* record = descriptorAt(dest.ptr, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false);
@@ -202,8 +208,7 @@ void DeviceImpl::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RE
     record->kind = Descriptor::RenderTarget;
     record->object = std::move(view);
     record->format = texture->format;
-    record->extent = {std::max<uint32_t>(1, uint32_t(texture->desc.Width >> mip)),
-                      std::max<uint32_t>(1, texture->desc.Height >> mip)};
+    record->extent = mipExtent(*texture, mip);
 }
 
 void DeviceImpl::CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_STENCIL_VIEW_DESC* desc,
@@ -226,8 +231,7 @@ void DeviceImpl::CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DE
     record->kind = Descriptor::DepthStencil;
     record->object = std::move(view);
     record->format = texture->format;
-    record->extent = {std::max<uint32_t>(1, uint32_t(texture->desc.Width >> mip)),
-                      std::max<uint32_t>(1, texture->desc.Height >> mip)};
+    record->extent = mipExtent(*texture, mip);
 }
 
 static VkSamplerAddressMode addressMode(D3D12_TEXTURE_ADDRESS_MODE mode) {

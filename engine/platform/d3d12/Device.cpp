@@ -163,30 +163,6 @@ void DeviceImpl::CopyDescriptors(UINT numDestRanges, const D3D12_CPU_DESCRIPTOR_
     }
 }
 
-D3D12_RESOURCE_ALLOCATION_INFO DeviceImpl::GetResourceAllocationInfo(UINT, UINT count,
-                                                                     const D3D12_RESOURCE_DESC* descs) {
-    constexpr UINT64 alignment = D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
-    D3D12_RESOURCE_ALLOCATION_INFO info = {0, alignment};
-    for (UINT i = 0; i < count; ++i) {
-        const D3D12_RESOURCE_DESC& desc = descs[i];
-        UINT64 bytes = UINT64(-1);
-        if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) {
-            bytes = desc.Width;
-        } else {
-            UINT mips = desc.MipLevels ? desc.MipLevels : 1;
-            if (desc.MipLevels == 0)
-                for (UINT64 side = std::max<UINT64>(desc.Width, desc.Height); side > 1; side >>= 1)
-                    ++mips;
-            GetCopyableFootprints(&desc, 0, mips * std::max<UINT>(1, desc.DepthOrArraySize), 0, nullptr, nullptr,
-                                  nullptr, &bytes);
-        }
-        if (bytes == UINT64(-1))
-            return {UINT64(-1), alignment}; // what an invalid description gets
-        info.SizeInBytes = (info.SizeInBytes + bytes + alignment - 1) / alignment * alignment;
-    }
-    return info;
-}
-
 D3D12_HEAP_PROPERTIES DeviceImpl::GetCustomHeapProperties(UINT, D3D12_HEAP_TYPE type) {
     D3D12_HEAP_PROPERTIES properties = {D3D12_HEAP_TYPE_CUSTOM, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_L0,
                                         1, 1};

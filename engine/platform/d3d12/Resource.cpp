@@ -366,3 +366,22 @@ void DeviceImpl::GetCopyableFootprints(const D3D12_RESOURCE_DESC* desc, UINT fir
     if (totalBytes)
         *totalBytes = end;
 }
+
+D3D12_RESOURCE_ALLOCATION_INFO DeviceImpl::GetResourceAllocationInfo(UINT, UINT count,
+                                                                     const D3D12_RESOURCE_DESC* descs) {
+    constexpr UINT64 alignment = D3D12_DEFAULT_RESOURCE_PLACEMENT_ALIGNMENT;
+    D3D12_RESOURCE_ALLOCATION_INFO info = {0, alignment};
+    for (UINT i = 0; i < count; ++i) {
+        const D3D12_RESOURCE_DESC& desc = descs[i];
+        UINT64 bytes = desc.Width;
+        if (desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER) {
+            const uint32_t mips = desc.MipLevels ? desc.MipLevels : fullMipChain(desc.Width, desc.Height);
+            GetCopyableFootprints(&desc, 0, mips * std::max<UINT>(1, desc.DepthOrArraySize), 0, nullptr, nullptr,
+                                  nullptr, &bytes);
+        }
+        if (bytes == UINT64(-1))
+            return {UINT64(-1), alignment}; // what an invalid description gets
+        info.SizeInBytes = alignUp(info.SizeInBytes + bytes, alignment);
+    }
+    return info;
+}

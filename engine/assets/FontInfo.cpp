@@ -74,6 +74,17 @@ FT_Error firstGlyphError(FT_Face face, FT_Long& glyph) {
             return error;
     return 0;
 }
+// Says, once, what is wrong with a face that opened: cut short, or glyphs that cannot be read.
+void reportDamage(const char* path, const std::vector<unsigned char>& file, FT_Face face) {
+    FT_Long glyph = 0;
+    const std::string cut = tablePastTheEnd(file);
+    if (!cut.empty())
+        reportOnce(std::string("FONT: ") + path + " is cut short: " + cut + " goes past the file's " +
+                   std::to_string(file.size()) + " bytes");
+    else if (FT_Error error = firstGlyphError(face, glyph))
+        reportOnce(std::string("FONT: ") + path + " is damaged: glyph " + std::to_string(glyph) + " of " +
+                   std::to_string(face->num_glyphs) + " cannot be read (" + freetypeErrorText(error) + ")");
+}
 } // namespace
 
 FontInfo::~FontInfo() {
@@ -125,14 +136,10 @@ void FontInfo::cacheFont(const char* path) {
         fontData.clear();
         return;
     }
-    FT_Long glyph = 0;
-    const std::string cut = tablePastTheEnd(fontData);
-    if (!cut.empty())
-        reportOnce(std::string("FONT: ") + path + " is cut short: " + cut + " goes past the file's " +
-                   std::to_string(fontData.size()) + " bytes");
-    else if (FT_Error error = firstGlyphError(face, glyph))
-        reportOnce(std::string("FONT: ") + path + " is damaged: glyph " + std::to_string(glyph) + " of " +
-                   std::to_string(face->num_glyphs) + " cannot be read (" + freetypeErrorText(error) + ")");
+    // Checked once per file: the game's fonts share one face, and trying every glyph is not free.
+    static std::set<std::string> checked;
+    if (checked.insert(path).second)
+        reportDamage(path, fontData, face);
     fontDataSize = (unsigned)fontData.size();
     fontUnavailable = false;
 }

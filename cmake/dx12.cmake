@@ -1,5 +1,5 @@
 # The Direct3D 12 program: the same game and engine code as cendrak_gl, drawn by engine/dx12 on our
-# Direct3D 12 layer (engine/platform/d3d12). Its HLSL shaders are kept in data/shaders and copied
+# Direct3D 12 layer (engine/d3d12_on_vulkan). Its HLSL shaders are kept in data/shaders and copied
 # next to the generated data, where the game reads data/Cendrak/<name>.hlsl.
 file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp engine/render/*.cpp game/*.cpp)
 # The sprite trimming is free of any graphics API: the sprite runs of both programs use it.

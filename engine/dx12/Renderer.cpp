@@ -3,7 +3,7 @@
 
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
-#include "engine/platform/d3d12/Events.h"
+#include "engine/d3d12_on_vulkan/Events.h"
 #include "engine/shell/glwindow.h"
 
 #include <cstdio>

@@ -25,7 +25,7 @@
 // Every device object is held by a ComPtr; raw pointers are passed where the calls take them. A call
 // that fails during init makes init say which and return false with nothing made; one that fails
 // later marks the device as lost (succeeded), and the frame loop ends after that frame.
-#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+#include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/assets/Mesh.h"
 #include "engine/dx12/SpriteArrays.h"

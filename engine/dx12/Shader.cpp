@@ -1,7 +1,7 @@
 #include "engine/dx12/Shader.h"
 
 #include "engine/dx12/Renderer.h"
-#include "engine/platform/d3d12/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // without depth test; bind picks the one the renderer's depthTestEnabled asks for.
 // A shader that does not compile ends the program after printing the compiler's messages; a pipeline
 // state that cannot be made takes the renderer's device-lost path.
-#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+#include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"

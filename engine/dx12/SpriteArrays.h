@@ -6,7 +6,7 @@
 // itself shows. The arrays are built again, as new resources, when their layers changed since the
 // last run that drew from them; the replaced ones live until the next frame start.
 // Each array's view is descriptor firstView + group of the renderer's view heap.
-#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+#include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/render/SpriteTrim.h"
 

@@ -6,7 +6,7 @@
 // own (one per run and frame, views after the texture slots), so that runs take none of the slots the
 // game's own draws use. Vertices and indices of a frame's runs go one after the other into two upload
 // buffers that only grow; a buffer outgrown in the middle of a frame lives until the next frame start.
-#include "engine/platform/d3d12/Dxgi.h" // first: the Windows types and interface ids the others use
+#include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/render/SpriteBatch.h"
 

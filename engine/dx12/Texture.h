@@ -4,7 +4,7 @@
 // buffer on the upload list, and the index of one of the renderer's eight fixed samplers.
 // Three-channel images are widened to four channels with alpha 255; mip chains are made on the
 // processor. A texture is sampleable after the next endFrame, which runs the uploads first.
-#include "engine/platform/d3d12/Dxgi.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
 
 #include <cstddef>
 #include <cstdint>

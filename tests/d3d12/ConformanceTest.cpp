@@ -3,10 +3,10 @@
 // root signatures with a static sampler, constant buffers, uploads, copies, fences, footprints,
 // feature queries, interface queries and private data, and what a method outside the layer does.
 // The layer is seen through nothing but its interfaces and the validation layer's message count.
-#include "engine/platform/d3d12/Dxgi.h"
-#include "engine/platform/d3d12/D3DCompiler.h"
-#include "engine/platform/d3d12/Events.h"
-#include "engine/platform/d3d12/VulkanValidation.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/Events.h"
+#include "engine/d3d12_on_vulkan/VulkanValidation.h"
 
 #include <directx/d3dx12.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 // A device with its direct queue, one allocator and list, and a fence, on the default adapter
 // (lavapipe here), with the Vulkan validation layer on: every test ends with no new message.
-#include "engine/platform/d3d12/Dxgi.h"
-#include "engine/platform/d3d12/D3DCompiler.h"
-#include "engine/platform/d3d12/Events.h"
-#include "engine/platform/d3d12/VulkanValidation.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/Events.h"
+#include "engine/d3d12_on_vulkan/VulkanValidation.h"
 #include "tests/support/D3D12Readback.h"
 
 #include <SDL.h>

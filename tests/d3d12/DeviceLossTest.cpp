@@ -2,7 +2,7 @@
 // Windows report it. The device is lost through the layer's own hook, at once or at a point the
 // layer reaches later.
 #include "D3D12Fixture.h"
-#include "engine/platform/d3d12/DeviceLoss.h"
+#include "engine/d3d12_on_vulkan/DeviceLoss.h"
 
 #include <thread>
 

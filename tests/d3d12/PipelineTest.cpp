@@ -1,7 +1,7 @@
 // D3DCompile, root signatures and pipeline states, and a textured quad drawn through all of them:
 // constants through a constant-buffer view, a texture uploaded with UpdateSubresources, a sampler,
 // vertex and index buffers on an upload heap; the pixels are read back and checked.
-#include "engine/platform/d3d12/ShaderBlob.h"
+#include "engine/d3d12_on_vulkan/ShaderBlob.h"
 #include "tests/d3d12/D3D12Fixture.h"
 
 #include <wrl/client.h>

@@ -1,7 +1,7 @@
 // #include in D3DCompile: the standard file handler reads files beside the source, a handler of the
 // caller's gets every file it opened closed again, and whatever cannot be included fails the compile
 // with a message instead of crashing or looping.
-#include "engine/platform/d3d12/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>

@@ -1,7 +1,7 @@
 // Frames handed to the X server through shared memory: both channel orders and padded rows reach the
 // window, bad sizes or a window that is gone are refused without ending the process, and presenters
 // come and go with libxcb loaded once.
-#include "engine/platform/d3d12/SharedMemoryPresenter.h"
+#include "engine/d3d12_on_vulkan/SharedMemoryPresenter.h"
 #include "tests/d3d12/D3D12Fixture.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The Direct3D program's frame loop on a device lost at each point of a frame, or on a call that fails
 // after start-up: the loop ends in that frame, says that the graphics device was lost and returns 1.
 #include "Dx12Fixture.h"
-#include "engine/platform/d3d12/DeviceLoss.h"
+#include "engine/d3d12_on_vulkan/DeviceLoss.h"
 #include "engine/shell/runProgram.h"
 
 #include <chrono>

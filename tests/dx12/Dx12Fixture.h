@@ -5,7 +5,7 @@
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
-#include "engine/platform/d3d12/VulkanValidation.h"
+#include "engine/d3d12_on_vulkan/VulkanValidation.h"
 #include "engine/shell/glwindow.h"
 #include "tests/support/D3D12Readback.h"
 

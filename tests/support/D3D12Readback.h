@@ -3,7 +3,7 @@
 // buffer on the given queue and waited for. Rows come tightly packed, in the resource's own row order,
 // with its own bytes per pixel (1 for R8_UNORM, else 4). The resource goes from `state` to copy-source
 // and back; no barrier when it is in the copy-source state already.
-#include "engine/platform/d3d12/Dxgi.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
 
 #include <directx/d3dx12.h>
 #include <wrl/client.h>

@@ -1,9 +1,9 @@
 // Hello triangle, offscreen: a device on the default adapter draws one yellow triangle into a render
 // target on a default heap, copies it into a readback buffer and checks two pixels. Exits 0 when the
 // centre is the triangle's colour and a corner the clear colour; otherwise says why and exits 1.
-#include "engine/platform/d3d12/Dxgi.h"
-#include "engine/platform/d3d12/D3DCompiler.h"
-#include "engine/platform/d3d12/Events.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/Events.h"
 
 #include <directx/d3dx12.h>
 #include <wrl/client.h>

@@ -1,9 +1,9 @@
 #pragma once
-// The objects behind our Direct3D 12 and DXGI interfaces (internal to engine/platform/d3d12). Each
+// The objects behind our Direct3D 12 and DXGI interfaces (internal to engine/d3d12_on_vulkan). Each
 // family's methods live in the .cpp named after it; this header is what they share.
-#include "engine/platform/d3d12/ComObject.h"
-#include "engine/platform/d3d12/Events.h"
-#include "engine/platform/d3d12/VulkanDevice.h"
+#include "engine/d3d12_on_vulkan/ComObject.h"
+#include "engine/d3d12_on_vulkan/Events.h"
+#include "engine/d3d12_on_vulkan/VulkanDevice.h"
 
 #include <atomic>
 #include <map>

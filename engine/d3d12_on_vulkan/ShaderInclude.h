@@ -1,7 +1,7 @@
 #pragma once
 // #include for D3DCompile: the standard file handler, and the bridge that lets glslang's preprocessor
 // ask an ID3DInclude for each included file.
-#include "engine/platform/d3d12/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
 
 #include <glslang/Public/ShaderLang.h>
 

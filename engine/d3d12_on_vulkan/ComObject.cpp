@@ -1,5 +1,5 @@
 // The report of methods the layer does not offer, and private data.
-#include "engine/platform/d3d12/ComObject.h"
+#include "engine/d3d12_on_vulkan/ComObject.h"
 
 #include <cstdio>
 #include <cstring>

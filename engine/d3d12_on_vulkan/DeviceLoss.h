@@ -3,7 +3,7 @@
 // what the program does then. A lost device (this, or VK_ERROR_DEVICE_LOST from Vulkan) runs nothing
 // more: fences read UINT64_MAX and every wait for them returns, Present and GetDeviceRemovedReason
 // report the loss.
-#include "engine/platform/d3d12/Dxgi.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
 
 enum class DeviceLossPoint {
     Now,

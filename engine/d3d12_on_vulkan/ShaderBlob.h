@@ -1,5 +1,5 @@
 #pragma once
-// What our D3DCompile puts in its code blob (internal to engine/platform/d3d12): the SPIR-V of one
+// What our D3DCompile puts in its code blob (internal to engine/d3d12_on_vulkan): the SPIR-V of one
 // stage with what the pipeline state needs to know about it: its entry point, the semantics and
 // locations of its inputs and outputs (Direct3D matches stages and input layouts by semantic,
 // Vulkan by location) and the descriptor bindings it reads.

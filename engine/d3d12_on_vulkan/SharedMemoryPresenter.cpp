@@ -1,7 +1,7 @@
 // libxcb and libxcb-shm are loaded when the first presenter opens, as SDL loads X11: the layer links
 // neither, so a program on a system without them starts, and presents through the Vulkan swap chain.
 // Their headers give the types and the functions' signatures only.
-#include "engine/platform/d3d12/SharedMemoryPresenter.h"
+#include "engine/d3d12_on_vulkan/SharedMemoryPresenter.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,7 +1,7 @@
 // Descriptor heaps and the views and samplers written into them. A heap is an array of our own
 // descriptor records; the Vulkan image views and samplers a record needs are made when the view is
 // written and shared with the command lists that push them.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 // binding shifts: bN at N, tN at 16 + N, sN at 32 + N of set 0, as our root signatures bind them;
 // resources without a register get the next free binding of their class. HLSL's default
 // column-major matrices come out decorated RowMajor in SPIR-V, which keeps their memory layout.
-#include "engine/platform/d3d12/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
 
-#include "engine/platform/d3d12/Objects.h"
-#include "engine/platform/d3d12/ShaderBlob.h"
-#include "engine/platform/d3d12/ShaderInclude.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
+#include "engine/d3d12_on_vulkan/ShaderBlob.h"
+#include "engine/d3d12_on_vulkan/ShaderInclude.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>

@@ -1,7 +1,7 @@
 // The command queue, fences and kernel events. A fence is a timeline semaphore: the queue signals
 // it in submission order, the CPU reads or waits for its value, and an event set "on completion"
 // is a promise to wait for that value when someone waits on the event.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 #include <chrono>

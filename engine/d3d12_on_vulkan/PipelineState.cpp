@@ -2,8 +2,8 @@
 // pipeline states. A root signature becomes one push-descriptor set layout: every register of every
 // table gets its own binding (bN at N, tN at 16 + N, sN at 32 + N), which keeps one set bound
 // whatever the number of parameters.
-#include "engine/platform/d3d12/Objects.h"
-#include "engine/platform/d3d12/ShaderBlob.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
+#include "engine/d3d12_on_vulkan/ShaderBlob.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // Committed resources: buffers on default, upload and readback heaps (upload and readback ones stay
 // mapped for their whole life) and 2D textures on the default heap; copyable footprints; the image
 // layout that stands for each resource state.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 // memory instead (SharedMemoryPresenter.h): the back buffers lie in linear rows of host memory and are
 // read in place, or read back first where the device cannot make them so or the sizes differ;
 // CENDRAK_VULKAN_SWAPCHAIN=1 in the environment keeps the Vulkan swap chain there too.
-#include "engine/platform/d3d12/Objects.h"
-#include "engine/platform/d3d12/SharedMemoryPresenter.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
+#include "engine/d3d12_on_vulkan/SharedMemoryPresenter.h"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>

@@ -5,7 +5,7 @@
 // Descriptor tables are read at the draw and pushed as one push-descriptor set.
 // A method the layer does not offer is named once on stderr and spoils the list: its Close fails and
 // the queue refuses it, so that what it would have drawn wrongly is never drawn at all.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The device: creation on an adapter, descriptor sizes, and the lookups that turn the handles and
 // GPU addresses of the Direct3D interface back into our records and Vulkan buffers.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/platform/d3d12/ShaderInclude.h"
+#include "engine/d3d12_on_vulkan/ShaderInclude.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The device-loss hook and the device's removal reason.
-#include "engine/platform/d3d12/DeviceLoss.h"
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/DeviceLoss.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 using namespace d3d12vk;
 

@@ -1,9 +1,9 @@
 #pragma once
-// What every object of the layer shares behind its interface (internal to engine/platform/d3d12):
+// What every object of the layer shares behind its interface (internal to engine/d3d12_on_vulkan):
 // reference counting, QueryInterface over the interface's whole base chain, the private data of
 // ID3D12Object and IDXGIObject, and the report of a method the layer does not offer.
-#include "engine/platform/d3d12/D3DCompiler.h"
-#include "engine/platform/d3d12/Dxgi.h"
+#include "engine/d3d12_on_vulkan/D3DCompiler.h"
+#include "engine/d3d12_on_vulkan/Dxgi.h"
 
 #include <atomic>
 #include <mutex>

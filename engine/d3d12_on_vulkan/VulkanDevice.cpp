@@ -1,6 +1,6 @@
-#include "engine/platform/d3d12/VulkanDevice.h"
+#include "engine/d3d12_on_vulkan/VulkanDevice.h"
 
-#include "engine/platform/d3d12/VulkanValidation.h"
+#include "engine/d3d12_on_vulkan/VulkanValidation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // shader model, root signature version, format support and virtual address bits. What a device of
 // the layer offers follows from what it implements, not from the Vulkan driver's wider abilities,
 // except for formats, which also need the driver's support.
-#include "engine/platform/d3d12/Objects.h"
+#include "engine/d3d12_on_vulkan/Objects.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// The Vulkan side of our Direct3D 12 layer (internal to engine/platform/d3d12): the process-wide
+// The Vulkan side of our Direct3D 12 layer (internal to engine/d3d12_on_vulkan): the process-wide
 // instance, one logical device with its one queue, submission with a queue-wide timeline, the small
 // command buffer that gives new images their first layout, memory types and format facts.
 //
@@ -24,7 +24,7 @@
 // enabled and every warning or error it reports is printed ("VULKAN: ...") and counted.
 #include <vulkan/vulkan.h>
 
-#include "engine/platform/d3d12/DeviceLoss.h"
+#include "engine/d3d12_on_vulkan/DeviceLoss.h"
 #include <directx/dxgiformat.h>
 
 #include <atomic>

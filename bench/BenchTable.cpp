@@ -11,8 +11,13 @@
 // With --baseline, the reports of the same benchmarks built from an earlier tree: each row then shows
 // that tree's wall-clock time and ours over it, and the closing lines compare the two programs' frames
 // scene by scene, in both trees.
+// After --cores LABEL the reports that follow (ours and the baseline's) were taken on fewer cores:
+// their rows are marked "[LABEL]" and get closing lines of their own. The crowd scene's sprites drawn
+// by our renderer and by SDL's 2D renderer (sprites/crowd/...) are compared by wall-clock time, as
+// a multi-threaded driver and a single-threaded one spend CPU time differently. The pixel and
+// fragment counts of the frame scenes are also given in screens of 1280 x 720.
 //
-//   bench_table [--pending "name: reason"]... [--baseline report.json]... report.json...
+//   bench_table [--pending "name: reason"]... [--cores LABEL] [--baseline report.json]... report.json...
 #include <rapidjson/document.h>
 #include <rapidjson/istreamwrapper.h>
 
@@ -75,14 +80,27 @@ std::string formatTime(double seconds) {
     return text;
 }
 
+constexpr double screenPixels = 1280.0 * 720.0;
+
 std::string formatCounter(const std::string& name, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s=%.4g", name.c_str(), value);
+    char text[96];
+    if (name == "pixels" || name == "fragments")
+        std::snprintf(text, sizeof text, "%s=%.3gM (%.2f screens)", name.c_str(), value * 1e-6, value / screenPixels);
+    else
+        std::snprintf(text, sizeof text, "%s=%.4g", name.c_str(), value);
     return text;
 }
 
+// The mark of rows taken on fewer cores, appended to their names.
+std::string coresMark(const std::string& cores) { return cores.empty() ? "" : " [" + cores + "]"; }
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Rows in report order; the median of repeated runs replaces the single run.
-void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, size_t>& index) {
+void readReport(const char* path, const std::string& cores, std::vector<Row>& rows,
+                std::map<std::string, size_t>& index) {
     std::ifstream file(path);
     rapidjson::IStreamWrapper stream(file);
     rapidjson::Document document;
@@ -90,7 +108,7 @@ void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, 
     document.ParseStream<rapidjson::kParseNanAndInfFlag>(stream);
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("benchmarks") ||
         !document["benchmarks"].IsArray()) {
-        rows.push_back({path, 0, 0, "unreadable report", true});
+        rows.push_back({path + coresMark(cores), 0, 0, "unreadable report", true});
         return;
     }
     for (const auto& entry : document["benchmarks"].GetArray()) {
@@ -102,7 +120,7 @@ void readReport(const char* path, std::vector<Row>& rows, std::map<std::string, 
         if (!aggregate.empty() && aggregate != "median")
             continue;
         Row row;
-        row.name = withoutSuffix(entry["name"].GetString());
+        row.name = withoutSuffix(entry["name"].GetString()) + coresMark(cores);
         if (entry.HasMember("error_occurred") && entry["error_occurred"].IsBool() &&
             entry["error_occurred"].GetBool()) {
             row.failed = true;
@@ -178,20 +196,41 @@ std::string formatShare(double seconds) {
     return text;
 }
 
+// "sprites/crowd/sdl_opengl [2 cores]" -> our wall time over it, from "sprites/crowd/ours [2 cores]".
+std::string crowdPeerRatio(const std::vector<Row>& rows, const std::map<std::string, size_t>& index, const Row& row) {
+    const std::string prefix = "sprites/crowd/";
+    if (row.name.compare(0, prefix.size(), prefix) != 0 || row.wallSeconds <= 0)
+        return "";
+    const size_t end = row.name.find_first_of(" /", prefix.size());
+    const std::string side = row.name.substr(prefix.size(), end - prefix.size());
+    if (side == "ours")
+        return "";
+    std::string ours = prefix + "ours" + (end == std::string::npos ? "" : row.name.substr(end));
+    auto found = index.find(ours);
+    if (found == index.end() || rows[found->second].failed)
+        return "";
+    return formatRatio(rows[found->second].wallSeconds / row.wallSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<Row> rows, baseRows;
     std::map<std::string, size_t> index, baseIndex;
-    std::vector<std::string> pending;
+    std::vector<std::string> pending, coreModes = {""};
+    std::string cores;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (arg == "--pending" && i + 1 < argc)
+        if (arg == "--pending" && i + 1 < argc) {
             pending.push_back(argv[++i]);
-        else if (arg == "--baseline" && i + 1 < argc)
-            readReport(argv[++i], baseRows, baseIndex);
-        else
-            readReport(argv[i], rows, index);
+        } else if (arg == "--cores" && i + 1 < argc) {
+            cores = argv[++i];
+            coreModes.push_back(cores);
+        } else if (arg == "--baseline" && i + 1 < argc) {
+            readReport(argv[++i], cores, baseRows, baseIndex);
+        } else {
+            readReport(argv[i], cores, rows, index);
+        }
     }
     withBaseline = !baseRows.empty();
     // The baseline's wall-clock time of a row and ours over it.
@@ -215,7 +254,12 @@ int main(int argc, char** argv) {
                 repetitions, repetitions == 1 ? "" : "s");
     if (withBaseline)
         std::printf("Beside them the baseline tree's wall-clock time and ours over it (below 1: faster now).\n");
-    printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/SFML", "notes", "base wall", "wall/base");
+    for (size_t m = 1; m < coreModes.size(); m++)
+        std::printf("Rows marked %s ran on %s only; the others on all cores.\n", coresMark(coreModes[m]).c_str(),
+                    coreModes[m].c_str());
+    std::printf("sprites/crowd rows: the crowd scene's sprites; the ratio column gives our wall time over that "
+                "row's.\n");
+    printRow("benchmark", "cpu", "wall", "of 1/70s", "per sprite", "ours/peer", "notes", "base wall", "wall/base");
     printRow(std::string(38, '-'), std::string(9, '-'), std::string(9, '-'), std::string(9, '-'), std::string(10, '-'),
              std::string(9, '-'), "-----", std::string(9, '-'), std::string(9, '-'));
 
@@ -237,6 +281,8 @@ int main(int argc, char** argv) {
         } else if (spriteCase(row.name, "sfml", count, px)) {
             sfml[px][count] = row.seconds;
             perSprite = formatTime(row.seconds / count);
+        } else {
+            ratio = crowdPeerRatio(rows, index, row);
         }
         // Start-up happens once: its wall-clock time is the figure, no share of a frame.
         const bool once = row.name.compare(0, 8, "startup/") == 0 || row.name.compare(0, 5, "loop/") == 0;
@@ -270,22 +316,28 @@ int main(int argc, char** argv) {
         double period; // seconds
         const char* periodText;
     } programs[] = {{"opengl", framePeriodSeconds, "1/70 s"}, {"dx12", 1.0 / 90.0, "1/90 s"}};
-    for (const auto& p : programs) {
-        const std::string prefix = std::string("frame/") + p.program + "/";
-        const Row* heaviest = nullptr;
-        for (const Row& row : rows)
-            if (!row.failed && row.name.compare(0, prefix.size(), prefix) == 0 &&
-                (!heaviest || row.seconds > heaviest->seconds))
-                heaviest = &row;
-        if (!heaviest)
-            continue;
-        std::printf("%-38s heaviest frame %s cpu, %s wall: %.2f frame periods of %s (%s cpu %s)\n",
-                    (prefix + "period").c_str(), formatTime(heaviest->seconds).c_str(),
-                    formatTime(heaviest->wallSeconds).c_str(), heaviest->seconds / p.period, p.periodText,
-                    formatTime(std::abs(heaviest->seconds - p.period)).c_str(),
-                    heaviest->seconds > p.period ? "over" : "to spare");
-    }
+    // Rows of one core mode: those with its mark, or with none for all cores.
+    auto inMode = [](const std::string& name, const std::string& mode) {
+        return mode.empty() ? name.find(" [") == std::string::npos : endsWith(name, coresMark(mode));
+    };
+    for (const std::string& mode : coreModes)
+        for (const auto& p : programs) {
+            const std::string prefix = std::string("frame/") + p.program + "/";
+            const Row* heaviest = nullptr;
+            for (const Row& row : rows)
+                if (!row.failed && row.name.compare(0, prefix.size(), prefix) == 0 && inMode(row.name, mode) &&
+                    (!heaviest || row.seconds > heaviest->seconds))
+                    heaviest = &row;
+            if (!heaviest)
+                continue;
+            std::printf("%-38s heaviest frame %s cpu, %s wall: %.2f frame periods of %s cpu, %.2f wall (%s cpu %s)\n",
+                        (prefix + "period" + coresMark(mode)).c_str(), formatTime(heaviest->seconds).c_str(),
+                        formatTime(heaviest->wallSeconds).c_str(), heaviest->seconds / p.period, p.periodText,
+                        heaviest->wallSeconds / p.period, formatTime(std::abs(heaviest->seconds - p.period)).c_str(),
+                        heaviest->seconds > p.period ? "over" : "to spare");
+        }
     // The Direct3D program's frames over the OpenGL program's, scene by scene, wall-clock time.
+    // scene: the name after "frame/opengl/", its cores mark included.
     auto programRatio = [](const std::vector<Row>& from, const std::map<std::string, size_t>& at,
                            const std::string& scene) -> std::string {
         auto gl = at.find("frame/opengl/" + scene), dx = at.find("frame/dx12/" + scene);

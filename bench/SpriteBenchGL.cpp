@@ -1,6 +1,8 @@
 // Our renderer's side of the sprite comparison: the scene of SpriteScene.h drawn the way the game
-// draws its sprites, one ObjectApp::render per sprite on a unit quad mesh through a small textured
-// GLSL 1.20 shader with the game's "mvMat" and "projMat" uniforms, then presented. One benchmark
+// draws its sprites, one ObjectApp::render per sprite on a unit quad mesh through a program of the
+// game's textured sprite form (texel x vertex colour, "mvMat" and "projMat"), then presented. The
+// renderer recognises that form and gathers the sprites into its batched runs, as it does the game's
+// tiles and people; a tree without batching draws them one by one, as its game did. One benchmark
 // iteration is one whole frame (clear, draws, swap); the swap waits for the software rasteriser, so
 // wall-clock time is the measure. Run under an X server (xvfb-run) with LIBGL_ALWAYS_SOFTWARE=1.
 #include "bench/BenchWindow.h"
@@ -26,22 +28,29 @@
 #include <string>
 #include <unistd.h>
 
+// The game's textured sprite program, line for line where the renderer recognises it.
 static const char* vertexSource = R"(#version 120
 attribute vec3 inVertex;
 attribute vec2 inTexCoord;
+attribute vec3 inColor;
 uniform mat4 mvMat;
 uniform mat4 projMat;
-varying vec2 uv;
+varying vec2 texCoord;
+varying vec3 vertexColor;
 void main() {
-    uv = inTexCoord;
+    texCoord = inTexCoord;
+    vertexColor = inColor;
     gl_Position = projMat * mvMat * vec4(inVertex, 1.0);
 }
 )";
 
 static const char* fragmentSource = R"(#version 120
-uniform sampler2D picture;
-varying vec2 uv;
-void main() { gl_FragColor = texture2D(picture, uv); }
+uniform sampler2D image;
+varying vec2 texCoord;
+varying vec3 vertexColor;
+void main() {
+    gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);
+}
 )";
 
 // The shader and quad of the whole run; sprites and picture per benchmark.
@@ -114,9 +123,23 @@ static void drawFrame(ObjectApp& sprite, int count, int size) {
     Renderer::renderer.enableDepthMask(true); // so that the next clear reaches the depth buffer too
 }
 
+// Draws the renderer's pending sprite run, in trees whose renderer gathers runs.
+template <class AnyRenderer> static void flushPendingSprites(AnyRenderer& renderer) {
+    if constexpr (requires { renderer.flushSprites(); })
+        renderer.flushSprites();
+}
+
+// Batched draws so far, -1 in trees without batching.
+template <class AnyRenderer> static double batchedRuns(AnyRenderer& renderer) {
+    if constexpr (requires { renderer.batchDraw.runs; })
+        return (double)renderer.batchDraw.runs;
+    return -1;
+}
+
 // Red at the first sprite's centre, read from the back buffer before it is presented.
 static int centreRedOfFirstSprite(ObjectApp& sprite, int count, int size) {
     drawSprites(sprite, count, size);
+    flushPendingSprites(Renderer::renderer); // a pending run reaches the back buffer first
     int x, y;
     SpriteScene::corner(0, size, x, y);
     unsigned char rgba[4] = {};
@@ -143,8 +166,13 @@ static void BM_SpritesOurs(benchmark::State& state) {
         state.SkipWithError(("the scene was not drawn: red " + std::to_string(red)).c_str());
         return;
     }
+    const double runsBefore = batchedRuns(Renderer::renderer);
     for (auto _ : state)
         drawFrame(sprite, count, size);
+    // What reached the renderer's batching: draws per frame (0: every sprite drawn on its own).
+    if (runsBefore >= 0)
+        state.counters["batched_draws"] =
+            benchmark::Counter(batchedRuns(Renderer::renderer) - runsBefore, benchmark::Counter::kAvgIterations);
     state.counters["sprites"] = count;
     state.counters["per_sprite"] =
         benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

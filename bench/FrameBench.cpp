@@ -16,6 +16,12 @@
 // frame scenes give the loop thread's own CPU time per frame (loop_thread_ms), the serial part.
 // With --shots=DIR it times nothing: it draws each scene from a fixed state and writes what the window
 // shows to DIR/<program>_<scene>.ppm, so that two trees' pictures can be compared.
+// The frame scenes also count what a frame shades, in screens (1280 x 720 pixels): `pixels`, the
+// samples that passed (each pixel a draw covers, counted once per draw), and `fragments`, the fragment
+// shader's invocations, which exceed the pixels where a draw covers a block of the rasteriser only in
+// part. OpenGL: an occlusion query and the pipeline-statistics one where the driver has it; Direct3D:
+// the same two queries through our layer, where the renderer offers them (FrameStatistics.h). A copy
+// (the opening's kept picture) is no draw and counts for neither.
 // Run from the build folder, where data/ lives.
 #include "bench/BenchWindow.h"
 #include "bench/CpuClock.h"
@@ -24,6 +30,16 @@
 #include "game/Cendrak.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef CENDRAK_DX12
+#if __has_include("engine/dx12/FrameStatistics.h")
+#include "engine/dx12/FrameStatistics.h"
+#define CENDRAK_FRAME_STATISTICS 1
+#endif
+#else
+#include <GL/gl.h>
+#include <GL/glext.h>
+#endif
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -85,6 +101,86 @@ void drawTimedFrame(Cendrak& game, double& loopSeconds) {
     loopSeconds += cpuClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
+// Draws a few frames of the scene untimed, counting what each shades, and reports the means.
+#ifdef CENDRAK_DX12
+void reportShading(benchmark::State& state, Cendrak& game) {
+#ifdef CENDRAK_FRAME_STATISTICS
+    constexpr int countedFrames = 4;
+    FrameStatistics& statistics = Renderer::renderer.frameStatistics;
+    statistics.enabled = true;
+    uint64_t samples = 0, fragments = 0;
+    int counted = 0;
+    for (int i = 0; i < countedFrames; i++) {
+        drawFrame(game);
+        FrameStatistics::Counts counts;
+        if (statistics.read(counts)) {
+            samples += counts.samplesPassed;
+            fragments += counts.fragmentInvocations;
+            counted++;
+        }
+    }
+    statistics.enabled = false;
+    if (counted == 0)
+        return;
+    const double screen = 1280.0 * 720.0 * counted;
+    state.counters["pixels"] = (double)samples / screen;
+    state.counters["fragments"] = (double)fragments / screen;
+#else
+    (void)state, (void)game;
+#endif
+}
+#else
+struct GLQueries {
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLDELETEQUERIESPROC remove = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC result = nullptr;
+    bool statistics = false; // GL_ARB_pipeline_statistics_query
+
+    GLQueries() {
+        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+        remove = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+        end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+        result = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(SDL_GL_GetProcAddress("glGetQueryObjectui64v"));
+        statistics = SDL_GL_ExtensionSupported("GL_ARB_pipeline_statistics_query");
+    }
+    bool usable() const { return gen && remove && begin && end && result; }
+};
+
+void reportShading(benchmark::State& state, Cendrak& game) {
+    constexpr int countedFrames = 4;
+    static const GLQueries gl;
+    if (!gl.usable())
+        return;
+    GLuint queries[2] = {};
+    gl.gen(2, queries);
+    uint64_t samples = 0, fragments = 0;
+    for (int i = 0; i < countedFrames; i++) {
+        gl.begin(GL_SAMPLES_PASSED, queries[0]);
+        if (gl.statistics)
+            gl.begin(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries[1]);
+        drawFrame(game);
+        gl.end(GL_SAMPLES_PASSED);
+        if (gl.statistics)
+            gl.end(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+        GLuint64 value = 0;
+        gl.result(queries[0], GL_QUERY_RESULT, &value);
+        samples += value;
+        if (gl.statistics) {
+            gl.result(queries[1], GL_QUERY_RESULT, &value);
+            fragments += value;
+        }
+    }
+    gl.remove(2, queries);
+    const double screen = 1280.0 * 720.0 * countedFrames;
+    state.counters["pixels"] = (double)samples / screen;
+    if (gl.statistics)
+        state.counters["fragments"] = (double)fragments / screen;
+}
+#endif
+
 void reportLoopThread(benchmark::State& state, double loopSeconds) {
     state.counters["loop_thread_ms"] = benchmark::Counter(loopSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
@@ -111,6 +207,7 @@ void BM_FrameAtGameStart(benchmark::State& state) {
         frames++;
     }
     reportLoopThread(state, loopSeconds);
+    reportShading(state, *game);
 }
 
 void BM_FrameCrowdInFire(benchmark::State& state) {
@@ -134,6 +231,10 @@ void BM_FrameCrowdInFire(benchmark::State& state) {
     }
     state.counters["walkers"] = benchmark::Counter(walkers, benchmark::Counter::kAvgIterations);
     reportLoopThread(state, loopSeconds);
+    GameScenes::crowdInFire(*game); // counted from the scene's start, like the pictures
+    for (int i = 0; i < warmUpFrames; i++)
+        drawFrame(*game);
+    reportShading(state, *game);
 }
 
 #ifndef CENDRAK_DX12

@@ -47,6 +47,8 @@ public:
     Descriptor depthStencil;
     bool rendering = false;
     bool emptyViewport = false; // Vulkan has no empty viewport; draws are skipped instead
+    // Queries begun and not yet ended; a list closed with one of them open fails.
+    std::vector<std::pair<const QueryHeapImpl*, UINT>> activeQueries;
 
     struct VertexBinding {
         VkBuffer buffer = VK_NULL_HANDLE;
@@ -170,16 +172,10 @@ public:
     void STDMETHODCALLTYPE DiscardResource(ID3D12Resource*, const D3D12_DISCARD_REGION*) override {
         recording("DiscardResource");
     }
-    void STDMETHODCALLTYPE BeginQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) override {
-        refuse("ID3D12GraphicsCommandList::BeginQuery");
-    }
-    void STDMETHODCALLTYPE EndQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) override {
-        refuse("ID3D12GraphicsCommandList::EndQuery");
-    }
-    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT, UINT, ID3D12Resource*,
-                                            UINT64) override {
-        refuse("ID3D12GraphicsCommandList::ResolveQueryData");
-    }
+    void STDMETHODCALLTYPE BeginQuery(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT index) override;
+    void STDMETHODCALLTYPE EndQuery(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT index) override;
+    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT startIndex, UINT count,
+                                            ID3D12Resource* destination, UINT64 offset) override;
     void STDMETHODCALLTYPE SetPredication(ID3D12Resource*, UINT64, D3D12_PREDICATION_OP) override {
         refuse("ID3D12GraphicsCommandList::SetPredication");
     }
@@ -203,6 +199,12 @@ public:
             allocator->kept.push_back(Ref<ObjectBase>(ours));
     }
     void keep(const std::shared_ptr<ViewObject>& view) { allocator->keptViews.push_back(view); }
+    // A call with arguments Direct3D 12 rejects: named on stderr, and the list no longer closes or runs.
+    void reject(const char* why) {
+        logError("%s", why);
+        spoiled = true;
+    }
+    QueryHeapImpl* queryHeap(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT index, UINT count, const char* what);
     void clearBindings();
     void endRendering();
     void beginRendering(const Descriptor* colors, uint32_t colorCount, const Descriptor* depth, const float* clearColor,
@@ -307,6 +309,7 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     VulkanDevice::fullBarrier(commands);
     open = true;
     spoiled = false;
+    activeQueries.clear();
     clearBindings();
     if (initialState)
         SetPipelineState(initialState);
@@ -350,6 +353,11 @@ HRESULT GraphicsCommandListImpl::Close() {
         return E_FAIL;
     endRendering();
     open = false;
+    if (!activeQueries.empty()) {
+        logError("Close with a query begun and not ended");
+        spoiled = true;
+        activeQueries.clear();
+    }
     if (vkEndCommandBuffer(commands) != VK_SUCCESS)
         return E_FAIL;
     return spoiled ? E_NOTIMPL : S_OK;
@@ -447,6 +455,94 @@ void GraphicsCommandListImpl::ResourceBarrier(UINT count, const D3D12_RESOURCE_B
     memory.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
     vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, after, 0, 1, &memory, 0, nullptr,
                          uint32_t(images.size()), images.data());
+}
+
+// ---- Queries ----
+
+// The heap of ours behind `heap` when the query type is one of its kind and queries index ..
+// index + count - 1 are in it; null (the list spoiled) otherwise.
+QueryHeapImpl* GraphicsCommandListImpl::queryHeap(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE type, UINT index,
+                                                  UINT count, const char* what) {
+    if (!recording(what))
+        return nullptr;
+    auto* heap = dynamic_cast<QueryHeapImpl*>(heapIn);
+    const bool kind =
+        heap && ((type == D3D12_QUERY_TYPE_OCCLUSION && heap->desc.Type == D3D12_QUERY_HEAP_TYPE_OCCLUSION) ||
+                 (type == D3D12_QUERY_TYPE_PIPELINE_STATISTICS &&
+                  heap->desc.Type == D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS));
+    if (!kind) {
+        reject(heap ? "a query type its heap does not hold" : "a query heap that is not one of ours");
+        return nullptr;
+    }
+    if (index >= heap->desc.Count || count > heap->desc.Count - index) {
+        reject("queries beyond the end of their heap");
+        return nullptr;
+    }
+    keep(heap);
+    return heap;
+}
+
+// Vulkan queries begin and end outside rendering, so that one may span the implicit render passes
+// of several draws, clears and copies; each begin resets its query first.
+void GraphicsCommandListImpl::BeginQuery(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE type, UINT index) {
+    QueryHeapImpl* heap = queryHeap(heapIn, type, index, 1, "BeginQuery");
+    if (!heap)
+        return;
+    for (const auto& active : activeQueries)
+        if (active.first == heap && active.second == index)
+            return reject("BeginQuery of a query already begun");
+    endRendering();
+    vkCmdResetQueryPool(commands, heap->pool, index, 1);
+    const VkQueryControlFlags precise = type == D3D12_QUERY_TYPE_OCCLUSION ? VK_QUERY_CONTROL_PRECISE_BIT : 0;
+    vkCmdBeginQuery(commands, heap->pool, index, precise);
+    activeQueries.emplace_back(heap, index);
+}
+
+void GraphicsCommandListImpl::EndQuery(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE type, UINT index) {
+    QueryHeapImpl* heap = queryHeap(heapIn, type, index, 1, "EndQuery");
+    if (!heap)
+        return;
+    auto active =
+        std::find(activeQueries.begin(), activeQueries.end(), std::make_pair((const QueryHeapImpl*)heap, index));
+    if (active == activeQueries.end())
+        return reject("EndQuery of a query not begun");
+    activeQueries.erase(active);
+    endRendering();
+    vkCmdEndQuery(commands, heap->pool, index);
+    heap->ended[index] = true;
+}
+
+// Copies the 64-bit results, waiting on the device for each; queries that no list has ended would
+// never become available and are refused instead.
+void GraphicsCommandListImpl::ResolveQueryData(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE type, UINT startIndex,
+                                               UINT count, ID3D12Resource* destinationIn, UINT64 offset) {
+    QueryHeapImpl* heap = queryHeap(heapIn, type, startIndex, count, "ResolveQueryData");
+    if (!heap)
+        return;
+    auto* destination = dynamic_cast<ResourceImpl*>(destinationIn);
+    const uint64_t bytes = uint64_t(count) * heap->resultBytes();
+    if (!destination || !destination->buffer || offset % 8 != 0 || offset > destination->desc.Width ||
+        bytes > destination->desc.Width - offset)
+        return reject("ResolveQueryData outside its buffer");
+    for (UINT i = startIndex; i < startIndex + count; i++)
+        if (!heap->ended[i])
+            return reject("ResolveQueryData of a query never ended");
+    for (const auto& active : activeQueries)
+        if (active.first == heap && active.second >= startIndex && active.second - startIndex < count)
+            return reject("ResolveQueryData of a query still begun");
+    if (count == 0)
+        return;
+    endRendering();
+    keep(destination);
+    vkCmdCopyQueryPoolResults(commands, heap->pool, startIndex, count, destination->buffer, offset, heap->resultBytes(),
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
+    // Readback buffers are read by the CPU once the queue's fence says the list ran.
+    VkMemoryBarrier barrier = vkInit<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT | VK_ACCESS_MEMORY_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_PIPELINE_STAGE_HOST_BIT | VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0,
+                         nullptr);
 }
 
 void GraphicsCommandListImpl::CopyBufferRegion(ID3D12Resource* dstIn, UINT64 dstOffset, ID3D12Resource* srcIn,

@@ -161,6 +161,19 @@ public:
     void wait(uint64_t value, uint64_t timeoutNanoseconds);
 };
 
+// Queries of one type in a Vulkan pool of the same size. Direct3D 12 has no reset: a list resets a
+// query where it begins it. `ended` tells, per query, whether a recorded list has ended it, so that
+// a resolve never waits for a query that will never be available.
+class QueryHeapImpl final : public DeviceChild<ID3D12QueryHeap> {
+public:
+    D3D12_QUERY_HEAP_DESC desc = {};
+    VkQueryPool pool = VK_NULL_HANDLE;
+    std::vector<bool> ended;
+    ~QueryHeapImpl() override;
+    // Bytes of one query's resolved result.
+    UINT resultBytes() const;
+};
+
 class CommandAllocatorImpl final : public DeviceChild<ID3D12CommandAllocator> {
 public:
     VkCommandPool pool = VK_NULL_HANDLE;
@@ -306,9 +319,8 @@ public:
                                                  UINT numSubresources, UINT64 baseOffset,
                                                  D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* numRows,
                                                  UINT64* rowSizeInBytes, UINT64* totalBytes) override;
-    HRESULT STDMETHODCALLTYPE CreateQueryHeap(const D3D12_QUERY_HEAP_DESC*, REFIID, void** heap) override {
-        return refuse("ID3D12Device::CreateQueryHeap", heap);
-    }
+    // Occlusion and pipeline-statistics heaps; other types are not offered (E_NOTIMPL).
+    HRESULT STDMETHODCALLTYPE CreateQueryHeap(const D3D12_QUERY_HEAP_DESC* desc, REFIID riid, void** heap) override;
     HRESULT STDMETHODCALLTYPE SetStablePowerState(BOOL) override {
         return unsupported("ID3D12Device::SetStablePowerState");
     }

@@ -260,6 +260,15 @@ std::unique_ptr<VulkanDevice> VulkanDevice::create(VkPhysicalDevice physical) {
     VkPhysicalDeviceFeatures2 features =
         vkInit<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     features.pNext = &features12;
+    VkPhysicalDeviceFeatures offeredFeatures = {};
+    vkGetPhysicalDeviceFeatures(physical, &offeredFeatures);
+    d.preciseOcclusion = offeredFeatures.occlusionQueryPrecise;
+    d.pipelineStatistics =
+        offeredFeatures.pipelineStatisticsQuery && offeredFeatures.geometryShader && offeredFeatures.tessellationShader;
+    features.features.occlusionQueryPrecise = d.preciseOcclusion;
+    features.features.pipelineStatisticsQuery = d.pipelineStatistics;
+    features.features.geometryShader = d.pipelineStatistics;
+    features.features.tessellationShader = d.pipelineStatistics;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo = vkInit<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);

@@ -69,6 +69,10 @@ public:
     // Dynamic vertex strides and topology (VK_EXT_extended_dynamic_state); without it the pipeline's
     // input layout fixes the stride and only triangle lists are drawn.
     bool dynamicStrides = false;
+    // Query features: exact occlusion counts, and every pipeline statistic Direct3D 12 reports (the
+    // geometry and tessellation counters need those stages' features enabled).
+    bool preciseOcclusion = false;
+    bool pipelineStatistics = false;
 
     PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
     PFN_vkCmdBeginRenderingKHR cmdBeginRendering = nullptr;

@@ -256,6 +256,7 @@ void Renderer::beginFrame() {
     commandList->OMSetRenderTargets(1, &rtvHandle, FALSE, &dsvHandle);
     commandList->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     opening.begin();
+    frameStatistics.begin(device.Get(), commandList.Get());
 }
 
 void Renderer::clear() {
@@ -302,6 +303,7 @@ void Renderer::endFrame() {
     if (!commandList)
         return;
     flushSprites();
+    frameStatistics.end(commandList.Get());
     transitionBackBuffer(D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
     const bool closed = succeeded(commandList->Close(), "Close");
     commandListOpen = false;

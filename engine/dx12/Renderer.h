@@ -28,6 +28,7 @@
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/assets/Mesh.h"
+#include "engine/dx12/FrameStatistics.h"
 #include "engine/dx12/SpriteArrays.h"
 #include "engine/dx12/SpriteRuns.h"
 #include "engine/render/OpeningRecord.h"
@@ -135,6 +136,7 @@ public:
     // The frame's opening (OpeningRecord.h), recorded from beginFrame until the first draw other
     // than a clear or a fill, and its picture (in the copy-source state), null until first kept.
     OpeningRecord opening;
+    FrameStatistics frameStatistics; // counts a frame's shading when enabled (benchmarks)
     ComPtr<ID3D12Resource> openingPicture;
 
     uint32_t frameIndex = 0;

@@ -49,6 +49,8 @@ public:
     bool emptyViewport = false; // Vulkan has no empty viewport; draws are skipped instead
     // Queries begun and not yet ended; a list closed with one of them open fails.
     std::vector<std::pair<const QueryHeapImpl*, UINT>> activeQueries;
+    // Queries this list ended: marked as ended in their heaps when it closes unspoiled, as it may run.
+    std::vector<std::pair<QueryHeapImpl*, UINT>> endedQueries;
 
     struct VertexBinding {
         VkBuffer buffer = VK_NULL_HANDLE;
@@ -310,6 +312,7 @@ HRESULT GraphicsCommandListImpl::Reset(ID3D12CommandAllocator* allocatorIn, ID3D
     open = true;
     spoiled = false;
     activeQueries.clear();
+    endedQueries.clear();
     clearBindings();
     if (initialState)
         SetPipelineState(initialState);
@@ -356,10 +359,16 @@ HRESULT GraphicsCommandListImpl::Close() {
     if (!activeQueries.empty()) {
         logError("Close with a query begun and not ended");
         spoiled = true;
+        for (const auto& [heap, index] : activeQueries) // Vulkan's command buffer must not end with one open
+            vkCmdEndQuery(commands, heap->pool, index);
         activeQueries.clear();
     }
     if (vkEndCommandBuffer(commands) != VK_SUCCESS)
         return E_FAIL;
+    if (!spoiled)
+        for (const auto& [heap, index] : endedQueries)
+            heap->ended[index] = true;
+    endedQueries.clear();
     return spoiled ? E_NOTIMPL : S_OK;
 }
 
@@ -509,11 +518,12 @@ void GraphicsCommandListImpl::EndQuery(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE
     activeQueries.erase(active);
     endRendering();
     vkCmdEndQuery(commands, heap->pool, index);
-    heap->ended[index] = true;
+    endedQueries.emplace_back(heap, index);
 }
 
-// Copies the 64-bit results, waiting on the device for each; queries that no list has ended would
-// never become available and are refused instead.
+// Copies the 64-bit results, waiting on the device for each; queries that neither this list nor a
+// list closed before it ended would never become available and are refused instead. (A closed list
+// that is never submitted still counts: its queries then never come.)
 void GraphicsCommandListImpl::ResolveQueryData(ID3D12QueryHeap* heapIn, D3D12_QUERY_TYPE type, UINT startIndex,
                                                UINT count, ID3D12Resource* destinationIn, UINT64 offset) {
     QueryHeapImpl* heap = queryHeap(heapIn, type, startIndex, count, "ResolveQueryData");
@@ -525,8 +535,9 @@ void GraphicsCommandListImpl::ResolveQueryData(ID3D12QueryHeap* heapIn, D3D12_QU
         bytes > destination->desc.Width - offset)
         return reject("ResolveQueryData outside its buffer");
     for (UINT i = startIndex; i < startIndex + count; i++)
-        if (!heap->ended[i])
-            return reject("ResolveQueryData of a query never ended");
+        if (!heap->ended[i] &&
+            std::find(endedQueries.begin(), endedQueries.end(), std::make_pair(heap, i)) == endedQueries.end())
+            return reject("ResolveQueryData of a query that no list that may run has ended");
     for (const auto& active : activeQueries)
         if (active.first == heap && active.second >= startIndex && active.second - startIndex < count)
             return reject("ResolveQueryData of a query still begun");

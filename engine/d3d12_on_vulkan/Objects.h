@@ -162,8 +162,8 @@ public:
 };
 
 // Queries of one type in a Vulkan pool of the same size. Direct3D 12 has no reset: a list resets a
-// query where it begins it. `ended` tells, per query, whether a recorded list has ended it, so that
-// a resolve never waits for a query that will never be available.
+// query where it begins it. `ended` tells, per query, whether a list closed without fault has ended
+// it, so that a resolve never waits for a query that will never be available.
 class QueryHeapImpl final : public DeviceChild<ID3D12QueryHeap> {
 public:
     D3D12_QUERY_HEAP_DESC desc = {};

@@ -722,3 +722,164 @@ float4 PSMain(float4 position : SV_Position, float3 color : COLOR, float2 uv : T
     std::vector<uint8_t> pixels = finish();
     expectPixels(pixels, &halfGreen, 1);
 }
+
+// Query heaps around the quads of D3D12Drawing: a near quad and a far one, each over the whole
+// target, the far one hidden by the depth test when it is on.
+class D3D12Queries : public D3D12Drawing {
+public:
+    static constexpr UINT64 covered = size * size; // pixels of one quad
+    ID3D12QueryHeap* occlusion = nullptr;
+    ID3D12QueryHeap* statistics = nullptr;
+    ID3D12Resource* results = nullptr; // readback: two occlusion counts, then one set of statistics
+
+    void SetUp() override {
+        D3D12Drawing::SetUp();
+        D3D12_QUERY_HEAP_DESC desc = {D3D12_QUERY_HEAP_TYPE_OCCLUSION, 2, 0};
+        ASSERT_EQ(device->CreateQueryHeap(&desc, IID_PPV_ARGS(&occlusion)), S_OK);
+        own(occlusion);
+        desc = {D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS, 1, 0};
+        ASSERT_EQ(device->CreateQueryHeap(&desc, IID_PPV_ARGS(&statistics)), S_OK);
+        own(statistics);
+        results = own(buffer(D3D12_HEAP_TYPE_READBACK, 16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS),
+                             D3D12_RESOURCE_STATE_COPY_DEST));
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        const float tints[2][4] = {{1, 1, 1, 1}, {0, 0, 1, 1}};
+        prepareScene(texel, 1, 1, identity, tints);
+    }
+
+    template <class T> T readResult(UINT64 offset) {
+        T value = {};
+        void* data = nullptr;
+        EXPECT_EQ(results->Map(0, nullptr, &data), S_OK);
+        if (data)
+            std::memcpy(&value, static_cast<uint8_t*>(data) + offset, sizeof value);
+        results->Unmap(0, nullptr);
+        return value;
+    }
+
+    // A list that must fail to close: closes it and opens it again for the next case.
+    HRESULT closeAndReopen() {
+        const HRESULT hr = list->Close();
+        EXPECT_EQ(allocator->Reset(), S_OK);
+        EXPECT_EQ(list->Reset(allocator, nullptr), S_OK);
+        return hr;
+    }
+};
+
+TEST_F(D3D12Queries, OcclusionCountsTheSamplesThatPassTheDepthTest) {
+    const struct Case {
+        const char* name;
+        BOOL depthTest;
+        UINT64 nearSamples, farSamples;
+    } cases[] = {
+        {"depth test on: the far quad passes no sample", TRUE, covered, 0},
+        {"depth test off: both quads pass every sample", FALSE, covered, covered},
+    };
+    const D3D12_VERTEX_BUFFER_VIEW nearQuad = quad(0.25f, white), farQuad = quad(0.75f, white);
+    const D3D12_INDEX_BUFFER_VIEW ibv = quadIndices();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3D12PipelineState* state = pipeline(c.depthTest);
+        const float black[4] = {0, 0, 0, 1};
+        beginFrame(black);
+        // The second query spans a clear of the depth buffer, which passes no sample.
+        list->BeginQuery(occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+        draw(state, nearQuad, ibv, 0);
+        list->EndQuery(occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+        list->BeginQuery(occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1);
+        draw(state, farQuad, ibv, 1);
+        list->EndQuery(occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1);
+        list->ResolveQueryData(occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0, 2, results, 0);
+        finish();
+        barrier(target, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        EXPECT_EQ(readResult<uint64_t>(0), c.nearSamples);
+        EXPECT_EQ(readResult<uint64_t>(8), c.farSamples);
+    }
+}
+
+TEST_F(D3D12Queries, PipelineStatisticsLandInTheirFields) {
+    ID3D12PipelineState* state = pipeline(FALSE);
+    const float black[4] = {0, 0, 0, 1};
+    beginFrame(black);
+    list->BeginQuery(statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
+    draw(state, quad(0.25f, white), quadIndices(), 0);
+    draw(state, quad(0.75f, white), quadIndices(), 1);
+    list->EndQuery(statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
+    list->ResolveQueryData(statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, results, 16);
+    finish();
+    const auto s = readResult<D3D12_QUERY_DATA_PIPELINE_STATISTICS>(16);
+    EXPECT_EQ(s.IAPrimitives, 4u); // two triangles a quad
+    EXPECT_EQ(s.CInvocations, 4u);
+    EXPECT_GE(s.VSInvocations, 8u);
+    // A driver may shade helper pixels along the triangles' edges, here the quads' diagonals.
+    EXPECT_GE(s.PSInvocations, 2 * covered);
+    EXPECT_LE(s.PSInvocations, 2 * covered + covered / 4);
+    EXPECT_EQ(s.GSInvocations + s.GSPrimitives + s.HSInvocations + s.DSInvocations + s.CSInvocations, 0u);
+}
+
+TEST_F(D3D12Queries, MisusedQueriesSpoilTheList) {
+    const struct Case {
+        const char* name;
+        void (*record)(D3D12Queries&);
+    } cases[] = {
+        {"end without a begin", [](D3D12Queries& t) { t.list->EndQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0); }},
+        {"resolve of a query that a spoiled list ended: that list never runs",
+         [](D3D12Queries& t) {
+             t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1);
+             t.list->EndQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1);
+             t.list->EndQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1); // spoils it
+         }},
+        {"begun twice",
+         [](D3D12Queries& t) {
+             t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+             t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+             t.list->EndQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+         }},
+        {"closed while begun", [](D3D12Queries& t) { t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1); }},
+        {"index beyond the heap",
+         [](D3D12Queries& t) { t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 2); }},
+        {"binary occlusion, not offered",
+         [](D3D12Queries& t) { t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_BINARY_OCCLUSION, 0); }},
+        {"type of another heap",
+         [](D3D12Queries& t) { t.list->BeginQuery(t.statistics, D3D12_QUERY_TYPE_OCCLUSION, 0); }},
+        {"resolve of query 1, never ended but by the spoiled list: it would never be ready",
+         [](D3D12Queries& t) {
+             t.list->ResolveQueryData(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 1, 1, t.results, 0);
+         }},
+        {"resolve past the buffer's end",
+         [](D3D12Queries& t) {
+             t.list->BeginQuery(t.statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
+             t.list->EndQuery(t.statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
+             t.list->ResolveQueryData(t.statistics, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, t.results, 24);
+         }},
+        {"resolve to an offset not a multiple of 8",
+         [](D3D12Queries& t) {
+             t.list->BeginQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+             t.list->EndQuery(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0);
+             t.list->ResolveQueryData(t.occlusion, D3D12_QUERY_TYPE_OCCLUSION, 0, 1, t.results, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.record(*this);
+        EXPECT_EQ(closeAndReopen(), E_NOTIMPL);
+    }
+}
+
+TEST_F(D3D12Queries, HeapsOfOtherTypesOrNoQueriesAreRefused) {
+    const struct Case {
+        const char* name;
+        D3D12_QUERY_HEAP_DESC desc;
+        HRESULT expected;
+    } cases[] = {
+        {"timestamps", {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 4, 0}, E_NOTIMPL},
+        {"no query", {D3D12_QUERY_HEAP_TYPE_OCCLUSION, 0, 0}, E_INVALIDARG},
+        {"a second node", {D3D12_QUERY_HEAP_TYPE_OCCLUSION, 1, 2}, E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3D12QueryHeap* heap = reinterpret_cast<ID3D12QueryHeap*>(this); // must be cleared
+        EXPECT_EQ(device->CreateQueryHeap(&c.desc, IID_PPV_ARGS(&heap)), c.expected);
+        EXPECT_EQ(heap, nullptr);
+    }
+}

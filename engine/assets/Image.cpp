@@ -256,35 +256,75 @@ struct Level {
     }
 };
 
-// 3x3 blur around (x, y) with the given neighbour offsets: centre 1, the eight neighbours 0.12, the sum
-// divided by 1.96. In extended precision with the single-precision constants the nine weights add up to
-// slightly less than the divisor, so a uniform value v gives v - 1 (255 -> 254, 100 -> 99).
-int blurredSample(const Level& src, long long x, long long y, int left, int right, int up, unsigned c) {
-    const long double neighbour = 0.12f, divisor = 1.96f;
-    const int dxs[3] = {left, 0, right}, dys[3] = {up, 0, 1};
-    long double sum = src.at(x, y, c);
-    // Eight neighbour positions; one that fell back to the centre still counts as a neighbour.
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-            if (i != 1 || j != 1)
-                sum += neighbour * src.at(x + dxs[i], y + dys[j], c);
-    return std::clamp(static_cast<int>(sum / divisor), 0, 255);
+// The 3x3 blur: centre 1, the eight neighbours 0.12f, the sum divided by 1.96f, truncated. Done in
+// integers, exactly: 0.12f is 16106127 / 2^27 and 1.96f is 263066752 / 2^27, so the blurred value is
+// (centre * 2^27 + 16106127 * neighbours) / 263066752 with neighbours the integer sum of the eight.
+// That is what the sum in extended (or double) precision gives too: every term is exact there, and
+// the one rounding of the division cannot reach the next integer (it moves the quotient by less than
+// 2^-44, an integer quotient lies at least 1 / 263066752 away). The nine weights add up to slightly
+// less than the divisor, so a uniform value v gives v - 1 (255 -> 254, 100 -> 99).
+constexpr double blurScale = double(1u << 27);
+constexpr uint64_t blurNeighbourWeight = uint64_t(double(0.12f) * blurScale);
+constexpr uint64_t blurDivisor = uint64_t(double(1.96f) * blurScale);
+static_assert(double(blurNeighbourWeight) == double(0.12f) * blurScale, "0.12f is a multiple of 2^-27");
+static_assert(double(blurDivisor) == double(1.96f) * blurScale, "1.96f is a multiple of 2^-27");
+
+inline int blurredSample(unsigned centre, unsigned neighbours) {
+    const uint64_t value = ((uint64_t(centre) << 27) + blurNeighbourWeight * neighbours) / blurDivisor;
+    return int(std::min<uint64_t>(value, 255));
 }
 
+// One destination row of the smoothing mode. columns[x * channels + c] holds the sum of the three
+// source rows (the row above, falling back to the centre row at the top; the centre row; the row
+// below) at column x. A blurred sample with left and right neighbour offsets is then three column
+// sums less its centre. The offsets of column 2o serve the three samples at 2o, 2o + 1 and 2o + 2;
+// they are -1 and +1 everywhere but at the level's edges, so there each source column's blurred
+// value is made once and shared by the two destination pixels that weigh it.
+struct SmoothRow {
+    const unsigned char* centres; // the centre row
+    const uint16_t* columns;
+    unsigned width, channels;
+
+    unsigned column(long long x, unsigned c) const {
+        return columns[size_t(std::clamp<long long>(x, 0, width - 1)) * channels + c];
+    }
+    int sample(long long x, int left, int right, unsigned c) const {
+        const unsigned centre = centres[size_t(std::clamp<long long>(x, 0, width - 1)) * channels + c];
+        return blurredSample(centre, column(x + left, c) + column(x, c) + column(x + right, c) - centre);
+    }
+};
+
 void smoothLevel(const Level& src, unsigned char* dst) {
-    const unsigned dw = src.width / 2, dh = src.height / 2;
+    const unsigned dw = src.width / 2, dh = src.height / 2, channels = src.channels;
+    const size_t rowBytes = size_t(src.width) * channels;
+    std::vector<uint16_t> columns(rowBytes);
+    std::vector<int> blurred((size_t(src.width) + 1) * channels); // columns 0..width, offsets -1, +1
     for (unsigned k = 0; k < dh; ++k) {
-        const long long y = 2ll * k;
-        const int up = k == 0 ? 0 : -1;
+        const unsigned y = 2 * k, up = k == 0 ? y : y - 1, down = std::min(y + 1, src.height - 1);
+        const unsigned char *above = src.data + up * rowBytes, *centre = src.data + y * rowBytes,
+                            *below = src.data + down * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i)
+            columns[i] = uint16_t(above[i] + centre[i] + below[i]);
+        const SmoothRow row{centre, columns.data(), src.width, channels};
+        for (unsigned x = 0; x <= src.width; ++x)
+            for (unsigned c = 0; c < channels; ++c)
+                blurred[size_t(x) * channels + c] = row.sample(x, -1, 1, c);
+        unsigned char* out = dst + size_t(k) * dw * channels;
         for (unsigned o = 0; o < dw; ++o) {
             const long long x = 2ll * o;
-            const int left = o == 0 ? 0 : -1;
-            const int right = x >= src.width - 1ll ? 0 : 1;
-            for (unsigned c = 0; c < src.channels; ++c) {
-                const int a = blurredSample(src, x, y, left, right, up, c);
-                const int b = blurredSample(src, x + 1, y, left, right, up, c);
-                const int d = blurredSample(src, x + 2, y, left, right, up, c);
-                dst[(size_t(k) * dw + o) * src.channels + c] = static_cast<unsigned char>((a + 2 * b + d) / 4);
+            const int left = o == 0 ? 0 : -1, right = x >= src.width - 1ll ? 0 : 1;
+            for (unsigned c = 0; c < channels; ++c) {
+                int a, b, d;
+                if (left == -1 && right == 1) {
+                    a = blurred[size_t(x) * channels + c];
+                    b = blurred[size_t(x + 1) * channels + c];
+                    d = blurred[size_t(x + 2) * channels + c];
+                } else {
+                    a = row.sample(x, left, right, c);
+                    b = row.sample(x + 1, left, right, c);
+                    d = row.sample(x + 2, left, right, c);
+                }
+                out[size_t(o) * channels + c] = static_cast<unsigned char>((a + 2 * b + d) / 4);
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -130,4 +132,67 @@ TEST(Mipmaps, CatmullRomClampsOvershoot) {
     ASSERT_EQ(levels, 2u);
     EXPECT_EQ(std::vector<unsigned char>(data.begin() + 16, data.begin() + 20),
               (std::vector<unsigned char>{0, 0, 255, 255}));
+}
+
+namespace {
+
+// The smoothing mode written out term by term in extended precision, as the mip levels are defined:
+// the oracle for the generator's integer pass.
+unsigned char referenceTexel(const unsigned char* level, unsigned width, unsigned height, unsigned channels,
+                             unsigned o, unsigned k, unsigned c) {
+    auto at = [&](long long x, long long y) {
+        x = std::clamp<long long>(x, 0, width - 1);
+        y = std::clamp<long long>(y, 0, height - 1);
+        return level[(size_t(y) * width + size_t(x)) * channels + c];
+    };
+    const long double neighbour = 0.12f, divisor = 1.96f;
+    const long long x = 2ll * o, y = 2ll * k;
+    const int dxs[3] = {o == 0 ? 0 : -1, 0, x >= width - 1ll ? 0 : 1}, dys[3] = {k == 0 ? 0 : -1, 0, 1};
+    auto blurred = [&](long long cx) {
+        long double sum = at(cx, y);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (i != 1 || j != 1)
+                    sum += neighbour * at(cx + dxs[i], y + dys[j]);
+        return std::clamp(static_cast<int>(sum / divisor), 0, 255);
+    };
+    return static_cast<unsigned char>((blurred(x) + 2 * blurred(x + 1) + blurred(x + 2)) / 4);
+}
+
+} // namespace
+
+// Every level of noisy, striped and extreme pictures, odd sizes and single rows included, against the
+// oracle above: the fast pass must give the same bytes, edges and non-contiguous levels too.
+TEST(Mipmaps, SmoothMatchesTheBlurTermByTerm) {
+    struct Case {
+        unsigned width, height, channels;
+    };
+    const Case cases[] = {{16, 16, 4}, {7, 5, 3}, {64, 2, 1}, {3, 33, 4}, {128, 64, 4}, {2, 2, 2}, {9, 17, 1}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    for (const Case& c : cases)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.channels << " pattern "
+                                            << pattern);
+            const size_t levelZero = size_t(c.width) * c.height * c.channels;
+            std::vector<unsigned char> data(2 * levelZero + 16, sentinel);
+            for (size_t i = 0; i < levelZero; ++i)
+                data[i] = pattern == 0 ? uint8_t(next()) : pattern == 1 ? uint8_t(i % 3 == 0 ? 255 : 0) : 255;
+            unsigned levels = 0;
+            Image::GenerateMipsSoftware8bitsPerChannel(data.data(), c.width, c.height, levels, c.channels, true);
+            const std::vector<size_t> offsets = Image::mipLevelOffsets(levelZero, levels);
+            for (unsigned level = 1; level < levels; ++level) {
+                const unsigned sw = c.width >> (level - 1), sh = c.height >> (level - 1);
+                const unsigned char* source = data.data() + offsets[level - 1];
+                for (unsigned k = 0; k < sh / 2; ++k)
+                    for (unsigned o = 0; o < sw / 2; ++o)
+                        for (unsigned ch = 0; ch < c.channels; ++ch)
+                            ASSERT_EQ(int(data[offsets[level] + (size_t(k) * (sw / 2) + o) * c.channels + ch]),
+                                      int(referenceTexel(source, sw, sh, c.channels, o, k, ch)))
+                                << "level " << level << " at " << o << ", " << k << " channel " << ch;
+            }
+        }
 }

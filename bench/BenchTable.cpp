@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     if (withBaseline)
         std::printf("Beside them the baseline tree's wall-clock time and ours over it (below 1: faster now).\n");
     for (size_t m = 1; m < coreModes.size(); m++)
-        std::printf("Rows marked %s ran on %s only; the others on all cores.\n", coresMark(coreModes[m]).c_str(),
+        std::printf("Rows marked%s ran on %s only; the others on all cores.\n", coresMark(coreModes[m]).c_str(),
                     coreModes[m].c_str());
     std::printf("sprites/crowd rows: the crowd scene's sprites; the ratio column gives our wall time over that "
                 "row's.\n");

@@ -1041,7 +1041,8 @@ TEST_F(D3D12ConformanceQueries, MethodsOutsideTheLayerReportThemselvesAndFailCle
          }},
         {"ID3D12Device::CreateQueryHeap", false,
          [&] {
-             const D3D12_QUERY_HEAP_DESC desc = {D3D12_QUERY_HEAP_TYPE_OCCLUSION, 1, 0};
+             // Occlusion and pipeline-statistics heaps are offered; timestamps are not.
+             const D3D12_QUERY_HEAP_DESC desc = {D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 1, 0};
              ID3D12QueryHeap* heap = reinterpret_cast<ID3D12QueryHeap*>(uintptr_t(1));
              const HRESULT hr = device->CreateQueryHeap(&desc, IID_PPV_ARGS(&heap));
              EXPECT_EQ(heap, nullptr);

@@ -226,4 +226,44 @@ TEST_F(FrameTest, TexturedSpriteSamplesItsUpload) {
     EXPECT_EQ(Renderer::boundSamplers[0], 4);
 }
 
+// The frame's counts cover every draw up to the end of the frame, the sprite run drawn there too,
+// each draw's pixels counted again where draws overlap; the clear counts for nothing.
+TEST_F(FrameTest, FrameStatisticsCountEveryDrawnPixel) {
+    Shader shader;
+    loadGameShader(shader, "color", colorUniforms);
+    const QuadMesh quarter = quad(-1, -1, 0, 0), whole = quad(-1, -1, 1, 1);
+    finishStartUp();
+    const uint64_t quarterPixels = uint64_t(width / 2) * (height / 2), wholePixels = uint64_t(width) * height;
+    const float red[4] = {1, 0, 0, 1};
+    const struct Case {
+        const char* name;
+        std::vector<const QuadMesh*> quads;
+        uint64_t samples;
+    } cases[] = {
+        {"nothing drawn", {}, 0},
+        {"a quarter", {&quarter}, quarterPixels},
+        {"a quarter under the whole window", {&quarter, &whole}, quarterPixels + wholePixels},
+    };
+    frame([] {}); // the first frame after start-up skips its draws
+    renderer.frameStatistics.enabled = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame([&] {
+            for (const QuadMesh* mesh : c.quads)
+                drawColored(shader, *mesh, red);
+        });
+        FrameStatistics::Counts counts;
+        ASSERT_TRUE(renderer.frameStatistics.read(counts));
+        EXPECT_EQ(counts.samplesPassed, c.samples);
+        EXPECT_GE(counts.fragmentInvocations, c.samples);
+        EXPECT_LE(counts.fragmentInvocations, c.samples * 5 / 4 + 1024);
+        FrameStatistics::Counts again;
+        EXPECT_FALSE(renderer.frameStatistics.read(again)) << "a frame's counts are read once";
+    }
+    renderer.frameStatistics.enabled = false;
+    frame([&] { drawColored(shader, quarter, red); });
+    FrameStatistics::Counts none;
+    EXPECT_FALSE(renderer.frameStatistics.read(none)) << "a frame drawn with counting off counts nothing";
+}
+
 } // namespace

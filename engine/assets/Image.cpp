@@ -497,6 +497,40 @@ void Image::GenerateMipsSoftware8bitsPerChannel(unsigned char* data, unsigned in
     }
 }
 
+void Image::boxFilterLevel(const unsigned char* source, unsigned int width, unsigned int height,
+                           unsigned int pixelBytes, size_t sourceStride, unsigned char* destination) {
+    const unsigned dw = std::max(1u, width / 2), dh = std::max(1u, height / 2);
+    const size_t xStep = width > 1 ? pixelBytes : 0, yStep = height > 1 ? sourceStride : 0;
+    for (unsigned k = 0; k < dh; ++k) {
+        const unsigned char* top = source + size_t(height > 1 ? 2 * k : 0) * sourceStride;
+        const unsigned char* bottom = top + yStep;
+        unsigned char* out = destination + size_t(k) * dw * pixelBytes;
+        for (unsigned o = 0; o < dw; ++o) {
+            const size_t at = size_t(width > 1 ? 2 * o : 0) * pixelBytes;
+            for (unsigned c = 0; c < pixelBytes; ++c)
+                out[size_t(o) * pixelBytes + c] = static_cast<unsigned char>(
+                    (top[at + c] + top[at + xStep + c] + bottom[at + c] + bottom[at + xStep + c] + 2) / 4);
+        }
+    }
+}
+
+std::vector<std::vector<unsigned char>> Image::boxMipChain(const unsigned char* pixels, unsigned int width,
+                                                           unsigned int height, unsigned int pixelBytes,
+                                                           size_t stride) {
+    std::vector<std::vector<unsigned char>> levels;
+    if (!pixels || width == 0 || height == 0 || pixelBytes == 0)
+        return levels;
+    while (width > 1 || height > 1) {
+        const unsigned w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+        std::vector<unsigned char> level(size_t(w) * h * pixelBytes);
+        boxFilterLevel(pixels, width, height, pixelBytes, stride, level.data());
+        levels.push_back(std::move(level));
+        pixels = levels.back().data();
+        width = w, height = h, stride = size_t(w) * pixelBytes;
+    }
+    return levels;
+}
+
 size_t Image::mipChainBytes(unsigned int width, unsigned int height, unsigned int channels) {
     const unsigned levels = mipLevelCount(width, height);
     const size_t levelZero = size_t(width) * height * channels;

@@ -72,6 +72,16 @@ size_t mipChainBytes(unsigned int width, unsigned int height, unsigned int chann
 // right after it, each further level a quarter of the previous step later.
 std::vector<size_t> mipLevelOffsets(size_t levelZero, unsigned int levels);
 
+// The level below one of width x height pixels of pixelBytes bytes (rows sourceStride bytes apart):
+// max(1, width / 2) x max(1, height / 2) pixels, tightly packed, each byte the rounded mean of the 2 x 2
+// block at twice its position (a side of 1 takes its one row or column twice; an odd side's last
+// column or row is left out). What a graphics driver's box filter makes of power-of-two sides.
+void boxFilterLevel(const unsigned char* source, unsigned int width, unsigned int height, unsigned int pixelBytes,
+                    size_t sourceStride, unsigned char* destination);
+// Levels 1 to the 1 x 1 one of a picture by the box filter above, each tightly packed.
+std::vector<std::vector<unsigned char>> boxMipChain(const unsigned char* pixels, unsigned int width,
+                                                    unsigned int height, unsigned int pixelBytes, size_t stride);
+
 } // namespace Image
 
 // libpng read callback: the io pointer is the FILE* being read; a short read is a libpng error.

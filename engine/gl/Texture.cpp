@@ -5,8 +5,10 @@
 #include "engine/gl/Shader.h"
 #include "engine/gl/gli.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const int32_t Texture::glTextureWrapModes[4] = {GL_MIRRORED_REPEAT, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER};
 const int32_t Texture::glTextureInternalFormats[3] = {GL_RGBA, GL_RGBA, GL_DEPTH_COMPONENT16};
@@ -147,13 +149,13 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
                 allPixelsEqual(pixels, width, height, bytesPerPixel(format), (unsigned)alignment);
     oneColourKnown = oneColour && sampledTexel(pixels, internalFormat, format, oneColourTexel);
     Renderer::renderer.bindSampler(0, samplesOneColour()); // the texture is on unit 0 now
-    if (kind == Color || !pixels || !gli::glGenerateMipmap) {
+    if (kind == Color || !pixels) {
         Renderer::renderer.textureArrays.release(*this);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         return;
     }
-    gli::glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipLevels(pixels, (unsigned)alignment);
     // One-colour images keep their nearest sampler and draw on their own.
     if (wrap == MirroredRepeat && !oneColour) {
         Renderer::renderer.flushSprites(); // a pending run may sample the layer overwritten here
@@ -161,6 +163,24 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode wrap) {
     } else {
         Renderer::renderer.textureArrays.release(*this);
     }
+}
+
+// The levels below 0 by a box filter on the CPU, what the driver's generator makes of power-of-two
+// images: a software driver renders its chain with a shader it first has to compile, and marks the
+// texture as rendered into, which slows every later draw that samples it.
+void Texture::uploadMipLevels(const unsigned char* pixels, unsigned alignment) {
+    const unsigned pixelBytes = bytesPerPixel(format);
+    const size_t stride = ((size_t)width * pixelBytes + alignment - 1) / alignment * alignment;
+    const std::vector<std::vector<unsigned char>> levels =
+        Image::boxMipChain(pixels, width, height, pixelBytes, stride);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    unsigned w = width, h = height;
+    for (size_t level = 0; level < levels.size(); level++) {
+        w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level + 1, internalFormat, (GLsizei)w, (GLsizei)h, 0, (GLenum)format,
+                     GL_UNSIGNED_BYTE, levels[level].data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
 }
 
 void Texture::bind(int unit) {

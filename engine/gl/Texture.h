@@ -72,4 +72,5 @@ public:
 
 private:
     void forgetBindings();
+    void uploadMipLevels(const unsigned char* pixels, unsigned alignment);
 };

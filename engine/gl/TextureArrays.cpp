@@ -1,5 +1,6 @@
 #include "engine/gl/TextureArrays.h"
 
+#include "engine/assets/Image.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 #include "engine/render/SpriteLayers.h"
@@ -16,7 +17,7 @@ void TextureArrays::init() {
     groups.clear();
     generation++;
     texImage3D = reinterpret_cast<PFNGLTEXIMAGE3DPROC>(SDL_GL_GetProcAddress("glTexImage3D"));
-    supported = texImage3D && gli::glGenerateMipmap && SDL_GL_ExtensionSupported("GL_EXT_texture_array");
+    supported = texImage3D && SDL_GL_ExtensionSupported("GL_EXT_texture_array");
 }
 
 void TextureArrays::release(Texture& texture) {
@@ -100,38 +101,30 @@ bool TextureArrays::update(Texture& texture, const unsigned char* pixels, int32_
     return true;
 }
 
-// The mip chain is made by the driver in a scratch array, read back and given level by level to the
-// array that is drawn from. A software driver renders the chain, and a texture it has rendered into
-// can stay marked as a render target: binding it for sampling then made it start drawing the
-// half-built frame at each run that used the array (two extra thread hand-offs a frame).
+// Level 0 as held, the levels below by the same box filter as the textures' own chains (Texture.cpp),
+// layer by layer on the CPU: the driver's generator would first compile a shader for arrays and
+// render the chain, and a software driver then treats the array as rendered into.
 static void uploadWithMipmaps(const TextureArrays::Group& group) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    GLuint scratch = 0;
-    glGenTextures(1, &scratch);
-    glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, scratch);
-    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, (GLsizei)group.layers, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, group.pixels.data());
-    gli::glGenerateMipmap(GL_TEXTURE_2D_ARRAY_EXT);
-    struct Level {
-        unsigned width, height;
-        std::vector<unsigned char> pixels;
-    };
-    std::vector<Level> levels;
-    for (unsigned width = group.width, height = group.height;; width = std::max(1u, width / 2),
-                  height = std::max(1u, height / 2)) {
-        levels.push_back({width, height, std::vector<unsigned char>((size_t)width * height * group.layers * 4)});
-        glGetTexImage(GL_TEXTURE_2D_ARRAY_EXT, (GLint)levels.size() - 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      levels.back().pixels.data());
-        if (width == 1 && height == 1)
-            break;
-    }
-    glDeleteTextures(1, &scratch);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // rows of RGBA pixels
     glBindTexture(GL_TEXTURE_2D_ARRAY_EXT, group.name);
-    for (size_t level = 0; level < levels.size(); level++)
-        texImage3D(GL_TEXTURE_2D_ARRAY_EXT, (GLint)level, GL_RGBA, (GLsizei)levels[level].width,
-                   (GLsizei)levels[level].height, (GLsizei)group.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   levels[level].pixels.data());
+    const GLsizei layers = (GLsizei)group.layers;
+    texImage3D(GL_TEXTURE_2D_ARRAY_EXT, 0, GL_RGBA, group.width, group.height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               group.pixels.data());
+    std::vector<unsigned char> previous, next;
+    const unsigned char* source = group.pixels.data();
+    unsigned width = group.width, height = group.height;
+    for (GLint level = 1; width > 1 || height > 1; level++) {
+        const unsigned w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+        const size_t from = (size_t)width * height * 4, to = (size_t)w * h * 4;
+        next.resize(to * group.layers);
+        for (size_t layer = 0; layer < group.layers; layer++)
+            Image::boxFilterLevel(source + layer * from, width, height, 4, (size_t)width * 4, next.data() + layer * to);
+        texImage3D(GL_TEXTURE_2D_ARRAY_EXT, level, GL_RGBA, (GLsizei)w, (GLsizei)h, layers, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, next.data());
+        previous.swap(next);
+        source = previous.data();
+        width = w, height = h;
+    }
 }
 
 uint32_t TextureArrays::use(int32_t index) {

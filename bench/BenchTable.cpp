@@ -15,7 +15,7 @@
 // their rows are marked "[LABEL]" and get closing lines of their own. The crowd scene's sprites drawn
 // by our renderer and by SDL's 2D renderer (sprites/crowd/...) are compared by wall-clock time, as
 // a multi-threaded driver and a single-threaded one spend CPU time differently. The pixel and
-// fragment counts of the frame scenes are also given in screens of 1280 x 720.
+// fragment counts of the frame scenes, in screens of 1280 x 720, are also given in millions.
 //
 //   bench_table [--pending "name: reason"]... [--cores LABEL] [--baseline report.json]... report.json...
 #include <rapidjson/document.h>
@@ -84,8 +84,8 @@ constexpr double screenPixels = 1280.0 * 720.0;
 
 std::string formatCounter(const std::string& name, double value) {
     char text[96];
-    if (name == "pixels" || name == "fragments")
-        std::snprintf(text, sizeof text, "%s=%.3gM (%.2f screens)", name.c_str(), value * 1e-6, value / screenPixels);
+    if (name == "pixels" || name == "fragments") // counted in screens by the frame benchmarks
+        std::snprintf(text, sizeof text, "%s=%.2f screens (%.3gM)", name.c_str(), value, value * screenPixels * 1e-6);
     else
         std::snprintf(text, sizeof text, "%s=%.4g", name.c_str(), value);
     return text;

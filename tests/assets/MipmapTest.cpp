@@ -138,8 +138,8 @@ namespace {
 
 // The smoothing mode written out term by term in extended precision, as the mip levels are defined:
 // the oracle for the generator's integer pass.
-unsigned char referenceTexel(const unsigned char* level, unsigned width, unsigned height, unsigned channels,
-                             unsigned o, unsigned k, unsigned c) {
+unsigned char referenceTexel(const unsigned char* level, unsigned width, unsigned height, unsigned channels, unsigned o,
+                             unsigned k, unsigned c) {
     auto at = [&](long long x, long long y) {
         x = std::clamp<long long>(x, 0, width - 1);
         y = std::clamp<long long>(y, 0, height - 1);
@@ -175,8 +175,8 @@ TEST(Mipmaps, SmoothMatchesTheBlurTermByTerm) {
     };
     for (const Case& c : cases)
         for (int pattern = 0; pattern < 3; ++pattern) {
-            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.channels << " pattern "
-                                            << pattern);
+            SCOPED_TRACE(testing::Message()
+                         << c.width << " x " << c.height << " x " << c.channels << " pattern " << pattern);
             const size_t levelZero = size_t(c.width) * c.height * c.channels;
             std::vector<unsigned char> data(2 * levelZero + 16, sentinel);
             for (size_t i = 0; i < levelZero; ++i)
@@ -195,4 +195,45 @@ TEST(Mipmaps, SmoothMatchesTheBlurTermByTerm) {
                                 << "level " << level << " at " << o << ", " << k << " channel " << ch;
             }
         }
+}
+
+// The box filter that stands in for a driver's generator: rounded means of 2 x 2 blocks, a side of 1
+// read twice, an odd side's last column or row left out, padded source rows skipped.
+TEST(Mipmaps, BoxFilterLevel) {
+    struct Case {
+        const char* name;
+        unsigned width, height, pixelBytes;
+        size_t stride;
+        std::vector<unsigned char> source, expected;
+    };
+    const Case cases[] = {
+        {"rounded mean", 2, 2, 1, 2, {1, 2, 3, 4}, {3}},
+        {"half rounds up", 2, 2, 1, 2, {0, 0, 1, 1}, {1}},
+        {"channels apart", 2, 2, 2, 4, {10, 200, 20, 200, 30, 0, 40, 0}, {25, 100}},
+        {"one column", 1, 4, 1, 1, {0, 100, 200, 255}, {50, 228}},
+        {"one row", 4, 1, 1, 4, {0, 100, 200, 255}, {50, 228}},
+        {"odd sides", 3, 3, 1, 3, {4, 8, 99, 12, 16, 99, 99, 99, 99}, {10}},
+        {"padded rows", 2, 2, 3, 8, {1, 1, 1, 3, 3, 3, 77, 77, 5, 5, 5, 7, 7, 7, 77, 77}, {4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> out(c.expected.size() + 1, sentinel);
+        Image::boxFilterLevel(c.source.data(), c.width, c.height, c.pixelBytes, c.stride, out.data());
+        EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.end() - 1), c.expected);
+        EXPECT_EQ(out.back(), sentinel);
+    }
+}
+
+// Every level down to 1 x 1, each side halved and kept at least 1, as a texture's full chain.
+TEST(Mipmaps, BoxChainReachesOnePixel) {
+    std::vector<unsigned char> picture(8 * 2 * 4, 200);
+    const std::vector<std::vector<unsigned char>> levels = Image::boxMipChain(picture.data(), 8, 2, 4, 8 * 4);
+    ASSERT_EQ(levels.size(), 3u); // 4 x 1, 2 x 1, 1 x 1
+    const size_t sizes[] = {4 * 4, 2 * 4, 4};
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i].size(), sizes[i]);
+        EXPECT_EQ(levels[i], std::vector<unsigned char>(sizes[i], 200)) << "level " << i + 1;
+    }
+    EXPECT_TRUE(Image::boxMipChain(picture.data(), 1, 1, 4, 4).empty());
+    EXPECT_TRUE(Image::boxMipChain(nullptr, 8, 2, 4, 32).empty());
 }

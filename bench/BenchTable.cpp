@@ -246,12 +246,17 @@ int main(int argc, char** argv) {
             ratio = formatRatio(row.wallSeconds / base.wallSeconds);
     };
 
-    int repetitions = 1;
-    for (const Row& row : rows)
-        repetitions = row.repetitions > repetitions ? row.repetitions : repetitions;
+    // Start-up from exec has starts of its own, counted apart.
+    int repetitions = 1, starts = 0;
+    for (const Row& row : rows) {
+        int& count = row.name.compare(0, 13, "startup/exec/") == 0 ? starts : repetitions;
+        count = row.repetitions > count ? row.repetitions : count;
+    }
     std::printf("Median of %d run%s per iteration: CPU time (whole process for graphics), wall-clock time,\n"
                 "the CPU time's share of the 1/70 s frame period, CPU time per sprite and its ratio to SFML's.\n",
                 repetitions, repetitions == 1 ? "" : "s");
+    if (starts > 0)
+        std::printf("startup/exec rows: the median of %d starts, exec to the first frame shown.\n", starts);
     if (withBaseline)
         std::printf("Beside them the baseline tree's wall-clock time and ours over it (below 1: faster now).\n");
     for (size_t m = 1; m < coreModes.size(); m++)

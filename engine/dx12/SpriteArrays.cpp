@@ -63,18 +63,19 @@ int32_t SpriteArrays::groupFor(uint32_t width, uint32_t height, uint32_t levels)
     group.width = width;
     group.height = height;
     group.levels = levels;
-    group.chainBytes = std::max<size_t>(2 * size_t(width) * height * 4, Image::mipChainBytes(width, height, 4));
+    group.chainBytes = Image::mipChainBytes(width, height, 4);
     return int32_t(groups.size() - 1);
 }
 
-bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
+bool SpriteArrays::update(Texture& texture, std::vector<uint8_t>&& chain) {
     const uint32_t width = texture.width, height = texture.height;
     const bool wide = width * 4 == height; // stored beside its mirror image
     const uint32_t layerWidth = wide ? width * 2 : width;
     unsigned levels = 1;
     Image::GenerateMipsSoftware8bitsPerChannel(nullptr, layerWidth, height, levels, 4, true);
     const int32_t previous = groupOf(texture);
-    const int32_t index = chain && width > 0 && height > 0 ? groupFor(layerWidth, height, levels) : -1;
+    const bool complete = !chain.empty() && chain.size() >= Image::mipChainBytes(width, height, 4);
+    const int32_t index = complete && width > 0 && height > 0 ? groupFor(layerWidth, height, levels) : -1;
     if (index < 0) {
         release(texture);
         return false;
@@ -88,15 +89,18 @@ bool SpriteArrays::update(Texture& texture, const uint8_t* chain) {
     }
     if (layer == group.layers) {
         group.layers++;
-        group.pixels.resize(group.pixels.size() + group.chainBytes);
+        group.chains.emplace_back();
         group.supports.emplace_back();
     }
-    uint8_t* out = group.pixels.data() + layer * group.chainBytes;
-    if (wide)
-        mirroredChain(chain, width, height, out, levels);
-    else
-        std::memcpy(out, chain, group.chainBytes);
-    group.supports[layer] = imageSupport(chain, width, height, size_t(width) * 4);
+    std::vector<uint8_t>& out = group.chains[layer];
+    group.supports[layer] = imageSupport(chain.data(), width, height, size_t(width) * 4);
+    if (wide) {
+        out.resize(group.chainBytes);
+        mirroredChain(chain.data(), width, height, out.data(), levels);
+    } else {
+        out = std::move(chain); // the texture's own chain, taken over rather than copied
+        out.resize(group.chainBytes);
+    }
     group.dirty = true;
     group.version++;
     texture.arrayGroup = index;
@@ -125,8 +129,8 @@ void SpriteArrays::upload(Group& group) {
     for (uint32_t layer = 0; layer < group.layers; ++layer)
         for (uint32_t level = 0; level < group.levels; ++level) {
             LONG_PTR rowPitch = LONG_PTR(group.width >> level) * 4;
-            data[layer * group.levels + level] = {group.pixels.data() + layer * group.chainBytes + offsets[level],
-                                                  rowPitch, rowPitch * LONG_PTR(group.height >> level)};
+            data[layer * group.levels + level] = {group.chains[layer].data() + offsets[level], rowPitch,
+                                                  rowPitch * LONG_PTR(group.height >> level)};
         }
     renderer.uploadTexture(group.resource.Get(), desc, subresources, data.data());
 }

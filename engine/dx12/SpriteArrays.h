@@ -25,8 +25,9 @@ public:
     struct Group {
         uint32_t width = 0, height = 0, levels = 1;
         uint32_t layers = 0;
-        size_t chainBytes = 0;         // one layer's mip chain, as the mip generator lays it out
-        std::vector<uint8_t> pixels;   // the layers' chains one after the other
+        size_t chainBytes = 0; // one layer's mip chain, as the mip generator lays it out
+        // Per layer, its chain: a layer added or replaced copies only its own.
+        std::vector<std::vector<uint8_t>> chains;
         std::vector<Support> supports; // per layer
         std::vector<uint32_t> freeLayers;
         ComPtr<ID3D12Resource> resource;
@@ -43,8 +44,9 @@ public:
     SpriteArrays();
 
     // Puts a texture (RGBA, width x height) into a layer: chain holds its level 0 followed by the mip
-    // chain the generator made of it. False (and no layer) when the texture cannot be one.
-    bool update(Texture& texture, const uint8_t* chain);
+    // chain the generator made of it (at least mipChainBytes), and becomes the layer's own when the
+    // layer is not widened. False (and no layer) when the texture cannot be one (chain empty).
+    bool update(Texture& texture, std::vector<uint8_t>&& chain);
     void release(Texture& texture);
     // The texture's group, or -1 when it has no layer of this renderer.
     int32_t groupOf(const Texture& texture) const;

@@ -119,7 +119,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         }
     }
     if (kind == Depth) {
-        updateSpriteLayer(nullptr);
+        updateSpriteLayer({});
         noteOneColour(nullptr, 0);
         uploadDepth();
         return;
@@ -130,7 +130,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     unsigned w = std::max<unsigned>(width, 1), h = std::max<unsigned>(height, 1);
     unsigned bpp = bytesPerPixel == 1 ? 1 : 4;
     size_t levelZero = size_t(w) * h * bpp;
-    size_t bytes = kind == Color ? levelZero : std::max(2 * levelZero, Image::mipChainBytes(w, h, bpp));
+    size_t bytes = kind == Color ? levelZero : Image::mipChainBytes(w, h, bpp);
     std::vector<unsigned char> copy(bytes, 0);
     unsigned levels = 1;
     if (pixels && w == width && h == height) {
@@ -138,9 +138,9 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         if (kind == ColorMipmapped)
             Image::GenerateMipsSoftware8bitsPerChannel(copy.data(), w, h, levels, bpp, true);
     }
-    updateSpriteLayer(pixels && w == width && h == height && kind == ColorMipmapped ? copy.data() : nullptr);
+    const bool layered = pixels && w == width && h == height && kind == ColorMipmapped;
     noteOneColour(pixels && w == width && h == height ? copy.data() : nullptr,
-                  Image::mipLevelOffsets(levelZero, levels + 1)[levels]);
+                  std::min(copy.size(), Image::mipLevelOffsets(levelZero, levels + 1)[levels]));
 
     const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Tex2D(format, w, h, 1, UINT16(levels));
     const CD3DX12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE_DEFAULT);
@@ -149,8 +149,10 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
     if (!renderer.succeeded(renderer.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                                      D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
                                                                      IID_PPV_ARGS(&slot.resource)),
-                            "CreateCommittedResource (texture)"))
+                            "CreateCommittedResource (texture)")) {
+        updateSpriteLayer(layered ? std::move(copy) : std::vector<unsigned char>());
         return;
+    }
     D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
     view.Format = format;
     view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
@@ -167,6 +169,7 @@ void Texture::sendToGPU(unsigned char* pixels, Type kind, WrapMode) {
         data[level] = {copy.data() + offsets[level], rowPitch, rowPitch * LONG_PTR(h >> level)};
     }
     renderer.uploadTexture(slot.resource.Get(), desc, levels, data.data());
+    updateSpriteLayer(layered ? std::move(copy) : std::vector<unsigned char>()); // after the upload has read it
 }
 
 void Texture::noteOneColour(const unsigned char* chain, size_t bytes) {
@@ -184,14 +187,14 @@ void Texture::noteOneColour(const unsigned char* chain, size_t bytes) {
 }
 
 // Mipmapped RGBA pictures get (or keep) a layer of the sprite arrays; any other content gives it up.
-void Texture::updateSpriteLayer(const unsigned char* chain) {
+void Texture::updateSpriteLayer(std::vector<unsigned char>&& chain) {
     Renderer& renderer = Renderer::renderer;
-    const bool layered = chain && format == DXGI_FORMAT_R8G8B8A8_UNORM && bytesPerPixel == 4;
+    const bool layered = !chain.empty() && format == DXGI_FORMAT_R8G8B8A8_UNORM && bytesPerPixel == 4;
     if (!layered && renderer.spriteArrays.groupOf(*this) < 0)
         return;
     renderer.flushSprites(); // the pending run still shows the layer's old content
     if (layered)
-        renderer.spriteArrays.update(*this, chain);
+        renderer.spriteArrays.update(*this, std::move(chain));
     else
         renderer.spriteArrays.release(*this);
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Texture {
 public:
@@ -60,6 +61,6 @@ public:
 private:
     void forgetBindings();
     bool uploadDepth();
-    void updateSpriteLayer(const unsigned char* chain);
+    void updateSpriteLayer(std::vector<unsigned char>&& chain);
     void noteOneColour(const unsigned char* chain, size_t bytes);
 };

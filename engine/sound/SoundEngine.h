@@ -1,10 +1,11 @@
 #pragma once
 // The game's sound engine: plays SoundSources on voices controlled by handle (play, stop, volume,
 // pause, seek). Each voice is an OpenAL source playing the buffer of its sound, which the voices of
-// one loaded sound share (SoundBuffers); OpenAL Soft mixes them on its own thread. A handle carries a generation, so a call on a voice that already ended or
-// was stopped does nothing. Constructed but never initialised, or initialised without an output
-// device, the engine accepts every call and stays silent. Calls are serialised by a lock, so any
-// thread may make them; only one engine at a time should be initialised in a process.
+// one loaded sound share (SoundBuffers); OpenAL Soft mixes them on its own thread. A handle carries a
+// generation, so a call on a voice that already ended or was stopped does nothing. Constructed but
+// never initialised, or initialised without an output device, the engine accepts every call and stays
+// silent. Calls are serialised by a lock, so any thread may make them; only one engine at a time
+// should be initialised in a process. A master volume and a mute scale the whole mix.
 // Does not do buses, 3D positions, filters or streaming: pan and bus are the only placement.
 #include "engine/sound/SoundBuffers.h"
 #include "engine/sound/SoundDevice.h"

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,9 +104,13 @@ protected:
         fs::create_directory(home.path + "/config");
         fs::permissions(runtime(), fs::perms::owner_all); // Wayland wants its runtime folder private
 
-        ASSERT_TRUE(weston.start({"weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--idle-time=0",
-                                  "--socket=" + std::string(socketName), "--width=" + std::to_string(outputWidth),
-                                  "--height=" + std::to_string(outputHeight)},
+        // Wayland clients repeat keys themselves, timed from when they read the press: a frame slowed by
+        // a loaded machine past the repeat delay would turn one Escape into several. One tap, one key.
+        const std::string config = home.path + "/weston.ini";
+        std::ofstream(config) << "[keyboard]\nrepeat-delay=60000\n";
+        ASSERT_TRUE(weston.start({"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+                                  "--idle-time=0", "--socket=" + std::string(socketName),
+                                  "--width=" + std::to_string(outputWidth), "--height=" + std::to_string(outputHeight)},
                                  home.path, home.path + "/weston.txt", {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
                                  {"XDG_RUNTIME_DIR=" + runtime(), "HOME=" + home.path}))
             << "weston cannot start";

@@ -182,6 +182,13 @@ struct ProgramProcess {
         return text.str();
     }
 
+    // Ended by a signal, or a sanitizer reported a fault (AddressSanitizer's own exit status is 1).
+    bool crashed() const {
+        const std::string text = output();
+        return signal != 0 || text.find("AddressSanitizer") != std::string::npos ||
+               text.find("runtime error:") != std::string::npos;
+    }
+
     std::string describe() const {
         std::ostringstream text;
         if (!ended)

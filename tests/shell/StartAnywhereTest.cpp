@@ -84,7 +84,7 @@ TEST_P(StartAnywhereTest, FindsItsDataBesideItselfFromAnotherFolder) {
     for (const char* missing : {"could not open", "cannot open", "Could not load", "could not be read"})
         EXPECT_EQ(output.find(missing), std::string::npos) << "\"" << missing << "\": " << run.describe();
     run.close();
-    EXPECT_TRUE(run.signal == 0 && run.exitCode == 0) << run.describe();
+    EXPECT_TRUE(!run.crashed() && run.exitCode == 0) << run.describe();
 }
 
 // The program alone in a folder, started from another, with nothing installed: it ends at once with 1,
@@ -110,6 +110,7 @@ TEST_P(StartAnywhereTest, WithItsDataNowhereEndsAtOnceSayingWhereItLooked) {
         },
         startSeconds);
     ASSERT_TRUE(run.ended) << run.describe();
+    EXPECT_FALSE(run.crashed()) << run.describe();
     EXPECT_EQ(run.exitCode, 1) << run.describe();
     EXPECT_LT(run.secondsRun, endWithoutDataSeconds) << run.describe();
     EXPECT_FALSE(sawWindow) << "a window showed; " << run.describe();
@@ -123,6 +124,7 @@ TEST_P(StartAnywhereTest, WithItsDataNowhereEndsAtOnceSayingWhereItLooked) {
 TEST_P(StartAnywhereTest, WithoutADisplayEndsSayingSo) {
     start(program(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, environment());
     ASSERT_TRUE(run.waitForEnd(startSeconds)) << "it runs on without a display; " << run.describe();
+    EXPECT_FALSE(run.crashed()) << run.describe();
     EXPECT_EQ(run.exitCode, 1) << run.describe();
     EXPECT_NE(run.output().find("No display was found"), std::string::npos) << run.describe();
 }
@@ -135,7 +137,7 @@ TEST_P(StartAnywhereTest, AVideoDriverAskedForIsNotRefused) {
     run.waitForEnd(3);
     EXPECT_EQ(run.output().find("No display was found"), std::string::npos) << run.describe();
     run.close();
-    EXPECT_EQ(run.signal, 0) << run.describe();
+    EXPECT_FALSE(run.crashed()) << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, StartAnywhereTest, ::testing::Values("cendrak_gl", "cendrak_dx12"),

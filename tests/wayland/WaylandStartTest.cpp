@@ -201,7 +201,7 @@ TEST_P(WaylandStartTest, TheWindowDrawsTheGameAndAKeyReachesIt) {
 
     EXPECT_FALSE(game.hasEnded()) << game.describe();
     game.close();
-    EXPECT_TRUE(game.signal == 0 && game.exitCode == 0) << game.describe();
+    EXPECT_TRUE(!game.crashed() && game.exitCode == 0) << game.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WaylandStartTest, ::testing::Values("cendrak_gl", "cendrak_dx12"),

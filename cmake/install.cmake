@@ -17,6 +17,12 @@ endif()
 # The launcher finds the data folder from where it lies itself, so any prefix works.
 file(RELATIVE_PATH CENDRAK_DATA_FROM_LAUNCHER /prefix/${CENDRAK_INSTALL_BINDIR} /prefix/${CENDRAK_DATA_SUBDIR})
 configure_file(${PROJECT_SOURCE_DIR}/data/desktop/cendrak.in ${PROJECT_BINARY_DIR}/cendrak @ONLY)
+# The programs find it themselves too (engine/platform/DataFolder.h): at this configure's prefix, and,
+# for a prefix given only at install time (cmake --install --prefix, the package's /usr), the same way
+# from where they lie.
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/engine/platform/DataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  CENDRAK_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/games/cendrak"
+  CENDRAK_DATA_FROM_PROGRAMS="${CENDRAK_DATA_FROM_LAUNCHER}")
 install(PROGRAMS ${PROJECT_BINARY_DIR}/cendrak DESTINATION ${CENDRAK_INSTALL_BINDIR})
 
 # The generated data folder, as the build made it; the licence goes with the documentation.

@@ -22,6 +22,8 @@
 #include "engine/render/Texture.h"
 #include "engine/math/World.h"
 #include "engine/math/matrixMath.h"
+#include "engine/platform/KeyState.h"
+#include "engine/platform/Settings.h"
 #include "engine/shell/ClientWindowEventHandler.h"
 #include "engine/sound/SoundEngine.h"
 #include "engine/sound/SoundSource.h"
@@ -157,6 +159,7 @@ public:
     ObjectApp smokeSprite;
     ObjectApp gaugeSprite; // interface units, anchored at its left middle
     uint32_t nbSaved = 0;
+    uint32_t nbBurned = 0;       // inhabitants burned this round (lumberjacks not counted)
     bool rocketFlying = false;   // lifted off: the game is over
     bool rocketLaunched = false; // fire reached the pad: igniting or flying
     float rocketTimer = 0;       // seconds since the launch
@@ -203,6 +206,29 @@ public:
     SoundHandle screamHandles[8] = {};
     RandomState randomState = {};
     uint32_t screamCounter = 0; // hashed to pick a scream
+
+    // Keys beyond the pad's, each read once per frame; a key counts as pressed on the frame it goes down.
+    bool keysHeld[(int)Key::Count] = {};
+    // The help card (F1 or H). helpPaused: showing it paused the game, so hiding it resumes.
+    bool helpShown = false, helpPaused = false;
+    // The frame loop's pause, as the loop last told it (setPaused).
+    bool paused = false;
+    // Set by the game while paused: the paused picture must be drawn again (pausing, a resize, the card).
+    bool pausedPictureChanged = false;
+    // Set by prepare or pausedTurn: the loop is to pause or resume at the end of this turn.
+    bool pauseWanted = false, resumeWanted = false;
+    float volumeShownUntil = -1.0f; // gameTime until which the overlay shows the volume
+    // Remembered between runs (settingsFile; empty: nothing is read or written, as in tests).
+    Settings settings;
+    std::string settingsFile;
+    bool roundScored = false; // this round's count has been weighed against the best
+    bool bestBeaten = false;  // and it beat it
+    FontInfo smallFont;       // a thirty-sixth of the view's height: the band, the card, the pause
+    static constexpr unsigned maxSmallLines = 24;
+    GPUMesh smallTextMeshes[maxSmallLines]; // the small lines of one frame, one mesh each
+    unsigned smallTextMeshesUsed = 0;
+    ObjectApp iconSprite;  // interface units, centred on its position
+    ObjectApp panelSprite; // interface units, anchored at its lower-left corner
 
     // Frame of the burning runners' shared animation, 0 <= phase < 3; lives as long as the program.
     static inline float burningBonhommeIndex = 0;
@@ -273,6 +299,43 @@ public:
     void drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
                          float letterboxX, float y);
     void drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX);
+    void drawSmallLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, float x, float y,
+                       float width, int rule);
+    void drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, GPUMesh& mesh, const unsigned* codes,
+                      unsigned count, float x, float y, float width, int rule);
+    void fillInterfaceRect(float x, float y, float width, float height, const float* color);
+    void drawIcon(Texture& texture, float x, float y, float size);
+    vec2f pixelToInterface(vec2i pixel) const;
+    vec2f interfaceToWindow(vec2f point) const;
+
+    // The band above the map: the three tools, the help hint and the volume (CendrakToolBand.cpp).
+    static constexpr float toolIconSize = 64.0f; // interface units
+    static float toolIconCentreX(int tool);
+    static int toolAtInterfacePoint(vec2f point);
+    Texture& toolIcon(int tool);
+    void drawToolBand(std::vector<MeshBuilder>& meshes);
+    void chooseToolByClick(vec2i pixel);
+
+    // The help card and the paused picture (CendrakHelp.cpp, CendrakPause.cpp).
+    void drawHelpCard(std::vector<MeshBuilder>& meshes);
+    void drawPausedPicture(std::vector<MeshBuilder>& meshes);
+    void showHelp(bool shown);
+    // Frame-loop contract while paused: told of the pause, reads the keys of a paused turn.
+    void setPaused(bool pausedNow);
+    void pausedTurn();
+
+    // Keys beyond the pad's (CendrakKeys.cpp).
+    bool keyPressed(Key key);
+    void handleKeys();
+    void stepVolume(int percent);
+    void toggleMute();
+    void applySound();
+
+    // Remembered settings (CendrakSettings.cpp).
+    void useSettings(const std::string& path);
+    void saveSettingsNow();
+    void rememberFullScreen(bool fullscreen);
+    void scoreRound();
 
     // Map and reset (CendrakMap.cpp).
     static uint32_t nextRandom(RandomState& state);
@@ -367,6 +430,10 @@ public:
         return cell.x >= 0 && cell.y >= 0 && cell.x < (int)mapWidth && cell.y < (int)mapHeight;
     }
 };
+
+// The help card's lines (game's own French), for the glyph warm-up.
+unsigned Cendrak_helpLineCount();
+const char* Cendrak_helpLine(unsigned index);
 
 // The renderer's frame callback (user data: the game): the 16:9 view follows the window.
 void Cendrak_onResizeBeforeFirstFrame(void* game);

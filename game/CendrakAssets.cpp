@@ -162,6 +162,9 @@ void Cendrak::loadQuadAndSprites() {
     smokeSprite.setAnchor(0.5f, 0.5f, 0.0f);
     gaugeSprite.init(0, 0, 0, &quadMesh, &whitePixelTexture);
     gaugeSprite.setAnchor(0.0f, 0.5f, 0.0f);
+    iconSprite.init(0, 0, 0, &quadMesh, &whitePixelTexture);
+    iconSprite.setAnchor(0.5f, 0.5f, 0.0f);
+    panelSprite.init(0, 0, 0, &quadMesh, &whitePixelTexture);
 }
 
 void Cendrak::loadShaders() {
@@ -242,9 +245,34 @@ void Cendrak::warmUpGlyphs() {
         meshes.clear();
         TextBuilder::build(codes, count, messageBox, meshes);
     }
+    // The paused picture is drawn once: its glyphs must all be there before it.
+    const char* const large[] = {"Aide", "Pause"};
+    for (const char* line : large) {
+        count = Cendrak_line(line, codes, capacity);
+        meshes.clear();
+        TextBuilder::build(codes, count, messageBox, meshes);
+    }
+    smallFont.heightDivisor = 36.0f;
+    smallFont.pixelSize = (int)windowHeight / 36;
+    TextBuilder::TextBox smallBox = {(int)windowWidth, 0, &smallFont, {1.0f, 1.0f, 1.0f}, 5};
+    auto warmSmall = [&](unsigned n) {
+        meshes.clear();
+        TextBuilder::build(codes, n, smallBox, meshes);
+    };
+    for (unsigned i = 0; i < Cendrak_helpLineCount(); i++)
+        warmSmall(Cendrak_line(Cendrak_helpLine(i), codes, capacity));
+    warmSmall(Cendrak_line("F1 : aide", codes, capacity));
+    warmSmall(Cendrak_line("Échap pour reprendre · Espace : nouvelle partie", codes, capacity));
+    warmSmall(Cendrak_volumeLine(100, false, codes, capacity));
+    warmSmall(Cendrak_volumeLine(0, true, codes, capacity));
+    warmSmall(Cendrak_scoreLine(1, 0, true, codes, capacity));
+    warmSmall(Cendrak_scoreLine(2, 0, false, codes, capacity));
+    warmSmall(textToCodes("0123456789", codes, capacity));
 }
 
 void Cendrak::onResize(int width, int height) {
+    if (paused)
+        pausedPictureChanged = true;
     Renderer::renderer.viewPort(0, 0, width, height);
     uiWorld.loadIdentityModelView();
     uiWorld.loadIdentityProjection();
@@ -266,15 +294,17 @@ void Cendrak::onResizeBeforeFirstFrame() {
         viewWidth = viewHeight * wideAspect;
     }
 
-    if (!(messageFont.heightDivisor > 0.0f))
-        return;
-    const int pixelSize = (int)((float)(int)viewHeight / messageFont.heightDivisor);
-    if (pixelSize != messageFont.pixelSize) {
-        messageFont.pixelSize = pixelSize;
-        messageFont.requeueGlyphs();
+    for (FontInfo* font : {&messageFont, &smallFont}) {
+        if (!(font->heightDivisor > 0.0f))
+            continue;
+        const int pixelSize = (int)((float)(int)viewHeight / font->heightDivisor);
+        if (pixelSize != font->pixelSize) {
+            font->pixelSize = pixelSize;
+            font->requeueGlyphs();
+        }
+        if (Renderer::renderer.canDraw())
+            font->prepareForRender();
     }
-    if (Renderer::renderer.canDraw())
-        messageFont.prepareForRender();
 }
 
 void Cendrak_onResizeBeforeFirstFrame(void* game) { static_cast<Cendrak*>(game)->onResizeBeforeFirstFrame(); }

@@ -27,6 +27,7 @@ void Cendrak::prepare(float seconds) {
     swingArms(dt);
     updateBurningBonshommes(dt);
     updateCamera(dt);
+    handleKeys();
     selectTool();
     if (handleRetry())
         return;
@@ -38,11 +39,13 @@ void Cendrak::prepare(float seconds) {
     hoveredCellIndex = -1;
     const float* mouse = inputManager.mousePosition();
     const vec2i pixel = {(int)mouse[0], (int)mouse[1]};
+    chooseToolByClick(pixel);
     handleLeftButton(mouseCell(pixel), pixel);
     rightButtonHeld = inputManager.mouseRight();
 
     updateLoopVolumes(range);
     updateRocket(dt);
+    scoreRound();
 }
 
 void Cendrak::simulateTick() {

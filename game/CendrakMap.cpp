@@ -141,6 +141,9 @@ void Cendrak::reset() {
     pressedCellIndex = -1;
     draggedCellIndex = -1;
     nbSaved = 0;
+    nbBurned = 0;
+    roundScored = false;
+    bestBeaten = false;
     axeAiming = false;
     leftButtonHeld = false;
     rightButtonHeld = false;

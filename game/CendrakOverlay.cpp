@@ -55,8 +55,14 @@ void Cendrak::drawOverlay(const VisibleRange& range, float letterboxX) {
     drawMarkers(range);
     std::vector<MeshBuilder> meshes;
     drawSavedCount(meshes);
+    smallTextMeshesUsed = 0;
+    drawToolBand(meshes);
     if (rocketSprite.position.y > endOfGameHeight)
         drawEndOfGame(meshes, letterboxX);
+    if (paused)
+        drawPausedPicture(meshes);
+    else if (helpShown)
+        drawHelpCard(meshes);
 }
 
 // Dark blue while the bomber flies, light blue while it waits and refills; a full one is 200 units.
@@ -176,22 +182,77 @@ void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
 // box's top is two font sizes up, so the baseline lies one font size above y.
 void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
                               float letterboxX, float y) {
+    drawTextLine(meshes, messageFont, mesh, codes, count, letterboxX, y, viewWidth, 4);
+}
+
+// One white line of font in a box width pixels wide whose left edge is at window pixel x, with the
+// rule's alignment (4 centred, 0 from the left); y as for drawMessageLine.
+void Cendrak::drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, GPUMesh& mesh, const unsigned* codes,
+                           unsigned count, float x, float y, float width, int rule) {
     meshes.clear();
-    messageFont.prepareForRender();
-    TextBuilder::TextBox box = {(int)viewWidth, 2 * messageFont.pixelSize, &messageFont, {1.0f, 1.0f, 1.0f}, 4};
+    font.prepareForRender();
+    TextBuilder::TextBox box = {(int)width, 2 * font.pixelSize, &font, {1.0f, 1.0f, 1.0f}, rule};
     TextBuilder::build(codes, count, box, meshes);
     if (!sendFirstMesh(meshes, mesh))
         return;
 
     Shader* previous = Shader::bound;
-    const vec3f position = {2.0f * letterboxX / windowWidth - 1.0f, 2.0f * y / windowHeight - 1.0f, 0.0f};
-    ObjectApp line(position.x, position.y, position.z, &mesh, firstAtlasPage(messageFont));
+    const vec3f position = {2.0f * x / windowWidth - 1.0f, 2.0f * y / windowHeight - 1.0f, 0.0f};
+    ObjectApp line(position.x, position.y, position.z, &mesh, firstAtlasPage(font));
     textShader.bind();
     textShader.sendVector3D("pos", position);
     textShader.sendVector3D("scale", {2.0f / windowWidth, 2.0f / windowHeight, 0.0f});
     line.render(uiWorld.getMVMat());
     if (previous)
         previous->bind();
+}
+
+// A line in the small font, each on a mesh of its own: a mesh is sent once a frame, as the renderer
+// may still read the last one. Lines beyond the pool are not drawn. x, y and width in interface units.
+void Cendrak::drawSmallLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, float x, float y,
+                            float width, int rule) {
+    if (smallTextMeshesUsed >= maxSmallLines)
+        return;
+    const vec2f at = interfaceToWindow({x, y});
+    const vec2f end = interfaceToWindow({x + width, y});
+    drawTextLine(meshes, smallFont, smallTextMeshes[smallTextMeshesUsed++], codes, count, at.x, at.y, end.x - at.x,
+                 rule);
+}
+
+// Interface units (1280 x 720 over the 16:9 view) to window pixels from the bottom left, and back.
+vec2f Cendrak::interfaceToWindow(vec2f point) const {
+    const float offsetX = std::floor((windowWidth - viewWidth) / 2.0f),
+                offsetY = std::floor((windowHeight - viewHeight) / 2.0f);
+    return {offsetX + point.x * viewWidth / 1280.0f, offsetY + point.y * viewHeight / 720.0f};
+}
+
+vec2f Cendrak::pixelToInterface(vec2i pixel) const {
+    if (!(viewWidth > 0.0f && viewHeight > 0.0f))
+        return {-1.0f, -1.0f};
+    const float offsetX = std::floor((windowWidth - viewWidth) / 2.0f),
+                offsetY = std::floor((windowHeight - viewHeight) / 2.0f);
+    return {((float)pixel.x - offsetX) * 1280.0f / viewWidth, ((float)pixel.y - offsetY) * 720.0f / viewHeight};
+}
+
+// A flat rectangle in interface units, lower-left corner at (x, y), colour with alpha.
+void Cendrak::fillInterfaceRect(float x, float y, float width, float height, const float* color) {
+    colorShader.bind();
+    colorShader.sendMatrix4x4("projMat", uiWorld.getProjMat());
+    float rgba[4] = {color[0], color[1], color[2], color[3]};
+    colorShader.sendVector4D("color", rgba);
+    panelSprite.position = {x, y, 2.0f};
+    panelSprite.setScale(width, height, 1.0f);
+    panelSprite.render(uiWorld.getMVMat());
+}
+
+// A square image of size interface units centred on (x, y).
+void Cendrak::drawIcon(Texture& texture, float x, float y, float size) {
+    tilesShader.bind();
+    tilesShader.sendMatrix4x4("projMat", uiWorld.getProjMat());
+    iconSprite.texture = &texture;
+    iconSprite.position = {x, y, 2.0f};
+    iconSprite.setScale(size, size, 1.0f);
+    iconSprite.render(uiWorld.getMVMat());
 }
 
 // "Vous avez sauvé N personnes" over "Appuyez sur Espace pour réessayer", one font size apart, in the
@@ -204,4 +265,10 @@ void Cendrak::drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX) 
     count = Cendrak_retryLine(codes, 2 * TextBuilder::lineCapacity);
     drawMessageLine(meshes, codes, count, retryTextMesh, letterboxX,
                     windowHeight / 2.0f - (float)messageFont.pixelSize);
+
+    // Smaller, one line further down: the round against the best.
+    const unsigned best = (unsigned)std::max(settings.bestSaved, (int)nbSaved);
+    count = Cendrak_scoreLine(nbBurned, best, bestBeaten, codes, 2 * TextBuilder::lineCapacity);
+    const vec2f below = pixelToInterface({0, (int)(windowHeight / 2.0f - 2.2f * (float)messageFont.pixelSize)});
+    drawSmallLine(meshes, codes, count, 0.0f, below.y, 1280.0f, 4);
 }

@@ -105,6 +105,7 @@ void Cendrak::stepBonshommes() {
         advance(b, launchPadScores, true);
         if (temperatures[cellIndex(b.cell)] > burningTemperature - 1) {
             burnBonhomme(b);
+            nbBurned++;
             removals[nbRemovals++] = i;
         } else if (sameCell(b.cell, launchPadPosition) && !rocketLaunched) {
             saveBonhomme(b);

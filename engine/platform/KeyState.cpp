@@ -3,17 +3,28 @@
 #include <SDL.h>
 
 static bool keysDown[(int)Key::Count];
+// Set by a press, cleared only by clearKeyTaps or releaseAllKeys, so a release before the poll keeps it.
+static bool keysTapped[(int)Key::Count];
 
-bool isKeyDown(Key key) { return key < Key::Count && keysDown[(int)key]; }
+bool isKeyDown(Key key) { return key < Key::Count && (keysDown[(int)key] || keysTapped[(int)key]); }
 
 void setKeyDown(Key key, bool down) {
-    if (key < Key::Count)
-        keysDown[(int)key] = down;
+    if (key >= Key::Count)
+        return;
+    keysDown[(int)key] = down;
+    if (down)
+        keysTapped[(int)key] = true;
+}
+
+void clearKeyTaps() {
+    for (bool& tapped : keysTapped)
+        tapped = false;
 }
 
 void releaseAllKeys() {
     for (bool& down : keysDown)
         down = false;
+    clearKeyTaps();
 }
 
 Key keyFromSdlKeycode(int sdlKeycode) {
@@ -29,6 +40,20 @@ Key keyFromSdlKeycode(int sdlKeycode) {
     case SDLK_UP: return Key::Up;
     case SDLK_DOWN: return Key::Down;
     case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_h: return Key::H;
+    case SDLK_1:
+    case SDLK_KP_1: return Key::Digit1;
+    case SDLK_2:
+    case SDLK_KP_2: return Key::Digit2;
+    case SDLK_3:
+    case SDLK_KP_3: return Key::Digit3;
+    case SDLK_m: return Key::M;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Minus;
+    // Equals is the unshifted key that carries + on US layouts.
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return Key::Plus;
     default: return Key::Count;
     }
 }

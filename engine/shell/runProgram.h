@@ -1,7 +1,9 @@
 #pragma once
 // Start-up, frame loop and end of the program, shared by both programs. A template over the game and
 // the renderer so that each program binds its own at build time and tests can drive the loop.
+#include "engine/platform/KeyState.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/Settings.h"
 #include "engine/shell/FrameLimiter.h"
 #include "engine/shell/glwindow.h"
 #include "engine/sound/SoundEngine.h"
@@ -22,6 +24,64 @@ template <class RendererT> bool lostGraphicsDevice(const RendererT& renderer) {
         return renderer.deviceLost;
     else
         return false;
+}
+
+// A game that shows its pause: told of every pause and resume, reads its keys while paused, asks to
+// pause or resume, and says when its paused picture changed. Other games (tests) are never drawn while
+// paused.
+template <class Game>
+concept ShowsPause = requires(Game* game) {
+    game->setPaused(true);
+    game->pausedTurn();
+    game->pausedPictureChanged;
+    game->pauseWanted;
+    game->resumeWanted;
+};
+
+// A game that remembers its settings between runs, full screen among them.
+template <class Game>
+concept RemembersSettings = requires(Game* game) {
+    game->useSettings(std::string());
+    game->rememberFullScreen(true);
+    game->settings.fullscreen;
+};
+
+template <class Game> void drawFrame(Game* game, auto& renderer) {
+    renderer.beginFrame();
+    game->render();
+    renderer.endFrame();
+    renderer.swapBuffers();
+}
+
+// After the game's own frame: a pause it asked for (the help card) starts at the end of this turn.
+template <class Game> void followPauseRequest(GLWindow& window, Game* game) {
+    if constexpr (ShowsPause<Game>)
+        if (game->pauseWanted) {
+            game->pauseWanted = false;
+            window.active = false;
+            game->setPaused(true);
+        }
+}
+
+// A turn that is paused at its end: the game reads its keys, then may resume (never drawn in this
+// turn, so the next frame comes a full period later) or have its changed paused picture drawn.
+template <class Game, class RendererT> void pausedTurn(GLWindow& window, Game* game, RendererT& renderer) {
+    if constexpr (ShowsPause<Game>) {
+        game->setPaused(true);
+        game->pausedTurn();
+        clearKeyTaps();
+        if (game->resumeWanted) {
+            game->resumeWanted = false;
+            game->pausedPictureChanged = false;
+            window.active = true;
+            game->setPaused(false);
+        } else if (game->pausedPictureChanged) {
+            game->pausedPictureChanged = false;
+            drawFrame(game, renderer);
+        }
+    } else {
+        clearKeyTaps();
+    }
 }
 
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
@@ -49,6 +109,11 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     SoundEngine sound;
     soundEngine = &sound;
     soundEngine->init(1, soundBackend, 0, 0, 2); // without an output device the game runs silent
+    if constexpr (RemembersSettings<Game>) {
+        game->useSettings(settingsPath());
+        if (game->settings.fullscreen != window.isFullScreen())
+            window.toggleFullScreen();
+    }
 
     if (!game->init()) {
         showErrorMessageBox("Could not initialize the application", "An error occurred");
@@ -69,28 +134,43 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     FrameLimiter limiter;
     limiter.start(timing.framesPerSecond);
     while (window.isRunning()) {
-        // A turn that starts paused draws nothing, even when an event in its wait resumes the game:
-        // the next turn then waits a full period from this turn's counter reading, so the first
-        // frame after a pause is as short as any other.
+        // A turn that starts paused draws nothing of the running game, even when an event in its wait
+        // resumes it: the next turn then waits a full period from this turn's counter reading, so the
+        // first frame after a pause is as short as any other. A paused picture that changed is drawn
+        // without waiting.
         const bool paused = !window.active;
-        if (paused)
+        bool pictureDue = false;
+        if constexpr (ShowsPause<Game>)
+            pictureDue = game->pausedPictureChanged;
+        if (paused && !pictureDue)
             window.waitForEvents(pausedWakeMilliseconds);
         else
             window.processEvents();
         soundEngine->suspend(!window.active); // the pause holds every voice too
         limiter.readCounter();
         if (!paused && window.active) {
+            if constexpr (ShowsPause<Game>)
+                game->setPaused(false);
             game->prepare(limiter.waitForFrame());
-            renderer.beginFrame();
-            game->render();
-            renderer.endFrame();
-            renderer.swapBuffers();
+            clearKeyTaps();
+            followPauseRequest(window, game);
+            drawFrame(game, renderer); // when the game just paused itself, this is its paused picture
+            if constexpr (ShowsPause<Game>)
+                if (!window.active)
+                    game->pausedPictureChanged = false;
             if (lostGraphicsDevice(renderer)) {
                 showErrorMessageBox("The graphics device was lost", "An error occurred");
                 result = 1;
                 break;
             }
+        } else if (!window.active) {
+            pausedTurn(window, game, renderer);
+        } else if constexpr (ShowsPause<Game>) {
+            game->setPaused(false);
         }
+        soundEngine->suspend(!window.active);
+        if constexpr (RemembersSettings<Game>)
+            game->rememberFullScreen(window.isFullScreen());
         limiter.endTurn(); // also while paused, so the first frame after a pause is short
     }
     soundEngine->deinit();

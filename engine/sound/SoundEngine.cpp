@@ -35,7 +35,8 @@ int SoundEngine::init(unsigned int flags, unsigned int backend, unsigned int sam
         return INIT_NO_DEVICE;
     // Voices are placed by pan only: no distance attenuation.
     alDistanceModel(AL_NONE);
-    alListenerf(AL_GAIN, 1.0f);
+    // Master volume and mute outlive a restart of the engine.
+    applyListenerGain();
     bool directChannels = alIsExtensionPresent("AL_SOFT_direct_channels");
     alGetError();
     for (voiceCount = 0; voiceCount < maxVoices; voiceCount++) {
@@ -154,6 +155,32 @@ void SoundEngine::suspend(bool on) {
     }
 }
 
+void SoundEngine::setMasterVolume(float volume) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (std::isnan(volume))
+        return;
+    masterVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (output.makeCurrent())
+        applyListenerGain();
+}
+
+float SoundEngine::getMasterVolume() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return masterVolume;
+}
+
+void SoundEngine::setMuted(bool on) {
+    std::lock_guard<std::mutex> guard(lock);
+    muted = on;
+    if (output.makeCurrent())
+        applyListenerGain();
+}
+
+bool SoundEngine::isMuted() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return muted;
+}
+
 bool SoundEngine::getPause(SoundHandle handle) {
     std::lock_guard<std::mutex> guard(lock);
     Voice* voice = voiceFor(handle);
@@ -221,6 +248,11 @@ void SoundEngine::release(Voice& voice) {
     voice.paused = false;
     voice.volume = 0.0f;
 }
+
+// Mute and volume live on the listener, which scales the whole mix: the sources keep playing and keep
+// their own gains, and suspend, which pauses sources, never touches it. Callers hold the lock with
+// the context current.
+void SoundEngine::applyListenerGain() { alListenerf(AL_GAIN, muted ? 0.0f : masterVolume); }
 
 // A voice is never stopped while it is in use, so AL_STOPPED means it played to its end.
 bool SoundEngine::hasEnded(const Voice& voice) {

@@ -1,10 +1,11 @@
 #pragma once
 // The game's sound engine: plays SoundSources on voices controlled by handle (play, stop, volume,
 // pause, seek). Each voice is an OpenAL source playing the buffer of its sound, which the voices of
-// one loaded sound share (SoundBuffers); OpenAL Soft mixes them on its own thread. A handle carries a generation, so a call on a voice that already ended or
-// was stopped does nothing. Constructed but never initialised, or initialised without an output
-// device, the engine accepts every call and stays silent. Calls are serialised by a lock, so any
-// thread may make them; only one engine at a time should be initialised in a process.
+// one loaded sound share (SoundBuffers); OpenAL Soft mixes them on its own thread. A handle carries a
+// generation, so a call on a voice that already ended or was stopped does nothing. Constructed but
+// never initialised, or initialised without an output device, the engine accepts every call and stays
+// silent. Calls are serialised by a lock, so any thread may make them; only one engine at a time
+// should be initialised in a process. A master volume and a mute scale the whole mix.
 // Does not do buses, 3D positions, filters or streaming: pan and bus are the only placement.
 #include "engine/sound/SoundBuffers.h"
 #include "engine/sound/SoundDevice.h"
@@ -43,9 +44,11 @@ public:
     SoundDevice output;
     SoundBuffers buffers;
     Voice voices[maxVoices];
-    int voiceCount = 0;     // voices with an OpenAL source; 0 while not initialised
-    bool suspended = false; // the whole game is paused: no voice sounds, whatever its own pause
-    std::mutex lock;
+    int voiceCount = 0;        // voices with an OpenAL source; 0 while not initialised
+    bool suspended = false;    // the whole game is paused: no voice sounds, whatever its own pause
+    float masterVolume = 1.0f; // scales every voice, as last set and clamped to [0, 1]
+    bool muted = false;        // silent output while the voices run on
+    mutable std::mutex lock;
 
     SoundEngine();
     ~SoundEngine();
@@ -71,6 +74,14 @@ public:
     // A voice's own pause is left alone: one paused before stays paused after, and a voice played or
     // resumed meanwhile starts only with the rest.
     void suspend(bool on);
+    // The listener's gain: 0..1 scales every voice, those playing and those played later. Out of range
+    // values are clamped, NaN leaves the volume as it was.
+    void setMasterVolume(float volume);
+    float getMasterVolume() const;
+    // Muted, the output is silent but the voices go on playing, so unmuting brings them back where they
+    // are by then. Independent of suspend: neither undoes the other.
+    void setMuted(bool muted);
+    bool isMuted() const;
     // Seeking past the end of a looping voice wraps around; of another voice, ends it.
     void seek(SoundHandle handle, double seconds);
     bool isValidVoiceHandle(SoundHandle handle);
@@ -80,6 +91,7 @@ private:
     int freeVoice();
     void release(Voice& voice);
     bool hasEnded(const Voice& voice);
+    void applyListenerGain();
 };
 
 extern SoundEngine* soundEngine;

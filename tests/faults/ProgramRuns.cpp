@@ -150,6 +150,7 @@ void runAll(std::vector<ProgramRun>& runs, double seconds, unsigned parallel) {
             ProgramRun& run = runs[i];
             const std::string log = temporaryFolder() + "/output.txt";
             std::vector<std::string> changes = commonEnvironment;
+            changes.push_back("XDG_CONFIG_HOME=" + temporaryFolder() + "/config"); // settings stay in the test's folder
             changes.insert(changes.end(), run.environment.begin(), run.environment.end());
             const pid_t pid = spawn({run.program}, environmentWith(changes), run.folder.c_str(), log.c_str());
             running.push_back({pid, log, clock::time_point::max(), clock::now() + closeTime, false});

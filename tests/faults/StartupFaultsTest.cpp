@@ -3,6 +3,7 @@
 // program uses for it and either runs on or ends with 1, and none crashes. Needs the test's X server
 // (xvfb-run) and Xvfb for a second one.
 #include "tests/faults/ProgramRuns.h"
+#include "engine/platform/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -152,25 +153,30 @@ protected:
     }
 };
 
-// Started from a folder without data/: every file is reported and the OpenGL program runs on with
-// nothing to draw with; the Direct3D one ends at its first shader, which cannot compile.
+// Each program alone in a folder, started from another: no data in the working folder, none installed,
+// none beside it. Both say where they looked and end with 1 before any window.
 TEST_F(StartupFaultsTest, NoDataFolder) {
-    std::vector<ProgramRun> runs = {makeRun(glProgram, temporaryFolder(), "no data folder"),
-                                    makeRun(dx12Program, temporaryFolder(), "no data folder")};
-    runs[1].endsOnItsOwn = true;
+    const std::filesystem::path installed = std::filesystem::path(installedDataFolder()) / "data" / "Cendrak";
+    if (std::filesystem::is_directory(installed))
+        GTEST_SKIP() << "the game is installed in " << installed;
+    std::vector<ProgramRun> runs;
+    for (const std::string& program : {glProgram, dx12Program}) {
+        const std::string alone = temporaryFolder() + "/" + programName(program);
+        std::error_code error;
+        std::filesystem::create_hard_link(program, alone, error); // /proc/self/exe names the link
+        if (error)
+            std::filesystem::copy_file(program, alone, error);
+        ASSERT_FALSE(error) << alone << ": " << error.message();
+        runs.push_back(makeRun(alone, temporaryFolder(), "no data folder"));
+        runs.back().endsOnItsOwn = true;
+    }
     runAll(runs, runSeconds, parallelRuns);
-
-    expectRanOn(runs[0]);
-    for (const char* text :
-         {"IMAGE: could not open data/Cendrak/blackpixel.bmp", "IMAGE: could not open data/Cendrak/grass.png",
-          "CURSOR: cannot open data/Cendrak/cursorAxe.cur", "MESH: cannot open data/Cendrak/quad.mesh",
-          "Could not load shader: data/Cendrak/tiles.vert", "Could not load shader: data/Cendrak/text.frag",
-          "SOUND: cannot open data/Cendrak/fire_loopable.ogg", "FONT: cannot open data/Cendrak/PatuaOne-Regular.ttf"})
-        expectSaid(runs[0], text);
-
-    expectEnded(runs[1]);
-    expectSaid(runs[1], "Could not load shader: data/Cendrak/tiles.hlsl");
-    expectSaid(runs[1], "Could not compile the vertex shader: the program ends");
+    for (const ProgramRun& run : runs) {
+        SCOPED_TRACE(run.label);
+        expectEnded(run);
+        expectSaid(run, "The game's files (data/Cendrak/) are in none of these folders");
+        expectSaid(run, "Start the game with the command cendrak");
+    }
 }
 
 TEST_F(StartupFaultsTest, EachDataFileMissingInTurnOpenGL) { eachDataFileMissing(glProgram); }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives the game the way the program does: the window writes mouse state into inputManager's
 // incoming state (client pixels, y upwards) and keys into the key state; each frame the game's
-// prepare polls them, then the renderer's frame start refits the 16:9 view.
+// prepare polls them, the loop forgets the taps latched so far, then the renderer's frame start refits
+// the 16:9 view.
 #include "engine/platform/KeyState.h"
 #include "engine/shell/InputManager.h"
 #include "tests/game/GameFixture.h"
@@ -30,6 +31,7 @@ protected:
 
     void frame(float seconds = frameSeconds) {
         game->prepare(seconds);
+        clearKeyTaps();
         game->onResizeBeforeFirstFrame();
     }
     void frames(int count) {

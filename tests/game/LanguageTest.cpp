@@ -2,6 +2,7 @@
 // own text, shown without a catalogue) and in English (po/en.po, compiled into the build folder's
 // locale/). The tests run from the build folder, like the game.
 #include "engine/platform/Translation.h"
+#include "game/Cendrak.h"
 #include "game/CendrakText.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,18 @@ std::string utf8(const std::u32string& text) {
 std::string savedLine(unsigned saved) {
     unsigned codes[256];
     unsigned count = Cendrak_savedLine(saved, codes, 256);
+    return utf8(std::u32string(codes, codes + count));
+}
+
+std::string scoreLine(unsigned burned, unsigned best, bool beaten) {
+    unsigned codes[256];
+    unsigned count = Cendrak_scoreLine(burned, best, beaten, codes, 256);
+    return utf8(std::u32string(codes, codes + count));
+}
+
+std::string volumeLine(int percent, bool muted) {
+    unsigned codes[256];
+    unsigned count = Cendrak_volumeLine(percent, muted, codes, 256);
     return utf8(std::u32string(codes, codes + count));
 }
 
@@ -81,9 +94,11 @@ TEST_F(LanguageTest, TheLinesInEachLanguageWithTheirPlurals) {
         unsigned saved;
         std::string savedLine, retryLine;
     } const cases[] = {
-        {"", 0, "Vous avez sauvé 0 personnes", french}, // no locale: exactly the game's own lines
+        {"", 0, "Vous avez sauvé 0 personne", french}, // no locale: the game's own lines, French plurals
         {"", 1, "Vous avez sauvé 1 personne", french},
+        {"", 2, "Vous avez sauvé 2 personnes", french},
         {"", 12, "Vous avez sauvé 12 personnes", french},
+        {"fr_FR.UTF-8", 0, "Vous avez sauvé 0 personne", french},
         {"fr_FR.UTF-8", 1, "Vous avez sauvé 1 personne", french},
         {"fr_FR.UTF-8", 2, "Vous avez sauvé 2 personnes", french},
         {"en", 0, "You saved 0 people", english},
@@ -92,11 +107,47 @@ TEST_F(LanguageTest, TheLinesInEachLanguageWithTheirPlurals) {
         {"en_GB.UTF-8", 25, "You saved 25 people", english},
         {"de:en", 3, "You saved 3 people", english}, // the first language with a catalogue
         {"de", 3, "Vous avez sauvé 3 personnes", french},
+        {"de", 0, "Vous avez sauvé 0 personne", french}, // no German: French, with its own rule
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Cendrak_useLanguages(c.languages)) << c.languages;
         EXPECT_EQ(savedLine(c.saved), c.savedLine) << '"' << c.languages << "\", " << c.saved;
         EXPECT_EQ(retryLine(), c.retryLine) << '"' << c.languages << '"';
+    }
+}
+
+TEST_F(LanguageTest, TheEndScoreAndVolumeLinesInEachLanguage) {
+    struct Case {
+        const char* languages;
+        unsigned burned, best;
+        bool beaten;
+        std::string line;
+    } const cases[] = {
+        {"", 0, 0, false, "0 personne a brûlé · meilleur score : 0"},
+        {"", 1, 12, false, "1 personne a brûlé · meilleur score : 12"},
+        {"", 40, 525, true, "40 personnes ont brûlé · meilleur score : 525 · nouveau record !"},
+        {"en", 1, 3, false, "1 person burned · best: 3"},
+        {"en", 0, 3, false, "0 people burned · best: 3"},
+        {"en", 7, 1812, true, "7 people burned · best: 1812 · new best!"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Cendrak_useLanguages(c.languages));
+        EXPECT_EQ(scoreLine(c.burned, c.best, c.beaten), c.line) << '"' << c.languages << '"';
+    }
+    ASSERT_TRUE(Cendrak_useLanguages("en"));
+    EXPECT_EQ(volumeLine(70, false), "Volume: 70%");
+    EXPECT_EQ(volumeLine(70, true), "Sound off (M)");
+    ASSERT_TRUE(Cendrak_useLanguages(""));
+    EXPECT_EQ(volumeLine(100, false), "Volume : 100 %");
+}
+
+// Every line the help card shows has its English, and none is left empty in either language.
+TEST_F(LanguageTest, EveryHelpLineIsTranslated) {
+    for (unsigned i = 0; i < Cendrak_helpLineCount(); i++) {
+        const char* french = Cendrak_helpLine(i);
+        ASSERT_TRUE(Cendrak_useLanguages("en"));
+        EXPECT_NE(translation.text(french), french);
+        EXPECT_FALSE(translation.text(french).empty());
     }
 }
 

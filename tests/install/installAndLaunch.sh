@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, checks the layout, the desktop entry, the AppStream
-# metadata and the version, then starts the game through the launcher from an unrelated folder and
-# checks it finds its data and draws frame after frame.
+# metadata and the version, then starts the game through the launcher, and each program by itself,
+# from an unrelated folder and checks it finds its data and draws frame after frame. The prefix is
+# given only at install time, so the programs find the data from where they lie.
 # Usage: installAndLaunch.sh <build folder> <version>
 set -euo pipefail
 build=$1
@@ -28,25 +29,31 @@ grep -qx "Exec=$prefix/games/cendrak" "$prefix/share/applications/cendrak.deskto
 version=$2
 [ "$("$prefix/games/cendrak" --version)" = "cendrak $version" ] || { echo "cendrak --version does not say $version"; exit 1; }
 
-# The launcher must run the game from its data folder whatever the caller's working directory.
+# The game must find its data whatever the caller's working directory.
 source "$(dirname "$0")/waitUntilPlaying.sh"
+# launch <program> <arguments...>: plays, and says no file is missing.
 launch() {
-  "$prefix/games/cendrak" "$@" >"$elsewhere/out.txt" 2>&1 &
+  "$@" >"$elsewhere/out.txt" 2>&1 &
   local game=$!
   if ! wait_until_playing "$game" 60 >/dev/null; then
     kill "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
-    echo "cendrak $*: the game does not play; its output:"; cat "$elsewhere/out.txt"; exit 1
+    echo "$*: the game does not play; its output:"; cat "$elsewhere/out.txt"; exit 1
   fi
   kill "$game"; wait "$game" 2>/dev/null || true
-  if grep -qE "Could not load|Unable to create|Could not initialize|cannot open" "$elsewhere/out.txt"; then
-    echo "cendrak $*: the game reported missing files:"; cat "$elsewhere/out.txt"; exit 1
+  if grep -qE "Could not load|Unable to create|Could not initialize|cannot open|could not open|cannot start" \
+      "$elsewhere/out.txt"; then
+    echo "$*: the game reported missing files:"; cat "$elsewhere/out.txt"; exit 1
   fi
 }
 cd "$elsewhere"
-launch
+# Nothing the game remembers is written outside the test's folders.
+export XDG_CONFIG_HOME=$elsewhere/config HOME=$elsewhere
+launch "$prefix/games/cendrak"
+launch "$prefix/games/cendrak_gl"
 if [ -x "$prefix/games/cendrak_dx12" ]; then
-  launch --dx12
+  launch "$prefix/games/cendrak" --dx12
+  launch "$prefix/games/cendrak_dx12"
 elif "$prefix/games/cendrak" --dx12 >/dev/null 2>&1; then
   echo "--dx12 without the program must fail"; exit 1
 fi

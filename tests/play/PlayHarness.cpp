@@ -140,10 +140,25 @@ bool PlayHarness::startServer(std::string& reason) {
     // The game in its own language, French, whatever the tester's locale: the checks measure its lines.
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         unsetenv(name);
+    // The game's settings file goes to a folder of the test's own, never the tester's.
+    char folder[] = "/tmp/cendrak-play-config-XXXXXX";
+    if (!mkdtemp(folder)) {
+        reason = "cannot make a settings folder";
+        return false;
+    }
+    configFolder = folder;
+    setenv("XDG_CONFIG_HOME", folder, 1);
     return true;
 }
 
-void PlayHarness::stopServer() { server.stop(); }
+void PlayHarness::stopServer() {
+    server.stop();
+    if (!configFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder, ignored);
+        configFolder.clear();
+    }
+}
 
 bool PlayHarness::startGame(std::string& reason) {
     const std::string game = std::string(CENDRAK_BINARY_DIR) + "/cendrak_gl";
@@ -196,11 +211,10 @@ void PlayHarness::wheelDown() {
     sleep(inputStep);
 }
 // Held like a player's press, which always lasts longer than a frame.
-void PlayHarness::key(const char* name) {
-    run({"xdotool", "keydown", name});
-    sleep(inputStep);
-    run({"xdotool", "keyup", name});
-}
+// Press and release from one xdotool run, a few milliseconds apart: the game counts a tap between two
+// frames. Two runs with a pause between them could, on a loaded machine, hold the key past the X
+// server's autorepeat delay, and a repeated Escape toggles the pause back.
+void PlayHarness::key(const char* name) { run({"xdotool", "key", name}); }
 
 // The game polls its input once per frame: each step stays for a few frames.
 void PlayHarness::drag(int x0, int y0, int x1, int y1) {

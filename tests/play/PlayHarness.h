@@ -85,6 +85,7 @@ public:
 private:
     int gamePid = -1;
     static inline std::string display;
+    static inline std::string configFolder; // XDG_CONFIG_HOME of the games started here
 };
 
 // Gauge i's row in the game's pixels and its colours.

@@ -199,6 +199,47 @@ TEST_F(PlayTest, EscapePauses) {
     EXPECT_GT(a.differences(c, 0, 0, PlayHarness::width, PlayHarness::height), 500) << "flames and people move";
 }
 
+// The pause is seen: the picture dims and says so; F1 puts the help card over it, and hiding the card
+// leaves the pause that Escape began. Pixels are judged over the map's middle, away from the edges'
+// flames, where the card's and the pause's white text lie.
+TEST_F(PlayTest, PauseAndHelpAreShown) {
+    auto brightness = [](const Screen& s) {
+        long total = 0;
+        for (int y = 100; y < 600; y += 4)
+            for (int x = 200; x < 1080; x += 4) {
+                const Color c = s.at(x, y);
+                total += c.r + c.g + c.b;
+            }
+        return total;
+    };
+    auto whiteText = [](const Screen& s, int y0, int y1) {
+        return s.count(200, y0, 1080, y1, [](Color c) { return c.r >= 240 && c.g >= 240 && c.b >= 240; });
+    };
+    const Screen running = PlayHarness::screenshot();
+    ASSERT_FALSE(running.empty());
+    const long lit = brightness(running);
+
+    PlayHarness::key("Escape");
+    Screen s;
+    EXPECT_TRUE(PlayHarness::waitFor([&](const Screen& p) { return brightness(p) < lit * 7 / 10; }, 30, s))
+        << "the paused picture is dimmed";
+    EXPECT_GT(whiteText(s, 300, 420), 300) << "and says Pause";
+    PlayHarness::screenshot(shotName("paused"));
+
+    PlayHarness::key("F1");
+    EXPECT_TRUE(PlayHarness::waitFor([&](const Screen& p) { return whiteText(p, 60, 300) > 2000; }, 30, s))
+        << "the help card's lines";
+    PlayHarness::screenshot(shotName("help"));
+    PlayHarness::key("F1");
+    EXPECT_TRUE(PlayHarness::waitFor([&](const Screen& p) { return whiteText(p, 60, 300) < 500; }, 30, s))
+        << "the card goes";
+    EXPECT_LT(brightness(s), lit * 7 / 10) << "still paused";
+
+    PlayHarness::key("Escape");
+    EXPECT_TRUE(PlayHarness::waitFor([&](const Screen& p) { return brightness(p) > lit * 8 / 10; }, 30, s))
+        << "running again, undimmed";
+}
+
 // A whole round left alone: the fire reaches the pad, the rocket lifts off, and the two end lines
 // appear centred; Space starts a new round.
 TEST_F(PlayTest, WholeRoundToTheEndLines) {

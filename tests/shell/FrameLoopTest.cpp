@@ -140,6 +140,79 @@ TEST_F(FrameLoopTest, WhilePausedResizeReachesTheGameAndCloseEnds) {
     EXPECT_EQ(window.clientRect.bottom, 360);
 }
 
+// A game that shows its pause: it asks for the pause itself after a few frames (as the help card
+// does), has its paused picture drawn on pausing and after a resize but not at the loop's wake-ups,
+// then asks to resume and ends a few frames later.
+struct PictureGame {
+    GLWindow* window = nullptr;
+    bool pausedPictureChanged = false, pauseWanted = false, resumeWanted = false;
+    bool paused = false;
+    int frames = 0, pausedTurns = 0, resizesWhilePaused = 0;
+    int pausedRenders = 0, runningRenders = 0;
+    std::vector<float> seconds;
+    bool init() { return true; }
+    void onResize(int, int) {}
+    void setPaused(bool p) {
+        if (p && !paused)
+            pausedPictureChanged = true;
+        paused = p;
+    }
+    // The window is not attached to this game: it sees the resize in the window's size.
+    void pausedTurn() {
+        if (resizesWhilePaused == 0 && window->clientRect.right == 640) {
+            resizesWhilePaused++;
+            pausedPictureChanged = true;
+            return;
+        }
+        // Resumes on the third wake-up after the resize, so some wake-ups pass with nothing to draw.
+        if (resizesWhilePaused > 0 && ++pausedTurns == 3)
+            resumeWanted = true;
+    }
+    void prepare(float s) {
+        seconds.push_back(s);
+        if (++frames == 3) {
+            pauseWanted = true;
+            SDL_AddTimer(100, resize, window);
+        }
+        if (frames == 6) {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    }
+    void render() { (paused ? pausedRenders : runningRenders)++; }
+
+    static Uint32 resize(Uint32, void* user) {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.windowID = SDL_GetWindowID(static_cast<GLWindow*>(user)->windowHandle);
+        e.window.data1 = 640;
+        e.window.data2 = 360;
+        SDL_PushEvent(&e);
+        return 0;
+    }
+};
+
+TEST_F(FrameLoopTest, ThePausedPictureIsDrawnOnlyWhenItChanges) {
+    GLWindow window;
+    PictureGame game;
+    game.window = &window;
+    NullRenderer renderer;
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
+    SDL_DestroyWindow(window.windowHandle);
+    // The close is dispatched at the start of turn 7, which still runs and draws.
+    EXPECT_EQ(game.frames, 7);
+    EXPECT_EQ(game.runningRenders, 6);
+    EXPECT_EQ(game.resizesWhilePaused, 1);
+    // The frame that asked for the pause is drawn paused: it is the paused picture, not drawn again.
+    EXPECT_EQ(game.pausedRenders, 2) << "on pausing and after the resize, not at the wake-ups";
+    EXPECT_EQ(renderer.frames, 8);
+    EXPECT_TRUE(window.active) << "the game's resume reached the loop";
+    ASSERT_EQ(game.seconds.size(), 7u);
+    EXPECT_LT(game.seconds[3], 0.25f) << "the first frame after the pause is short";
+}
+
 TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {
     GLWindow window;
     RecordingGame game;

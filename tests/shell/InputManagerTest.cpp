@@ -64,6 +64,16 @@ TEST_F(InputManagerTest, KeysMapOntoButtonsAndXYStayFalse) {
     EXPECT_FALSE(input.buttonR3());
 }
 
+TEST_F(InputManagerTest, AKeyTappedBetweenPollsPressesItsButtonForOnePoll) {
+    setKeyDown(Key::Space, true);
+    setKeyDown(Key::Space, false);
+    input.pollAll();
+    EXPECT_TRUE(input.buttonA());
+    clearKeyTaps();
+    input.pollAll();
+    EXPECT_FALSE(input.buttonA());
+}
+
 TEST_F(InputManagerTest, WheelNotchesArePoppedOnceAndUnpoppedOnesAreDropped) {
     input.incoming.wheelUpCount = 2;
     input.incoming.wheelDownCount = 1;

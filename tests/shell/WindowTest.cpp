@@ -120,6 +120,7 @@ TEST_F(WindowTest, PolledKeysFollowPressAndRelease) {
     inputManager.pollAll();
     EXPECT_TRUE(inputManager.buttonA());
     EXPECT_EQ(inputManager.dPad()[0], -1);
+    clearKeyTaps(); // as the frame loop does once the frame has read the keys
     send(key(SDL_KEYUP, SDLK_SPACE));
     inputManager.pollAll();
     EXPECT_FALSE(inputManager.buttonA());

@@ -175,6 +175,7 @@ protected:
 
     void frame(float seconds) {
         game->prepare(seconds);
+        clearKeyTaps();
         Renderer::renderer.beginFrame();
         game->render();
         Renderer::renderer.endFrame();

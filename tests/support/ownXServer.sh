@@ -23,8 +23,10 @@ number=$((200 + RANDOM % 800))
 for _ in $(seq 50); do
   # Xvfb writes the number to descriptor 3 once it listens. -noreset: a server that resets when its
   # last client leaves drops any client still connecting at that moment, so a program starting as
-  # another ends would find no display.
-  Xvfb ":$number" -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 3>"$ready" >/dev/null 2>&1 &
+  # another ends would find no display. -ardelay: a key the tests tap stays one key on a loaded machine,
+  # where xdotool can be held up between press and release past the usual 660 ms autorepeat delay.
+  Xvfb ":$number" -displayfd 3 -nolisten tcp -noreset -ardelay 60000 -screen 0 1920x1080x24 3>"$ready" \
+    >/dev/null 2>&1 &
   xserver=$!
   # Until it listens or ends: a loaded machine can take seconds to start a server. One that ends
   # found its number taken; one that neither listens nor ends within a minute is a fault to report.

@@ -139,10 +139,10 @@ TEST_F(OverlayTest, EndLinesOnlyAfterLiftOff) {
         EXPECT_NEAR((above.left + above.right) / 2, centre, 8) << above.left << " .. " << above.right;
         EXPECT_NEAR((below.left + below.right) / 2, centre, 8) << below.left << " .. " << below.right;
         // Whole sentences of the language asked for, at 36 pixels (measured once): "Vous avez sauvé 0
-        // personnes" 452 wide, "Appuyez sur Espace pour réessayer" 547, "You saved 0 people" 296,
+        // personne" 436 wide (French takes the singular for 0), "Appuyez sur Espace pour réessayer" 547, "You saved 0 people" 296,
         // "Press Space to try again" 370.
         const bool english = c.languages[0] != '\0';
-        EXPECT_NEAR(above.right - above.left, english ? 296 : 452, 12);
+        EXPECT_NEAR(above.right - above.left, english ? 296 : 436, 12);
         EXPECT_NEAR(below.right - below.left, english ? 370 : 547, 12);
     }
     Cendrak_useLanguages("");

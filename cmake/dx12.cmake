@@ -1,7 +1,8 @@
 # The Direct3D 12 program: the same game and engine code as cendrak_gl, drawn by engine/dx12 on our
 # Direct3D 12 layer (engine/d3d12_on_vulkan). Its HLSL shaders are kept in data/shaders and copied
 # next to the generated data, where the game reads data/Cendrak/<name>.hlsl.
-file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp engine/render/*.cpp game/*.cpp)
+file(GLOB DX12_CORE_SOURCES CONFIGURE_DEPENDS engine/dx12/*.cpp engine/render/*.cpp engine/batching/*.cpp
+  game/*.cpp)
 # The sprite trimming is free of any graphics API: the sprite runs of both programs use it.
 add_library(cendrak_dx12_core STATIC ${DX12_CORE_SOURCES} ${PER_RENDERER_SOURCES})
 target_link_libraries(cendrak_dx12_core PUBLIC cendrak_engine cendrak_d3d12)

@@ -30,8 +30,8 @@
 #include "engine/assets/Mesh.h"
 #include "engine/dx12/SpriteArrays.h"
 #include "engine/dx12/SpriteRuns.h"
-#include "engine/render/OpeningRecord.h"
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/OpeningRecord.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <directx/d3dx12.h>
 #include <wrl/client.h>

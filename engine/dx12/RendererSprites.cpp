@@ -4,7 +4,7 @@
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
 #include "engine/math/matrixMath.h"
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle) {
     if (vertexHandle < 0 || size_t(vertexHandle) >= vertexCopies.size() || indexHandle < 0 ||

@@ -8,7 +8,7 @@
 // buffers that only grow; a buffer outgrown in the middle of a frame lives until the next frame start.
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <wrl/client.h>
 

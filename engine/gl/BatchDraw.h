@@ -5,7 +5,7 @@
 // indices stream through buffer pairs re-specified in turn. Programs and buffers are made on
 // first use after Renderer::init; the GL state that drawing changes (program, vertex arrays, array
 // buffer, sampler object on unit 0) is the caller's to restore.
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,10 +13,10 @@
 // last ones did gets its opening copied from a kept picture (opening, OpeningRecord.h).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
-#include "engine/render/OpeningRecord.h"
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/OpeningRecord.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstdint>
 #include <vector>

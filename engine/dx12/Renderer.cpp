@@ -262,7 +262,7 @@ void Renderer::clear() {
     if (!commandList)
         return;
     flushSprites();
-    const float white[4] = {1.0f, 1.0f, 1.0f, 0.0f}; // alpha 0, unlike the OpenGL program's 1
+    const float white[4] = {1.0f, 1.0f, 1.0f, clearAlpha};
     commandList->ClearRenderTargetView(rtvHandle, white, 0, nullptr);
     noteOpeningClear(true, white);
     clearDepth();

@@ -10,6 +10,7 @@
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/assets/Mesh.h"
+#include "engine/render/RendererContract.h"
 #include "engine/math/matrixMath.h"
 
 #include <wrl/client.h>
@@ -100,6 +101,7 @@ public:
     const UniformLayout* findUniform(const char* name) const;
     // count floats of that uniform as last sent (zeros when it does not exist).
     void uniformValue(const char* name, float* out, unsigned count) const;
+    void copyUniform(const char* name, float* out, unsigned floats) const { uniformValue(name, out, floats); }
     // The pipeline state for the renderer's current depth test.
     ID3D12PipelineState* pipelineState() const;
     bool uniformExists(const char* name) const { return findUniform(name) != nullptr; }
@@ -112,3 +114,4 @@ private:
     // Null when it cannot be made (the renderer's device is then lost).
     ComPtr<ID3D12PipelineState> createPipelineState(bool depthTest, bool colourWrites = true);
 };
+static_assert(ShaderContract<Shader>);

@@ -37,7 +37,7 @@ bool Renderer::init() {
     int missing = initExtensionsGL();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE); // back faces culled, counter-clockwise front faces: GL's defaults
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(1.0f, 1.0f, 1.0f, clearAlpha);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);

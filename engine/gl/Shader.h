@@ -10,6 +10,7 @@
 // own. Every other program draws at once, after the pending batch.
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"
+#include "engine/render/RendererContract.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,3 +110,4 @@ private:
     const UniformLayout* findUniform(const char* name) const;
     void compileStage(uint32_t& shader, const char* stageName, const std::string& file);
 };
+static_assert(ShaderContract<Shader>);

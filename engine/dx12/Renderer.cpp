@@ -11,6 +11,8 @@
 using Microsoft::WRL::ComPtr;
 
 Renderer& Renderer::renderer = *new Renderer();
+// Every window of this program, made before main or after, is one Vulkan presents to.
+[[maybe_unused]] static const bool windowSurfaceChosen = (programWindowSurface = Renderer::windowSurface, true);
 
 Renderer::Renderer() {
     constantPools.resize(constantPoolCount);

@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 Renderer Renderer::renderer;
+// Every window of this program, made before main or after, has an OpenGL context.
+[[maybe_unused]] static const bool windowSurfaceChosen = (programWindowSurface = Renderer::windowSurface, true);
 
 // Sampler objects are optional (OpenGL 3.3): fetched here rather than with the required entry points.
 static PFNGLGENSAMPLERSPROC genSamplers = nullptr;

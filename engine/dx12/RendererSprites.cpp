@@ -33,7 +33,7 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
         if (shader.batchKind == Shader::FadingSprite)
             shader.uniformValue("alpha", &style.colour[3], 1);
     }
-    if (!spriteRuns.ready())
+    if (!spriteRuns.ready(SpriteRuns::Program(key.program), shader.runStandIn))
         return false;
     shader.uniformValue("projMat", key.projection, 16);
     float modelView[16], mvp[16];

@@ -12,6 +12,9 @@
 // CendrakSound (voice helpers). Presentation: CendrakAssets (start-up, window size), CendrakRender
 // (scene), CendrakSort (drawing order), CendrakEffects (flames, smoke, rocket), CendrakOverlay
 // (interface, end of game) and CendrakText (the end lines in the player's language).
+// The window reaches the game only through its ClientWindowEventHandler base (onResize) and the
+// renderer through the registered frame callback; it draws with what engine/render/RendererContract.h
+// promises of both renderers.
 // Fixed-capacity arrays with counts, no containers: records are removed by moving the last one into
 // the hole.
 #include "engine/assets/FontInfo.h"
@@ -241,7 +244,7 @@ public:
 
     // Frame-loop contract.
     bool init();
-    void onResize(int width, int height);
+    void onResize(int width, int height) override;
     void prepare(float seconds);
     void render();
     void onResizeBeforeFirstFrame();

@@ -24,12 +24,12 @@ constexpr unsigned dash = '-';
 constexpr int largestBoxCoordinate = 1 << 20;
 
 // Page, texture coordinates and offsets of table entry index.
-void setCell(TextBuilder::CharInfo& info, const FontInfo& font, unsigned index) {
+void setCell(TextBuilder::CharInfo& info, const GlyphAtlas& font, unsigned index) {
     unsigned page = font.pageOfGlyph(index);
     float width = 1, height = 1;
-    if (page < font.pages.size()) {
-        width = std::max<float>(font.pages[page].width, 1);
-        height = std::max<float>(font.pages[page].height, 1);
+    if (page < font.pageImages.size()) {
+        width = std::max<float>(font.pageImages[page].width, 1);
+        height = std::max<float>(font.pageImages[page].height, 1);
     }
     info.page = (int)page;
     info.u = (float)font.glyphPositions[index].x / width;
@@ -46,7 +46,7 @@ bool load(FT_Face face, unsigned code, FT_Int32 flags) { return face && FT_Load_
 // Turns entry k of the line into a dash: the dash's cell when the atlas holds it, and its metrics.
 // Without the dash in the atlas the entry draws nothing and the dash is recorded as missing, so that
 // the next prepareForRender adds it.
-void makeDash(unsigned* codes, TextBuilder::CharInfo* chars, unsigned k, FT_Face face, FontInfo& font,
+void makeDash(unsigned* codes, TextBuilder::CharInfo* chars, unsigned k, FT_Face face, GlyphAtlas& font,
               FT_Int32 advanceFlags) {
     TextBuilder::CharInfo& info = chars[k];
     codes[k] = dash;
@@ -157,13 +157,13 @@ bool TextBuilder::initLibrary() {
 }
 
 void TextBuilder::build(const unsigned* codes, unsigned count, TextBox& box, std::vector<MeshBuilder>& meshes) {
-    FontInfo* font = box.fontInfo;
+    GlyphAtlas* font = box.fontInfo;
     if (!font)
         return;
     meshes.resize(font->pageCount);
     initLibrary();
     if (!font->face && !font->fontUnavailable)
-        font->cacheFont(FontInfo::facePath);
+        font->cacheFont(GlyphAtlas::facePath);
     FT_Face face = font->face;
     if (!face || FT_Set_Pixel_Sizes(face, (FT_UInt)std::max(font->pixelSize, 1), 0) != 0) {
         for (unsigned h = 0; h < count; ++h)
@@ -295,10 +295,10 @@ void TextBuilder::drawLine(unsigned* codes, CharInfo* chars, unsigned count, std
     }
 }
 
-void TextBuilder::justifyLineRuleConsole(unsigned*, CharInfo*, unsigned&, FT_Face, FontInfo&, int&, int) {}
+void TextBuilder::justifyLineRuleConsole(unsigned*, CharInfo*, unsigned&, FT_Face, GlyphAtlas&, int&, int) {}
 
 void TextBuilder::justifyLineRuleConsoleDash(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                             FontInfo& font, int& step, int) {
+                                             GlyphAtlas& font, int& step, int) {
     // A line of one character keeps it: giving it to the next line would start that line where this
     // one started, for ever.
     if (count < 2)
@@ -308,7 +308,7 @@ void TextBuilder::justifyLineRuleConsoleDash(unsigned* codes, CharInfo* chars, u
 }
 
 void TextBuilder::justifyLineRuleLeftAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                           FontInfo& font, int& step, int) {
+                                           GlyphAtlas& font, int& step, int) {
     if (count < 2)
         return;
     for (unsigned i = count - 1; i >= 1; --i) {
@@ -333,20 +333,20 @@ void TextBuilder::justifyLineRuleLeftAlign(unsigned* codes, CharInfo* chars, uns
 }
 
 void TextBuilder::justifyLineRuleRightAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                            FontInfo& font, int& step, int width) {
+                                            GlyphAtlas& font, int& step, int width) {
     justifyLineRuleLeftAlign(codes, chars, count, face, font, step, width);
     alignRight(codes, chars, count, face, width);
 }
 
 void TextBuilder::justifyLineRuleCenterAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                             FontInfo& font, int& step, int width) {
+                                             GlyphAtlas& font, int& step, int width) {
     justifyLineRuleLeftAlign(codes, chars, count, face, font, step, width);
     alignCenter(codes, chars, count, face, width);
 }
 
 // Spreads the line over the box: the spaces widen when it has any, else every gap between characters.
 void TextBuilder::justifyLineRuleJustified(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                           FontInfo& font, int& step, int width) {
+                                           GlyphAtlas& font, int& step, int width) {
     justifyLineRuleLeftAlign(codes, chars, count, face, font, step, width);
     if (count == 0)
         return;

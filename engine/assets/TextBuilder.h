@@ -7,13 +7,13 @@
 //
 // Layout never renders glyphs: a code point the atlas lacks is recorded in the font, with every
 // later missing one, and the layout stops there (lines completed before it stay in the meshes). The
-// caller renders them with FontInfo::prepareForRender and lays out again.
+// caller renders them with GlyphAtlas::prepareForRender and lays out again.
 //
 // The face's pair kerning (FT_Get_Kerning, which reads its kern table) moves the second character of a
 // pair and everything after it on the line.
 // Positions and advances are FreeType 26.6 fixed point (1/64 pixel) inside the layout, whole pixels in
 // the meshes. The FreeType library handle is shared by every font and created on first need.
-#include "engine/assets/FontInfo.h"
+#include "engine/assets/GlyphAtlas.h"
 #include "engine/assets/MeshBuilder.h"
 #include "engine/math/matrixMath.h"
 
@@ -25,11 +25,11 @@
 class TextBuilder {
 public:
     struct TextBox {
-        int width; // pixels; lines break before crossing it
-        int top;   // y of the top edge in pixels; the first baseline is top - the font's pixel size
-        FontInfo* fontInfo;
-        vec3f color;     // written into every vertex
-        int justifyRule; // 0..5, see the rule table in TextBuilder.cpp; others lay out as 0
+        int width;            // pixels; lines break before crossing it
+        int top;              // y of the top edge in pixels; the first baseline is top - the font's pixel size
+        GlyphAtlas* fontInfo; // a FontInfo in the programs
+        vec3f color;          // written into every vertex
+        int justifyRule;      // 0..5, see the rule table in TextBuilder.cpp; others lay out as 0
     };
 
     // One character of the line being built.
@@ -49,7 +49,7 @@ public:
 
     // Shortens the line (count, in and out) and may change characters; step (out, <= 0) says where
     // the next line starts relative to the character that overflowed.
-    using LineRule = void (*)(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face, FontInfo& font,
+    using LineRule = void (*)(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face, GlyphAtlas& font,
                               int& step, int width);
     // Moves the characters of a finished line.
     using Alignment = void (*)(unsigned* codes, CharInfo* chars, unsigned count, FT_Face face, int width);
@@ -67,18 +67,18 @@ public:
     static void drawLine(unsigned* codes, CharInfo* chars, unsigned count, std::vector<MeshBuilder>& meshes,
                          vec3f color);
 
-    static void justifyLineRuleConsole(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face, FontInfo& font,
-                                       int& step, int width);
+    static void justifyLineRuleConsole(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
+                                       GlyphAtlas& font, int& step, int width);
     static void justifyLineRuleConsoleDash(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                           FontInfo& font, int& step, int width);
+                                           GlyphAtlas& font, int& step, int width);
     static void justifyLineRuleLeftAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                         FontInfo& font, int& step, int width);
+                                         GlyphAtlas& font, int& step, int width);
     static void justifyLineRuleRightAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                          FontInfo& font, int& step, int width);
+                                          GlyphAtlas& font, int& step, int width);
     static void justifyLineRuleCenterAlign(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                           FontInfo& font, int& step, int width);
+                                           GlyphAtlas& font, int& step, int width);
     static void justifyLineRuleJustified(unsigned* codes, CharInfo* chars, unsigned& count, FT_Face face,
-                                         FontInfo& font, int& step, int width);
+                                         GlyphAtlas& font, int& step, int width);
     static void alignRight(unsigned* codes, CharInfo* chars, unsigned count, FT_Face face, int width);
     static void alignCenter(unsigned* codes, CharInfo* chars, unsigned count, FT_Face face, int width);
 

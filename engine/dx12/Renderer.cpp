@@ -11,6 +11,8 @@
 using Microsoft::WRL::ComPtr;
 
 Renderer& Renderer::renderer = *new Renderer();
+// Every window of this program, made before main or after, is one Vulkan presents to.
+[[maybe_unused]] static const bool windowSurfaceChosen = (programWindowSurface = Renderer::windowSurface, true);
 
 Renderer::Renderer() {
     constantPools.resize(constantPoolCount);
@@ -263,7 +265,7 @@ void Renderer::clear() {
     if (!commandList)
         return;
     flushSprites();
-    const float white[4] = {1.0f, 1.0f, 1.0f, 0.0f}; // alpha 0, unlike the OpenGL program's 1
+    const float white[4] = {1.0f, 1.0f, 1.0f, clearAlpha};
     commandList->ClearRenderTargetView(rtvHandle, white, 0, nullptr);
     noteOpeningClear(true, white);
     clearDepth();

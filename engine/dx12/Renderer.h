@@ -31,8 +31,9 @@
 #include "engine/dx12/FrameStatistics.h"
 #include "engine/dx12/SpriteArrays.h"
 #include "engine/dx12/SpriteRuns.h"
-#include "engine/render/OpeningRecord.h"
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/OpeningRecord.h"
+#include "engine/render/RendererContract.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <directx/d3dx12.h>
 #include <wrl/client.h>
@@ -91,6 +92,13 @@ public:
     static constexpr unsigned batchMeshMaxIndices = 48;
     static constexpr DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     static constexpr DXGI_FORMAT depthFormat = DXGI_FORMAT_D32_FLOAT;
+    // The conventions that differ from the OpenGL program's (RendererContract.h).
+    static constexpr float clearAlpha = 0;
+    static constexpr bool depthMaskSwitchesDepthTest = true;
+    static constexpr bool frameCallbacksEveryFrame = false; // only at the first frame after a resize
+    static constexpr ScissorOrigin scissorOrigin = ScissorOrigin::TopLeft;
+    static constexpr const char* apiName = "Direct3D 12";
+    static constexpr WindowSurface windowSurface = WindowSurface::VulkanSurface;
 
     std::vector<RegisteredFunction> frameCallbacks; // run in order after a resize; appended to directly
     ScissorRect scissorRect = {0, 0, 0, 0};
@@ -296,3 +304,4 @@ private:
     uint32_t descriptorIncrement = 0; // of the view heap
     bool commandListOpen = false;     // commandList records: from its reset to endFrame's close
 };
+static_assert(RendererContract<Renderer>);

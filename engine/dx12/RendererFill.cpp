@@ -5,7 +5,7 @@
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
 #include "engine/math/matrixMath.h"
-#include "engine/render/SpriteFill.h"
+#include "engine/batching/SpriteFill.h"
 
 #include <algorithm>
 

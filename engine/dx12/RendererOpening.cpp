@@ -1,4 +1,4 @@
-// The frame's opening kept as a picture (engine/render/OpeningRecord.h): what the Direct3D renderer
+// The frame's opening kept as a picture (engine/batching/OpeningRecord.h): what the Direct3D renderer
 // records, and its copies to and from the picture, a texture like the back buffer.
 #include "engine/dx12/Renderer.h"
 

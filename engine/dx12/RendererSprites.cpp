@@ -4,7 +4,7 @@
 #include "engine/dx12/Shader.h"
 #include "engine/dx12/Texture.h"
 #include "engine/math/matrixMath.h"
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle) {
     if (vertexHandle < 0 || size_t(vertexHandle) >= vertexCopies.size() || indexHandle < 0 ||
@@ -33,7 +33,7 @@ bool Renderer::addSprite(const Shader& shader, int indexHandle, int vertexHandle
         if (shader.batchKind == Shader::FadingSprite)
             shader.uniformValue("alpha", &style.colour[3], 1);
     }
-    if (!spriteRuns.ready())
+    if (!spriteRuns.ready(SpriteRuns::Program(key.program), shader.runStandIn))
         return false;
     shader.uniformValue("projMat", key.projection, 16);
     float modelView[16], mvp[16];

@@ -1,5 +1,7 @@
 #include "engine/dx12/Shader.h"
 
+#include "engine/batching/ShaderDigest.h"
+#include "engine/batching/SpriteRunCheck.h"
 #include "engine/dx12/Renderer.h"
 #include "engine/d3d12_on_vulkan/D3DCompiler.h"
 
@@ -50,31 +52,33 @@ void Shader::compileStage(const std::string& source, const std::string& path, co
     }
 }
 
-static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The sprite shaders that the runs reproduce, known by the statements that make them what they are;
-// a shader that differs in any of them draws on its own.
-static Shader::BatchKind batchKindOf(const std::string& source) {
-    if (!contains(source, "#include \"spriteVertex.hlsli\"") || !contains(source, "cbuffer Constants : register(b0) {"))
-        return Shader::NotBatched;
-    if (contains(source, "    return color;\n"))
-        return Shader::ColourSprite;
-    if (!contains(source, "Texture2D image : register(t0);") ||
-        !contains(source, "SamplerState imageSampler : register(s0);"))
-        return Shader::NotBatched;
-    if (contains(source, "return image.Sample(imageSampler, i.uv) * float4(i.color, 1.0);"))
-        return Shader::TexturedSprite;
-    if (contains(source, "float4 texel = image.Sample(imageSampler, i.uv);") &&
-        contains(source, "return float4(texel.rgb * i.color, texel.a * alpha);"))
-        return Shader::FadingSprite;
+static Shader::BatchKind batchKindOf(SpriteRunEntry::Kind kind) {
+    switch (kind) {
+    case SpriteRunEntry::Textured: return Shader::TexturedSprite;
+    case SpriteRunEntry::Fading: return Shader::FadingSprite;
+    case SpriteRunEntry::Colour: return Shader::ColourSprite;
+    }
     return Shader::NotBatched;
+}
+
+// What the sprite-run table beside the file says of its source, read with the files it includes as
+// the compiler reads them; a refusal goes to standard error.
+static Shader::BatchKind tableBatchKind(const std::string& name, const std::string& source, std::string& standIn) {
+    std::string expanded, error;
+    const uint64_t digest = hlslWithIncludes(folderOf(name), source, expanded, error) ? shaderDigest(expanded) : 0;
+    const SpriteRunVerdict verdict = checkSpriteRun(name, ShadingLanguage::Hlsl, digest, {".hlsl"});
+    if (!verdict.refusal.empty())
+        std::fprintf(stderr, "D3D12: %s.hlsl draws without sprite runs: %s\n", name.c_str(), verdict.refusal.c_str());
+    standIn = verdict.standIn;
+    return verdict.runs ? batchKindOf(verdict.kind) : Shader::NotBatched;
 }
 
 bool Shader::load(const std::string& name) {
     const std::string path = name + ".hlsl";
     std::string source = loadShader(path);
     loadSource(source, path);
-    sourceBatchKind = batchKindOf(source);
+    sourcePath = path;
+    sourceBatchKind = tableBatchKind(name, source, runStandIn);
     batchKind = NotBatched; // until setInput gives the constants
     return true;
 }
@@ -177,10 +181,15 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
             objects->constantSize += 256;
     }
 
-    batchKind = layout == Mesh::PositionUvColorNormal && sourceBatchKind != NotBatched &&
-                        spriteConstants(*this, sourceBatchKind)
-                    ? sourceBatchKind
-                    : NotBatched;
+    batchKind = sourceBatchKind;
+    if (sourceBatchKind != NotBatched &&
+        (layout != Mesh::PositionUvColorNormal || !spriteConstants(*this, batchKind))) {
+        std::fprintf(stderr, "D3D12: %s draws without sprite runs: %s\n", sourcePath.c_str(),
+                     layout != Mesh::PositionUvColorNormal
+                         ? "its vertex layout is not the sprites' position-uv-colour-normal"
+                         : "its constants are not the ones its runs stand in for");
+        batchKind = NotBatched;
+    }
 
     objects->inputElementCount = inputCount;
     objects->inputElements.reset(new D3D12_INPUT_ELEMENT_DESC[inputCount]);

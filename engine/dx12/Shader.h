@@ -2,7 +2,8 @@
 // One HLSL shader pair of the Direct3D program: name + ".hlsl" holds VSMain and PSMain (shader model
 // 5.0). Vertex inputs are matched by semantic (POSITION, TEXCOORD, COLOR, NORMAL, JOINTS, WEIGHTS);
 // uniforms live in one constant buffer at b0, packed by HLSL's rules in declaration order, kept as a
-// CPU copy that every draw uploads into its own slot. Draws of the game's sprite shaders join the
+// CPU copy that every draw uploads into its own slot. Draws of the game's sprite shaders (named with
+// their kind in the sprite-run table beside the files, engine/batching/SpriteRunTable.h) join the
 // renderer's sprite runs instead. compile builds two pipeline states, with and
 // without depth test; bind picks the one the renderer's depthTestEnabled asks for.
 // A shader that does not compile ends the program after printing the compiler's messages; a pipeline
@@ -10,6 +11,7 @@
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
 #include "engine/assets/Mesh.h"
+#include "engine/render/RendererContract.h"
 #include "engine/math/matrixMath.h"
 
 #include <wrl/client.h>
@@ -60,6 +62,8 @@ public:
     std::unique_ptr<ShaderObjects> objects;
     BatchKind batchKind = NotBatched;       // from the source and the uniforms
     BatchKind sourceBatchKind = NotBatched; // from the source alone
+    std::string runStandIn;                 // the program drawing this one's runs: path without suffix
+    std::string sourcePath;                 // load's file, which messages name
     uint32_t inputCount = 0;
     std::unique_ptr<InputLayout[]> inputs;
     uint32_t uniformCount = 0;
@@ -100,6 +104,7 @@ public:
     const UniformLayout* findUniform(const char* name) const;
     // count floats of that uniform as last sent (zeros when it does not exist).
     void uniformValue(const char* name, float* out, unsigned count) const;
+    void copyUniform(const char* name, float* out, unsigned floats) const { uniformValue(name, out, floats); }
     // The pipeline state for the renderer's current depth test.
     ID3D12PipelineState* pipelineState() const;
     bool uniformExists(const char* name) const { return findUniform(name) != nullptr; }
@@ -112,3 +117,4 @@ private:
     // Null when it cannot be made (the renderer's device is then lost).
     ComPtr<ID3D12PipelineState> createPipelineState(bool depthTest, bool colourWrites = true);
 };
+static_assert(ShaderContract<Shader>);

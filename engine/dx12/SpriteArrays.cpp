@@ -3,7 +3,7 @@
 #include "engine/assets/Image.h"
 #include "engine/dx12/Renderer.h"
 #include "engine/dx12/Texture.h"
-#include "engine/render/SpriteLayers.h"
+#include "engine/batching/SpriteLayers.h"
 
 #include <algorithm>
 #include <cstring>

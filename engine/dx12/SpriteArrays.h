@@ -8,7 +8,7 @@
 // Each array's view is descriptor firstView + group of the renderer's view heap.
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 #include <wrl/client.h>
 

@@ -7,56 +7,6 @@
 #include <cstddef>
 #include <cstring>
 
-// The vertex stage rebuilds the matrix the sprite shaders read from their constants, row by row from
-// the columns that arrive, and applies it by the same product: the same rounding, so the same pixels.
-static const char* const vertexSource = R"(
-cbuffer Constants : register(b0) {
-    float4x4 projMat;
-};
-Texture2DArray image : register(t0);
-SamplerState imageSampler : register(s0);
-
-struct VertexIn {
-    float3 position : POSITION;
-    float4 modelView0 : MODELVIEW0;
-    float4 modelView1 : MODELVIEW1;
-    float4 modelView2 : MODELVIEW2;
-    float4 modelView3 : MODELVIEW3;
-    float3 uv : TEXCOORD;
-    float4 colour : COLOR;
-};
-struct PixelIn {
-    float4 position : SV_Position;
-    float3 uv : TEXCOORD;
-    float4 colour : COLOR;
-};
-
-PixelIn VSMain(VertexIn v) {
-    float4 c0 = v.modelView0, c1 = v.modelView1, c2 = v.modelView2, c3 = v.modelView3;
-    float4x4 mvMat = float4x4(c0.x, c1.x, c2.x, c3.x,
-                              c0.y, c1.y, c2.y, c3.y,
-                              c0.z, c1.z, c2.z, c3.z,
-                              c0.w, c1.w, c2.w, c3.w);
-    PixelIn o;
-    o.position = mul(projMat, mul(mvMat, float4(v.position, 1.0)));
-    o.uv = v.uv;
-    o.colour = v.colour;
-    return o;
-}
-)";
-
-static const char* const texturedPixelSource = R"(
-float4 PSMain(PixelIn i) : SV_Target {
-    return image.Sample(imageSampler, i.uv) * i.colour;
-}
-)";
-
-static const char* const flatPixelSource = R"(
-float4 PSMain(PixelIn i) : SV_Target {
-    return i.colour;
-}
-)";
-
 static const D3D12_INPUT_ELEMENT_DESC runInputs[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(SpriteBatch::Vertex, position),
      D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -88,25 +38,25 @@ static SpriteRuns::ComPtr<ID3D12Resource> uploadBuffer(uint64_t bytes, uint8_t**
     return resource;
 }
 
-bool SpriteRuns::ready() {
-    if (programs[Flat] || failed)
-        return !failed;
-    failed = true; // until everything is made
-    const char* pixelSources[programCount] = {texturedPixelSource, flatPixelSource};
-    const char* names[programCount] = {"sprite run (textured)", "sprite run (flat)"};
-    for (int p = 0; p < programCount; ++p) {
-        auto program = std::make_shared<Shader>();
-        program->loadSource(std::string(vertexSource) + pixelSources[p], names[p]);
-        program->setInputElements(runInputs, uint32_t(std::size(runInputs)));
-        program->compile();
-        if (!program->objects->pipelineState || !program->objects->pipelineStateNoDepth)
-            return false;
-        programs[p] = std::move(program);
-    }
-    constants = uploadBuffer(slotCount * slotBytes, &constantsCpu);
-    if (!constants)
+bool SpriteRuns::ready(Program program, const std::string& standIn) {
+    if (failed)
         return false;
-    failed = false;
+    if (!programs[program]) {
+        auto shader = std::make_shared<Shader>();
+        shader->load(standIn);
+        shader->setInputElements(runInputs, uint32_t(std::size(runInputs)));
+        shader->compile();
+        failed = !shader->objects->pipelineState || !shader->objects->pipelineStateNoDepth; // device lost
+        if (failed)
+            return false;
+        programs[program] = std::move(shader);
+    }
+    if (constants)
+        return true;
+    constants = uploadBuffer(slotCount * slotBytes, &constantsCpu);
+    failed = !constants;
+    if (failed)
+        return false;
     writeViews(Renderer::runViewBase);
     return true;
 }

@@ -1,20 +1,23 @@
 #pragma once
-// Draws a SpriteBatch with one call. Two renderer-internal programs reproduce the game's sprite
+// Draws a SpriteBatch with one call. Two renderer-internal programs stand in for the game's sprite
 // shaders with the model-view matrix a vertex attribute (four float4 columns, MODELVIEW0..3) instead
 // of a constant: texel x vertex colour from a texture-array layer (textured and fading sprites), and
-// the vertex colour alone (heat tints, gauges). The projection comes from a constant slot of the runs'
-// own (one per run and frame, views after the texture slots), so that runs take none of the slots the
-// game's own draws use. Vertices and indices of a frame's runs go one after the other into two upload
-// buffers that only grow; a buffer outgrown in the middle of a frame lives until the next frame start.
+// the vertex colour alone (heat tints, gauges). Their sources are files beside the game's shaders,
+// named by the sprite-run table (engine/batching/SpriteRunTable.h). The projection comes from a
+// constant slot of the runs' own (one per run and frame, views after the texture slots), so that
+// runs take none of the slots the game's own draws use. Vertices and indices of a frame's runs go one
+// after the other into two upload buffers that only grow; a buffer outgrown in the middle of a frame
+// lives until the next frame start.
 #include "engine/d3d12_on_vulkan/Dxgi.h" // first: the Windows types and interface ids the others use
 
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <wrl/client.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Shader;
@@ -40,10 +43,11 @@ public:
     uint32_t slotsUsed = 0; // this frame
     Stream vertices, indices;
     std::vector<ComPtr<ID3D12Resource>> retired; // outgrown streams
-    bool failed = false;
+    bool failed = false;                         // the constants cannot be made: no runs
 
-    // Programs, constants and their views on first use; false when they cannot be made.
-    bool ready();
+    // The program from standIn + ".hlsl" (a compile failure ends the program, as for every shader),
+    // and the constants with their views, on first use; false when they cannot be made.
+    bool ready(Program program, const std::string& standIn);
     bool hasRoom() const { return slotsUsed < slotCount; }
     // Writes the constant views into a new heap (firstView: descriptor of slot 0).
     void writeViews(uint64_t firstView);

@@ -5,6 +5,7 @@
 // Three-channel images are widened to four channels with alpha 255; mip chains are made on the
 // processor. A texture is sampleable after the next endFrame, which runs the uploads first.
 #include "engine/d3d12_on_vulkan/Dxgi.h"
+#include "engine/render/RendererContract.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,3 +65,4 @@ private:
     void updateSpriteLayer(std::vector<unsigned char>&& chain);
     void noteOneColour(const unsigned char* chain, size_t bytes);
 };
+static_assert(TextureContract<Texture>);

@@ -5,65 +5,44 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
-// GLSL 1.20 with the texture-array extension, which the 2.1 fallback context offers too.
-static const char* const vertexSource = R"(#version 120
-attribute vec3 inVertex;
-attribute mat4 inModelView;
-attribute vec3 inTexCoord;
-attribute vec4 inColour;
-uniform mat4 projMat;
-varying vec3 texCoord;
-varying vec4 colour;
-
-void main() {
-    texCoord = inTexCoord;
-    colour = inColour;
-    gl_Position = projMat * inModelView * vec4(inVertex, 1.0);
-}
-)";
-
-static const char* const texturedFragmentSource = R"(#version 120
-#extension GL_EXT_texture_array : require
-uniform sampler2DArray image;
-varying vec3 texCoord;
-varying vec4 colour;
-
-void main() {
-    gl_FragColor = texture2DArray(image, texCoord) * colour;
-}
-)";
-
-static const char* const flatFragmentSource = R"(#version 120
-varying vec3 texCoord;
-varying vec4 colour;
-
-void main() {
-    gl_FragColor = colour;
-}
-)";
-
-static GLuint compileStage(GLenum type, const char* source) {
+static GLuint compileStage(GLenum type, const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        std::fprintf(stderr, "GL: sprite-run shader %s cannot be read\n", path.c_str());
+        return 0;
+    }
+    const std::string source = text.str();
+    const char* sourceText = source.c_str();
     GLuint shader = gli::glCreateShader(type);
-    gli::glShaderSource(shader, 1, &source, nullptr);
+    gli::glShaderSource(shader, 1, &sourceText, nullptr);
     gli::glCompileShader(shader);
     GLint status = GL_FALSE;
     gli::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status != GL_TRUE) {
         char log[1024] = {};
         gli::glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "GL: batch shader not compiled: %s\n", log);
+        std::fprintf(stderr, "GL: sprite-run shader %s not compiled: %s\n", path.c_str(), log);
         gli::glDeleteShader(shader);
         return 0;
     }
     return shader;
 }
 
-static GLuint linkProgram(const char* fragmentSource) {
-    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource);
-    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource);
-    if (!vertex || !fragment)
+static GLuint linkProgram(const std::string& standIn) {
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, standIn + ".vert");
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, standIn + ".frag");
+    if (!vertex || !fragment) {
+        if (vertex)
+            gli::glDeleteShader(vertex);
+        if (fragment)
+            gli::glDeleteShader(fragment);
         return 0;
+    }
     GLuint program = gli::glCreateProgram();
     gli::glAttachShader(program, vertex);
     gli::glAttachShader(program, fragment);
@@ -77,7 +56,7 @@ static GLuint linkProgram(const char* fragmentSource) {
     GLint linked = GL_FALSE;
     gli::glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        std::fprintf(stderr, "GL: batch program not linked\n");
+        std::fprintf(stderr, "GL: sprite-run program %s not linked\n", standIn.c_str());
         return 0;
     }
     return program;
@@ -92,23 +71,34 @@ void BatchDraw::init() {
         lastRun[i] = 0;
     }
     runs = 0;
-    failed = false;
+    for (int i = 0; i < programCount; i++) {
+        failed[i] = false;
+        projectionLocations[i] = -1;
+    }
+    buffersMade = false;
 }
 
-bool BatchDraw::ready() {
-    if (programs[Flat] || failed)
-        return !failed;
-    programs[Textured] = linkProgram(texturedFragmentSource);
-    programs[Flat] = linkProgram(flatFragmentSource);
-    failed = !programs[Textured] || !programs[Flat];
-    if (failed)
+bool BatchDraw::ready(Program program, const std::string& standIn) {
+    if (programs[program] || failed[program])
+        return !failed[program];
+    programs[program] = linkProgram(standIn);
+    failed[program] = !programs[program];
+    if (failed[program])
         return false;
-    gli::glGenBuffers(bufferPairs, vertexBuffers);
-    gli::glGenBuffers(bufferPairs, indexBuffers);
-    gli::glUseProgram(programs[Textured]);
-    gli::glUniform1i(gli::glGetUniformLocation(programs[Textured], "image"), 0);
-    for (int i = 0; i < programCount; i++)
-        projectionLocations[i] = gli::glGetUniformLocation(programs[i], "projMat");
+    if (!buffersMade) {
+        gli::glGenBuffers(bufferPairs, vertexBuffers);
+        gli::glGenBuffers(bufferPairs, indexBuffers);
+        buffersMade = true;
+    }
+    // Built in the middle of the game's draws: the game's program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    gli::glUseProgram(programs[program]);
+    const GLint image = gli::glGetUniformLocation(programs[program], "image");
+    if (image != -1)
+        gli::glUniform1i(image, 0); // the flat program samples nothing
+    projectionLocations[program] = gli::glGetUniformLocation(programs[program], "projMat");
+    gli::glUseProgram((GLuint)current);
     return true;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
-// Draws a SpriteBatch with one OpenGL call. Two renderer-internal programs reproduce the game's
-// sprite shaders, the model-view matrix an attribute instead of a uniform: texel x vertex colour from a texture-array
-// layer (textured and fading sprites), and the vertex colour alone (heat tints, gauges). Vertices and
-// indices stream through buffer pairs re-specified in turn. Programs and buffers are made on
-// first use after Renderer::init; the GL state that drawing changes (program, vertex arrays, array
-// buffer, sampler object on unit 0) is the caller's to restore.
-#include "engine/render/SpriteBatch.h"
+// Draws a SpriteBatch with one OpenGL call. Two renderer-internal programs stand in for the game's
+// sprite shaders, the model-view matrix an attribute instead of a uniform: texel x vertex colour from
+// a texture-array layer (textured and fading sprites), and the vertex colour alone (heat tints,
+// gauges). Their sources are files beside the game's shaders, named by the sprite-run table
+// (engine/batching/SpriteRunTable.h). Vertices and indices stream through buffer pairs re-specified
+// in turn. Each program and the buffers are made on first use after Renderer::init; the GL state
+// that drawing changes (program, vertex arrays, array buffer, sampler object on unit 0) is the
+// caller's to restore.
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class BatchDraw {
 public:
@@ -33,12 +36,14 @@ public:
     size_t indexStorage[bufferPairs] = {};
     uint64_t lastRun[bufferPairs] = {}; // the run that last drew from the pair, counted from 1
     uint64_t runs = 0;
-    bool failed = false; // a program did not build: batching stays off for this context
+    bool failed[programCount] = {}; // the program did not build: its runs stay off for this context
+    bool buffersMade = false;
 
     // Forgets the objects of an earlier context.
     void init();
-    // False when the programs cannot be built (the sprites then draw one by one).
-    bool ready();
+    // Builds the program from standIn + ".vert" and ".frag" on first use (a failure is reported on
+    // standard error once); false when it cannot be built (the sprites then draw one by one).
+    bool ready(Program program, const std::string& standIn);
     // With the run's texture array bound to unit 0 when the run samples one. Draws `count` of the
     // run's indices from `first` (all of them from there by default).
     void draw(const SpriteBatch& batch, size_t first = 0, size_t count = SIZE_MAX);

@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 Renderer Renderer::renderer;
+// Every window of this program, made before main or after, has an OpenGL context.
+[[maybe_unused]] static const bool windowSurfaceChosen = (programWindowSurface = Renderer::windowSurface, true);
 
 // Sampler objects are optional (OpenGL 3.3): fetched here rather than with the required entry points.
 static PFNGLGENSAMPLERSPROC genSamplers = nullptr;
@@ -37,7 +39,7 @@ bool Renderer::init() {
     int missing = initExtensionsGL();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE); // back faces culled, counter-clockwise front faces: GL's defaults
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(1.0f, 1.0f, 1.0f, clearAlpha);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
     glEnable(GL_SCISSOR_TEST);

@@ -13,10 +13,11 @@
 // last ones did gets its opening copied from a kept picture (opening, OpeningRecord.h).
 #include "engine/assets/Mesh.h"
 #include "engine/gl/BatchDraw.h"
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 #include "engine/gl/TextureArrays.h"
-#include "engine/render/OpeningRecord.h"
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/OpeningRecord.h"
+#include "engine/render/RendererContract.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,6 +49,13 @@ public:
     // Released handles waiting for reuse, per kind. A release beyond this is not recycled: its slot
     // keeps its (emptied) buffer for good. The program stays far below.
     static constexpr int freeStackCapacity = 1024;
+    // The conventions that differ from the Direct3D program's (RendererContract.h).
+    static constexpr float clearAlpha = 1;
+    static constexpr bool depthMaskSwitchesDepthTest = false;
+    static constexpr bool frameCallbacksEveryFrame = true;
+    static constexpr ScissorOrigin scissorOrigin = ScissorOrigin::BottomLeft;
+    static constexpr const char* apiName = "OpenGL";
+    static constexpr WindowSurface windowSurface = WindowSurface::OpenGLContext;
 
     std::vector<uint32_t> buffers;                  // plain buffers of createBuffer and friends
     std::vector<RegisteredFunction> frameCallbacks; // run in order by beginFrame; appended to directly
@@ -152,3 +160,4 @@ public:
     void deleteBuffer(unsigned bufferIndex);
     unsigned getUniformID() { return 0; }
 };
+static_assert(RendererContract<Renderer>);

@@ -34,7 +34,7 @@ bool Renderer::addSprite(const Shader& shader, int indexBufferHandle, int vertex
         if (shader.batchKind == Shader::FadingSprite)
             shader.copyUniform("alpha", &style.colour[3], 1);
     }
-    if (!batchDraw.ready())
+    if (!batchDraw.ready(BatchDraw::Program(key.program), shader.runStandIn))
         return false;
     shader.copyUniform("projMat", key.projection, 16);
     float modelView[16], mvp[16];

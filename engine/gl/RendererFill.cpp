@@ -3,7 +3,7 @@
 // costs it nearly nothing.
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Shader.h"
-#include "engine/render/SpriteFill.h"
+#include "engine/batching/SpriteFill.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
 #include "engine/math/matrixMath.h"

@@ -1,4 +1,4 @@
-// The frame's opening kept as a picture (engine/render/OpeningRecord.h): what the OpenGL renderer
+// The frame's opening kept as a picture (engine/batching/OpeningRecord.h): what the OpenGL renderer
 // records, and its copies to and from the picture, a texture.
 #include "engine/gl/Renderer.h"
 #include "engine/gl/gli.h"

@@ -1,5 +1,7 @@
 #include "engine/gl/Shader.h"
 
+#include "engine/batching/ShaderDigest.h"
+#include "engine/batching/SpriteRunCheck.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
@@ -56,24 +58,30 @@ static void setSource(GLuint shader, const std::string& source) {
     gli::glShaderSource(shader, 1, &text, nullptr);
 }
 
-static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The sprite programs that the batch reproduces, known by the statements that make them what they
-// are; a program that differs in any of them draws on its own.
-static Shader::BatchKind batchKindOf(const std::string& vertex, const std::string& fragment) {
-    if (!contains(vertex, "gl_Position = projMat * mvMat * vec4(inVertex, 1.0);"))
-        return Shader::NotBatched;
-    if (contains(fragment, "gl_FragColor = color;"))
-        return Shader::ColourSprite;
-    if (!contains(vertex, "texCoord = inTexCoord;") || !contains(vertex, "vertexColor = inColor;") ||
-        !contains(fragment, "uniform sampler2D image;"))
-        return Shader::NotBatched;
-    if (contains(fragment, "gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);"))
-        return Shader::TexturedSprite;
-    if (contains(fragment, "vec4 texel = texture2D(image, texCoord);") &&
-        contains(fragment, "gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);"))
-        return Shader::FadingSprite;
+static Shader::BatchKind batchKindOf(SpriteRunEntry::Kind kind) {
+    switch (kind) {
+    case SpriteRunEntry::Textured: return Shader::TexturedSprite;
+    case SpriteRunEntry::Fading: return Shader::FadingSprite;
+    case SpriteRunEntry::Colour: return Shader::ColourSprite;
+    }
     return Shader::NotBatched;
+}
+
+// What the sprite-run table beside the sources says of them; a refusal goes to standard error.
+static Shader::BatchKind tableBatchKind(const std::string& basePath, const std::string& vertex,
+                                        const std::string& fragment, std::string& standIn) {
+    const SpriteRunVerdict verdict =
+        checkSpriteRun(basePath, ShadingLanguage::Glsl, programDigest(vertex, fragment), {".vert", ".frag"});
+    if (!verdict.refusal.empty())
+        std::cerr << "GL: " << basePath << " draws without sprite runs: " << verdict.refusal << std::endl;
+    standIn = verdict.standIn;
+    return verdict.runs ? batchKindOf(verdict.kind) : Shader::NotBatched;
+}
+
+// The uniforms a run of that kind turns into vertex data.
+static bool runUniform(Shader::BatchKind kind, const std::string& name) {
+    return name == "mvMat" || name == "projMat" || (name == "alpha" && kind == Shader::FadingSprite) ||
+           (name == "color" && kind == Shader::ColourSprite);
 }
 
 bool Shader::load(const std::string& basePath) {
@@ -85,7 +93,7 @@ bool Shader::load(const std::string& basePath) {
     setSource(ids->vertexShader, vertex);
     setSource(ids->fragmentShader, fragment);
     sourcePath = basePath;
-    sourceBatchKind = batchKindOf(vertex, fragment);
+    sourceBatchKind = tableBatchKind(basePath, vertex, fragment, runStandIn);
     batchKind = NotBatched; // until setInput gives the uniforms
     return true;
 }
@@ -111,11 +119,17 @@ void Shader::setInput(Mesh::VertexInputDesc layout, const UniformLayout* uniform
     uniforms = std::make_unique<UniformLayout[]>(count);
     std::copy(uniformList, uniformList + count, uniforms.get());
     // Only the uniforms the batch turns into vertex data may be kept back from GL.
-    batchKind = layout == Mesh::PositionUvColorNormal ? sourceBatchKind : NotBatched;
-    for (uint32_t i = 0; i < count; i++) {
-        const std::string& name = uniforms[i].name;
-        if (name != "mvMat" && name != "projMat" && name != "alpha" && name != "color")
-            batchKind = NotBatched;
+    batchKind = sourceBatchKind;
+    std::string refusal;
+    if (sourceBatchKind != NotBatched && layout != Mesh::PositionUvColorNormal)
+        refusal = "its vertex layout is not the sprites' position-uv-colour-normal";
+    for (uint32_t i = 0; i < count && refusal.empty() && sourceBatchKind != NotBatched; i++) {
+        if (!runUniform(sourceBatchKind, uniforms[i].name))
+            refusal = "its uniform " + uniforms[i].name + " is not one its runs stand in for";
+    }
+    if (!refusal.empty()) {
+        std::cerr << "GL: " << sourcePath << " draws without sprite runs: " << refusal << std::endl;
+        batchKind = NotBatched;
     }
 }
 

@@ -4,12 +4,14 @@
 // draws take a mesh's two renderer handles and match the inputs to the vertex fields by position.
 // Uniform values are sent by name and only for uniforms declared through setInput.
 // The shader in use is Shader::bound; meshes and textures draw through it.
-// The game's sprite programs (recognised by their source: textured, fading and one-colour sprites)
-// draw their small meshes through the renderer's sprite batch instead, which gathers runs into one
+// The game's sprite programs (named with their kind in the sprite-run table beside the sources,
+// engine/batching/SpriteRunTable.h: textured, fading and one-colour sprites) draw their small meshes
+// through the renderer's sprite batch instead, which gathers runs into one
 // draw (Renderer::addSprite); their uniforms are kept here and reach GL only before a draw of their
 // own. Every other program draws at once, after the pending batch.
 #include "engine/assets/Mesh.h"
 #include "engine/math/matrixMath.h"
+#include "engine/render/RendererContract.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +54,7 @@ public:
     uint32_t uniformCount = 0;
     std::unique_ptr<UniformLayout[]> uniforms;
     BatchKind batchKind = NotBatched; // from the sources; NotBatched with any other uniform
+    std::string runStandIn;           // the program drawing this one's runs: path without suffix
 
     static Shader* bound;
 
@@ -109,3 +112,4 @@ private:
     const UniformLayout* findUniform(const char* name) const;
     void compileStage(uint32_t& shader, const char* stageName, const std::string& file);
 };
+static_assert(ShaderContract<Shader>);

@@ -10,6 +10,8 @@
 // rasterisers fetch one texel instead of eight. Its own filter parameters stay as set. A mipmapped,
 // mirrored-repeat colour image is also copied into the renderer's texture arrays (TextureArrays.h),
 // from which batched sprites sample it.
+#include "engine/render/RendererContract.h"
+
 #include <cstdint>
 
 class Texture {
@@ -74,3 +76,4 @@ private:
     void forgetBindings();
     void uploadMipLevels(const unsigned char* pixels, unsigned alignment);
 };
+static_assert(TextureContract<Texture>);

@@ -3,7 +3,7 @@
 #include "engine/assets/Image.h"
 #include "engine/gl/Texture.h"
 #include "engine/gl/gli.h"
-#include "engine/render/SpriteLayers.h"
+#include "engine/batching/SpriteLayers.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -10,7 +10,7 @@
 // unloaded, or given a sampling the arrays cannot reproduce) frees its layer for the next one, so a
 // game that loads its images anew keeps the same layers. A new context starts over. Textures hold
 // their place (Texture::arrayGroup...), the arrays hold no pointer back.
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 #include <cstdint>
 #include <vector>

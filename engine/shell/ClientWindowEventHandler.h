@@ -1,11 +1,13 @@
 #pragma once
-// The part of the game object that the window knows. The call is not virtual: the handler is bound
-// to the one game class at build time, and the game's sources define onResize.
-class Cendrak;
-
+// The part of the game object that the window knows: the window calls onResize with the client size
+// on every change, the first while it is being created. Virtual, so that the engine is built without
+// the game and each program (or test) attaches its own handler at start-up.
 class ClientWindowEventHandler {
 public:
-    Cendrak* client = nullptr;
+    // The handler itself: what the window's notifications reach, before the call was virtual.
+    ClientWindowEventHandler* client = this;
 
-    void onResize(int width, int height);
+    virtual ~ClientWindowEventHandler() = default;
+
+    virtual void onResize(int width, int height) = 0;
 };

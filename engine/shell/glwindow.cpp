@@ -14,6 +14,9 @@
 static const char* windowTitle = "Cendrak";
 static const char* iconPath = "data/Cendrak/cendrak.png"; // a copy of the desktop entry's icon
 
+// The Direct3D program's window (WindowSurface.h).
+static bool direct3DWindow() { return programWindowSurface == WindowSurface::VulkanSurface; }
+
 GLWindow::GLWindow() {}
 
 bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) {
@@ -23,10 +26,11 @@ bool GLWindow::create(int width, int height, int bitsPerPixel, ScreenMode mode) 
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
-    if (!direct3DWindow)
+    if (!direct3DWindow())
         setupPixelFormat();
 
-    Uint32 flags = (direct3DWindow ? SDL_WINDOW_VULKAN : SDL_WINDOW_OPENGL) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    Uint32 flags =
+        (direct3DWindow() ? SDL_WINDOW_VULKAN : SDL_WINDOW_OPENGL) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (screenMode == Fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     windowHandle =
@@ -84,7 +88,7 @@ void GLWindow::setupPixelFormat() {
 }
 
 bool GLWindow::createContext() {
-    if (direct3DWindow) {
+    if (direct3DWindow()) {
         running = true;
         return true;
     }
@@ -207,7 +211,7 @@ void GLWindow::recordMousePosition(int x, int y) {
     // Unsigned 16-bit, y measured upwards from one pixel below the client area (from its bottom edge
     // in the Direct3D program).
     mouseX = (uint16_t)x;
-    mouseY = (uint16_t)(clientRect.bottom + (direct3DWindow ? 0 : 1) - y);
+    mouseY = (uint16_t)(clientRect.bottom + (direct3DWindow() ? 0 : 1) - y);
     inputManager.incoming.mousePosition = vec2f{(float)mouseX, (float)mouseY};
 }
 
@@ -215,11 +219,11 @@ void GLWindow::buttonDown(bool left, int x, int y) {
     SDL_CaptureMouse(SDL_TRUE);
     (left ? inputManager.incoming.mouseLeft : inputManager.incoming.mouseRight) = true;
     recordMousePosition(x, y);
-    if (!direct3DWindow)
+    if (!direct3DWindow())
         std::printf("%d %d\n", mouseX, mouseY);
     // While a button is held the pointer may reach one pixel beyond the right and bottom edges
     // (exactly the client rectangle in the Direct3D program).
-    int beyond = direct3DWindow ? 0 : 1;
+    int beyond = direct3DWindow() ? 0 : 1;
     SDL_Rect confine = {clientRect.left, clientRect.top, clientRect.right - clientRect.left + beyond,
                         clientRect.bottom - clientRect.top + beyond};
     SDL_SetWindowMouseRect(windowHandle, &confine);

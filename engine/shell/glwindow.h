@@ -6,17 +6,12 @@
 // close. Keys the game polls are recorded in the platform key state. The window shows the desktop
 // entry's icon (data/Cendrak/cendrak.png).
 #include "engine/shell/ClientWindowEventHandler.h"
+#include "engine/shell/WindowSurface.h"
 
 #include <cstdint>
 
 struct SDL_Window;
 union SDL_Event;
-
-// Defined by the renderer library the program links (engine/gl or engine/dx12), so that the window is
-// compiled once. True for the Direct3D program's window: a Vulkan surface for the swap chain instead of
-// an OpenGL context, mouse y measured from the client bottom itself, the pointer confined to the exact
-// client rectangle and no trace line on a button press.
-extern const bool direct3DWindow;
 
 struct ClientRect {
     int32_t left, top, right, bottom;

@@ -84,6 +84,14 @@ template <class Game, class RendererT> void pausedTurn(GLWindow& window, Game* g
     }
 }
 
+// Said when the window cannot be made or drawn into, naming the renderer's graphics interface.
+template <class RendererT> std::string windowFailureMessage() {
+    if constexpr (requires { RendererT::apiName; })
+        return std::string("Unable to create the ") + RendererT::apiName + " Window";
+    else
+        return "Unable to create the window";
+}
+
 // The caller has attached the game to the window. Runs until the window is closed. Returns 0 after a normal end, 1 when the window cannot be created
 // or drawn into, the game cannot be initialised or the graphics device is lost.
 // soundBackend is SoundEngine::init's: tests hear the game through a loopback device.
@@ -91,7 +99,7 @@ template <class Game, class RendererT>
 int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming timing,
                unsigned int soundBackend = SoundEngine::AUTOMATIC) {
     if (!window.create(1280, 720, 32, GLWindow::Windowed)) {
-        showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
+        showErrorMessageBox(windowFailureMessage<RendererT>().c_str(), "An error occurred");
         window.destroy();
         return 1;
     }
@@ -101,7 +109,7 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
     // an empty window running: reported as a window that cannot be made. One that only misses a few
     // entry points runs on.
     if (!renderer.init() && !renderer.canDraw()) {
-        showErrorMessageBox("Unable to create the OpenGL Window", "An error occurred");
+        showErrorMessageBox(windowFailureMessage<RendererT>().c_str(), "An error occurred");
         window.destroy();
         return 1;
     }

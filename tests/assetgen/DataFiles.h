@@ -83,8 +83,14 @@ inline std::vector<std::string> allDataFiles() {
         names.push_back(std::string(s) + ".frag");
     }
     names.push_back("quad.mesh");
+    names.push_back("sprite-runs.txt");
     return names;
 }
+
+// The OpenGL renderer's own sprite-run programs, copied beside the generated shaders.
+inline const std::vector<const char*> standInFiles = {"sprite-run-textured.vert", "sprite-run-textured.frag",
+                                                      "sprite-run-flat.vert", "sprite-run-flat.frag"};
+inline const std::string hlslSourceDir = std::string(CENDRAK_SOURCE_DIR) + "/data/shaders";
 
 inline std::vector<unsigned char> readBytes(const std::string& path) {
     std::vector<unsigned char> bytes;

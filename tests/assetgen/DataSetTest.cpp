@@ -1,5 +1,8 @@
 // The generated data set: every file present, the same bytes on every run, images of the right
 // sizes with transparent surroundings, seamless ground tiles, readable cursors, the quad mesh.
+#include "engine/batching/ShaderDigest.h"
+#include "engine/batching/SpriteRunCheck.h"
+#include "engine/batching/SpriteRunTable.h"
 #include "engine/platform/CursorFile.h"
 #include "tests/assetgen/DataFiles.h"
 
@@ -66,6 +69,8 @@ Rgba8Image load(const std::string& file) {
 TEST(DataSet, HoldsEveryFileTheGameLoads) {
     for (const std::string& name : allDataFiles())
         EXPECT_TRUE(fileExists(dataDir + name)) << name;
+    for (const char* name : standInFiles)
+        EXPECT_TRUE(fileExists(dataDir + name)) << name;
 }
 
 TEST(DataSet, GeneratorWritesTheSameBytesOnEveryRun) {
@@ -73,7 +78,9 @@ TEST(DataSet, GeneratorWritesTheSameBytesOnEveryRun) {
     const fs::path root = fs::path(CENDRAK_BINARY_DIR) / "assetgen-test";
     fs::remove_all(root);
     for (const char* run : {"a", "b"})
-        ASSERT_EQ(std::system(("\"" + assetgenPath + "\" \"" + (root / run).string() + "\"").c_str()), 0);
+        ASSERT_EQ(std::system(
+                      ("\"" + assetgenPath + "\" \"" + (root / run).string() + "\" \"" + hlslSourceDir + "\"").c_str()),
+                  0);
     // Both runs write exactly the set, byte for byte like the build's copy.
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(root / "a"))
@@ -252,4 +259,30 @@ TEST(DataSet, QuadMeshIsTheUnitSquareInLayoutZero) {
         const float* c = corners[expected[3 * t + 2]];
         EXPECT_GT((b2[0] - a[0]) * (c[1] - a[1]) - (b2[1] - a[1]) * (c[0] - a[0]), 0);
     }
+}
+
+// The renderers batch the sprite programs only when the table holds the digests of the very files
+// beside it: both shading languages, the HLSL with what it includes, and the stand-ins present.
+TEST(DataSet, SpriteRunTableMatchesTheShadersBesideIt) {
+    const std::vector<unsigned char> bytes = readBytes(dataDir + SpriteRunTable::fileName);
+    SpriteRunTable table;
+    std::string error;
+    ASSERT_TRUE(table.parse(std::string(bytes.begin(), bytes.end()), error)) << error;
+    std::vector<std::string> programs;
+    for (const SpriteRunEntry& entry : table.entries) {
+        SCOPED_TRACE(entry.program);
+        programs.push_back(entry.program);
+        auto text = [](const std::string& path) {
+            const std::vector<unsigned char> file = readBytes(path);
+            return std::string(file.begin(), file.end());
+        };
+        const std::string base = dataDir + entry.program;
+        EXPECT_EQ(programDigest(text(base + ".vert"), text(base + ".frag")), entry.glslDigest);
+        std::string expanded;
+        ASSERT_TRUE(hlslWithIncludes(dataDir, text(base + ".hlsl"), expanded, error)) << error;
+        EXPECT_EQ(shaderDigest(expanded), entry.hlslDigest);
+        for (const char* suffix : {".vert", ".frag", ".hlsl"})
+            EXPECT_TRUE(fileExists(dataDir + entry.standIn + suffix)) << entry.standIn << suffix;
+    }
+    EXPECT_EQ(programs, (std::vector<std::string>{"tiles", "particle", "color"}));
 }

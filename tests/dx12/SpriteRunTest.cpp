@@ -8,8 +8,10 @@
 #include "tests/dx12/Dx12Fixture.h"
 #include "tests/support/FrameDifference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -276,17 +278,6 @@ std::string readFile(const std::string& path) {
 
 // The game's tiles shader with one statement replaced, written beside the game's shaders (for their
 // #include); empty when the statement is not there.
-std::string alteredTiles(const std::string& from, const std::string& to) {
-    std::string source = readFile("data/Cendrak/tiles.hlsl");
-    const size_t at = source.find(from);
-    if (at == std::string::npos)
-        return "";
-    source.replace(at, from.size(), to);
-    const std::string base = "data/Cendrak/sprite-run-case";
-    std::ofstream(base + ".hlsl", std::ios::binary) << source;
-    return base;
-}
-
 TEST_F(SpriteRunTest, OnlyTheSpriteShadersAreBatched) {
     struct Case {
         const char* name;
@@ -295,8 +286,6 @@ TEST_F(SpriteRunTest, OnlyTheSpriteShadersAreBatched) {
         Shader::BatchKind kind;
     };
     const std::vector<Shader::UniformLayout> sprite = {{"mvMat", 0, 16}, {"projMat", 0, 16}};
-    const std::string half = alteredTiles("float4(i.color, 1.0)", "float4(i.color, 0.5)");
-    ASSERT_FALSE(half.empty()) << "the tiles shader changed";
     const Case cases[] = {
         {"textured sprite", "data/Cendrak/tiles", sprite, Shader::TexturedSprite},
         {"fading sprite", "data/Cendrak/particle", {sprite[0], sprite[1], {"alpha", 0, 1}}, Shader::FadingSprite},
@@ -307,7 +296,6 @@ TEST_F(SpriteRunTest, OnlyTheSpriteShadersAreBatched) {
          "data/Cendrak/particle",
          {sprite[0], sprite[1], {"alpha", 40, 1}},
          Shader::NotBatched},
-        {"another pixel stage", half, sprite, Shader::NotBatched},
         {"text in the scene", "data/Cendrak/basic-fixed-text", sprite, Shader::NotBatched},
     };
     for (const Case& c : cases) {
@@ -321,7 +309,61 @@ TEST_F(SpriteRunTest, OnlyTheSpriteShadersAreBatched) {
     ASSERT_TRUE(skinned.load("data/Cendrak/tiles"));
     skinned.setInput(Mesh::PositionUvColorNormalSkin, sprite.data(), unsigned(sprite.size()));
     EXPECT_EQ(skinned.batchKind, Shader::NotBatched) << "another vertex layout";
-    std::remove((half + ".hlsl").c_str());
+}
+
+// A copy of the data set's tiles shader, what it includes, the stand-in and the table, in a folder of
+// the test's own: an edit of comments or spacing keeps the runs; an edit of a statement, in the file
+// or in what it includes, or a damaged table turns them off with one line naming the shader and why.
+TEST_F(SpriteRunTest, AnEditedSpriteShaderKeepsItsRunsOrSaysWhyNot) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cendrak-dx12-runs-" + std::to_string(getpid()));
+    struct Case {
+        const char* name;
+        const char* file; // edited, in the copy
+        std::string from, to;
+        bool batched;
+        const char* message; // part of the line on standard error, or "" for none
+    };
+    const Case cases[] = {
+        {"unchanged", "tiles.hlsl", "", "", true, ""},
+        {"a comment and new indentation", "tiles.hlsl", "float4 PSMain(PixelIn i) : SV_Target {\n    return",
+         "// one texel, tinted\nfloat4 PSMain(PixelIn i)  :  SV_Target /* the colour */ {\n\treturn", true, ""},
+        {"another statement", "tiles.hlsl", "float4(i.color, 1.0)", "float4(i.color, 0.5)", false,
+         "its source is not the one sprite-runs.txt was made for"},
+        {"another statement in an included file", "spriteVertex.hlsli", "o.uv = v.uv;", "o.uv = v.uv * 0.5;", false,
+         "its source is not the one"},
+        {"a damaged table", "sprite-runs.txt", "tiles textured", "tiles shiny", false, "line 4: unknown kind 'shiny'"},
+    };
+    const std::vector<Shader::UniformLayout> sprite = {{"mvMat", 0, 16}, {"projMat", 0, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* file : {"tiles.hlsl", "spriteVertex.hlsli", "spriteInput.hlsli", "sprite-runs.txt",
+                                 "sprite-run-textured.hlsl", "spriteRunVertex.hlsli"})
+            fs::copy_file(fs::path("data/Cendrak") / file, folder / file);
+        if (!c.from.empty()) {
+            std::string text = readFile((folder / c.file).string());
+            const size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos) << c.from;
+            std::ofstream((folder / c.file).string(), std::ios::binary) << text.replace(at, c.from.size(), c.to);
+        }
+        Shader shader;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(shader.load((folder / "tiles").string()));
+        shader.setInput(Mesh::PositionUvColorNormal, sprite.data(), unsigned(sprite.size()));
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shader.batchKind, c.batched ? Shader::TexturedSprite : Shader::NotBatched);
+        if (c.batched) {
+            EXPECT_EQ(messages, "");
+            EXPECT_EQ(shader.runStandIn, (folder / "sprite-run-textured").string());
+        } else {
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+            EXPECT_NE(messages.find((folder / "tiles").string()), std::string::npos) << "names the shader";
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+        }
+    }
+    fs::remove_all(folder);
 }
 
 // A game loading its images anew (each new game object) must find the layers of the old ones free,

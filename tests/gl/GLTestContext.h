@@ -4,6 +4,8 @@
 // shaders from source text and read pixels back from the back buffer.
 // Test shaders use GLSL 1.20, which both the 3.0 context and the 2.1 fallback accept; only the one
 // with an integer attribute needs 1.30.
+#include "engine/batching/ShaderDigest.h"
+#include "engine/batching/SpriteRunTable.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Shader.h"
 #include "engine/gl/gli.h"
@@ -52,6 +54,7 @@ protected:
             std::filesystem::temp_directory_path() / ("cendrak-gl-" + std::to_string(getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory);
+        runTable.entries.clear();
     }
 
     void TearDown() override {
@@ -77,6 +80,28 @@ protected:
         shader->setInput(layout, uniforms.data(), (unsigned)uniforms.size());
         shader->compile();
         return shader;
+    }
+
+    // Lists the program in the sprite-run table of this test's folder, made for these sources, with
+    // the renderer's stand-ins beside it: the renderer may then draw it in runs.
+    void allowRuns(const std::string& name, SpriteRunEntry::Kind kind, const std::string& vertex,
+                   const std::string& fragment) {
+        const char* standIn = kind == SpriteRunEntry::Colour ? "sprite-run-flat" : "sprite-run-textured";
+        runTable.entries.push_back({name, kind, standIn, programDigest(vertex, fragment), 0});
+        writeFile(SpriteRunTable::fileName, runTable.write());
+        for (const char* program : {"sprite-run-textured", "sprite-run-flat"})
+            for (const char* suffix : {".vert", ".frag"})
+                std::filesystem::copy_file(standInFolder / (std::string(program) + suffix),
+                                           directory / (std::string(program) + suffix),
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // makeShader for a program that allowRuns lists.
+    std::unique_ptr<Shader> makeSpriteShader(const std::string& name, SpriteRunEntry::Kind kind,
+                                             const std::string& vertex, const std::string& fragment,
+                                             std::vector<Shader::UniformLayout> uniforms) {
+        allowRuns(name, kind, vertex, fragment);
+        return makeShader(name, vertex, fragment, std::move(uniforms));
     }
 
     static Rgb pixel(int x, int y) {
@@ -108,6 +133,9 @@ protected:
 
     static inline GLWindow* window = nullptr;
     std::filesystem::path directory;
+    SpriteRunTable runTable; // this test's, in directory
+    static inline const std::filesystem::path standInFolder =
+        std::filesystem::path(CENDRAK_SOURCE_DIR) / "data/shaders";
 };
 
 // Vertex shader of the tests: pixel-space positions through "mvMat", colour and uv passed on.

@@ -49,9 +49,11 @@ protected:
         addRectangle(vertices, indices, 0, 0, 1, 1, 1, 1, 1);
         quad.sendToGPU(vertices.data(), 4, indices.data(), 6, Mesh::PositionUvColorNormal);
         const std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
-        textured = makeShader("tiles", gameShader("tiles").vertex, gameShader("tiles").fragment, sprite);
-        colour = makeShader("color", gameShader("color").vertex, gameShader("color").fragment,
-                            {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}});
+        textured = makeSpriteShader("tiles", SpriteRunEntry::Textured, gameShader("tiles").vertex,
+                                    gameShader("tiles").fragment, sprite);
+        colour =
+            makeSpriteShader("color", SpriteRunEntry::Colour, gameShader("color").vertex, gameShader("color").fragment,
+                             {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}});
         ASSERT_EQ(textured->batchKind, Shader::TexturedSprite);
         loadImage(tile, "tile.png", 3, 1);
         loadImage(otherTile, "other.png", 3, 2);

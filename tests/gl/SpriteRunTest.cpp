@@ -12,7 +12,9 @@
 #include "tests/support/FrameDifference.h"
 #include "tools/assetgen/Shaders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 // The game's own sprite programs, as the asset generator writes them into the data set: the renderer
@@ -64,10 +66,13 @@ protected:
             list.push_back({name, -1, name[0] == 'c' ? (uint16_t)4 : (uint16_t)1});
             return list;
         };
-        const std::string suffix = batched ? "-batched" : "-single";
-        return {makeShader("textured" + suffix, spriteVertex, texturedFragment, sprite),
-                makeShader("fading" + suffix, spriteVertex, fadingFragment, withExtra("alpha")),
-                makeShader("colour" + suffix, colourVertex, colourFragment, withExtra("color"))};
+        if (!batched) // not in the sprite-run table
+            return {makeShader("textured-single", spriteVertex, texturedFragment, sprite),
+                    makeShader("fading-single", spriteVertex, fadingFragment, withExtra("alpha")),
+                    makeShader("colour-single", colourVertex, colourFragment, withExtra("color"))};
+        return {makeSpriteShader("textured", SpriteRunEntry::Textured, spriteVertex, texturedFragment, sprite),
+                makeSpriteShader("fading", SpriteRunEntry::Fading, spriteVertex, fadingFragment, withExtra("alpha")),
+                makeSpriteShader("colour", SpriteRunEntry::Colour, colourVertex, colourFragment, withExtra("color"))};
     }
 
     void loadTexture(Texture& texture, const char* name, int width, int height, int channels, unsigned seed) {
@@ -309,39 +314,130 @@ TEST_F(SpriteRunTest, OneColourSpritesOverTheirWholeBoxGiveTheSameFrame) {
     EXPECT_EQ(difference.channels, 0u) << "first at pixel " << difference.x << ", " << difference.y;
 }
 
-TEST_F(SpriteRunTest, OnlyTheSpriteProgramsAreBatched) {
+// Only what the sprite-run table lists, for the very sources it was made for, with the uniforms its
+// kind stands in for, is batched; every refusal of a listed program says why on one line.
+TEST_F(SpriteRunTest, OnlyTheProgramsTheTableListsAreBatched) {
     struct Case {
         const char* name;
-        std::string vertex;
+        bool listed;
+        std::string vertex; // as loaded; the table is made for spriteVertex and texturedFragment
         std::string fragment;
         std::vector<Shader::UniformLayout> uniforms;
         Shader::BatchKind kind;
+        const char* message; // part of the one line on standard error, or "" for none
     };
     const std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
     const Case cases[] = {
-        {"textured sprite", spriteVertex, texturedFragment, sprite, Shader::TexturedSprite},
-        {"fading sprite",
-         spriteVertex,
-         fadingFragment,
-         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}},
-         Shader::FadingSprite},
-        {"colour sprite",
-         colourVertex,
-         colourFragment,
-         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"color", -1, 4}},
-         Shader::ColourSprite},
+        {"listed", true, spriteVertex, texturedFragment, sprite, Shader::TexturedSprite, ""},
+        {"not listed", false, spriteVertex, texturedFragment, sprite, Shader::NotBatched, ""},
         {"another uniform",
+         true,
          spriteVertex,
          texturedFragment,
          {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"tint", -1, 4}},
-         Shader::NotBatched},
-        {"another vertex shader", colorVertexShader, texturedFragment, sprite, Shader::NotBatched},
-        {"another fragment shader", spriteVertex, halfTexturedFragment(), sprite, Shader::NotBatched},
+         Shader::NotBatched,
+         "its uniform tint is not one its runs stand in for"},
+        {"alpha on a textured kind",
+         true,
+         spriteVertex,
+         texturedFragment,
+         {{"mvMat", -1, 16}, {"projMat", -1, 16}, {"alpha", -1, 1}},
+         Shader::NotBatched,
+         "its uniform alpha"},
+        {"another vertex shader", true, colorVertexShader, texturedFragment, sprite, Shader::NotBatched,
+         "its source is not the one sprite-runs.txt was made for"},
+        {"another fragment shader", true, spriteVertex, halfTexturedFragment(), sprite, Shader::NotBatched,
+         "its source is not the one sprite-runs.txt was made for"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        runTable.entries.clear();
+        std::filesystem::remove(directory / SpriteRunTable::fileName);
+        if (c.listed)
+            allowRuns("case", SpriteRunEntry::Textured, spriteVertex, texturedFragment);
+        ::testing::internal::CaptureStderr();
         auto shader = makeShader("case", c.vertex, c.fragment, c.uniforms);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(shader->batchKind, c.kind);
+        if (*c.message == 0) {
+            EXPECT_EQ(messages, "");
+        } else {
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+            EXPECT_NE(messages.find((directory / "case").string()), std::string::npos) << "names the program";
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+        }
+    }
+}
+
+// A copy of the data set's tiles program and the table the generator writes for it: an edit that
+// changes only comments or spacing keeps its runs, any other edit, a damaged table or a missing
+// stand-in turns them off with one line that names the program and says why.
+TEST_F(SpriteRunTest, AnEditedSpriteShaderKeepsItsRunsOrSaysWhyNot) {
+    SpriteRunTable generated;
+    std::string error;
+    ASSERT_TRUE(spriteRunTable(standInFolder.string(), generated, error)) << error;
+    struct Case {
+        const char* name;
+        std::function<void(std::string& vertex, std::string& fragment, std::string& table)> edit;
+        const char* standInRemoved; // a stand-in file taken away, or null
+        bool batched;
+        const char* message; // part of the line on standard error, or "" for none
+    };
+    auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    const Case cases[] = {
+        {"unchanged", [](std::string&, std::string&, std::string&) {}, nullptr, true, ""},
+        {"a comment and new indentation",
+         [&](std::string& vertex, std::string& fragment, std::string&) {
+             replace(vertex, "void main() {\n    ", "// placed by the camera\nvoid main() {\n\t");
+             replace(fragment, "void main() {", "/* one texel,\n   tinted */ void   main() {");
+         },
+         nullptr, true, ""},
+        {"another statement",
+         [&](std::string&, std::string& fragment, std::string&) {
+             replace(fragment, "vec4(vertexColor, 1.0)", "vec4(vertexColor, 0.5)");
+         },
+         nullptr, false, "its source is not the one sprite-runs.txt was made for"},
+        {"a damaged table",
+         [&](std::string&, std::string&, std::string& table) { replace(table, "tiles textured", "tiles shiny"); },
+         nullptr, false, "sprite-runs.txt: line 4: unknown kind 'shiny'"},
+        {"a missing stand-in", [](std::string&, std::string&, std::string&) {}, "sprite-run-textured.frag", false,
+         "its stand-in"},
+    };
+    const ShaderSource& tiles = gameShader("tiles");
+    const std::vector<Shader::UniformLayout> sprite = {{"mvMat", -1, 16}, {"projMat", -1, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string vertex = tiles.vertex, fragment = tiles.fragment, table = generated.write();
+        c.edit(vertex, fragment, table);
+        writeFile(SpriteRunTable::fileName, table);
+        for (const char* file : {"sprite-run-textured.vert", "sprite-run-textured.frag"})
+            std::filesystem::copy_file(standInFolder / file, directory / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (c.standInRemoved)
+            std::filesystem::remove(directory / c.standInRemoved);
+        ::testing::internal::CaptureStderr();
+        auto shader = makeShader("tiles", vertex, fragment, sprite);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shader->batchKind, c.batched ? Shader::TexturedSprite : Shader::NotBatched);
+        if (c.batched) {
+            EXPECT_EQ(messages, "");
+        } else {
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+            EXPECT_NE(messages.find((directory / "tiles").string()), std::string::npos) << "names the program";
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+        }
+        // Batched or not, the sprite is drawn: into the pending run, or at once.
+        Renderer& renderer = Renderer::renderer;
+        renderer.clear();
+        Texture image;
+        loadTexture(image, "image.png", 16, 16, 4, 5);
+        drawSprite(*shader, &image, 20, 20, 40, 40, 0);
+        EXPECT_EQ(renderer.sprites.empty(), !c.batched);
+        renderer.flushSprites();
     }
 }
 

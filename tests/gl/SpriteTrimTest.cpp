@@ -1,6 +1,6 @@
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
-#include "engine/render/SpriteLayers.h"
+#include "engine/batching/SpriteLayers.h"
 
 #include <gtest/gtest.h>
 

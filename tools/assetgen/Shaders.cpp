@@ -1,5 +1,11 @@
 #include "tools/assetgen/Shaders.h"
 
+#include "engine/batching/ShaderDigest.h"
+#include "engine/batching/SpriteRunCheck.h"
+
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 const char* const inputs = R"(attribute vec3 inVertex;
@@ -50,7 +56,8 @@ varying vec3 vertexColor;
 void main() {
     gl_FragColor = texture2D(image, texCoord) * vec4(vertexColor, 1.0);
 }
-)"});
+)",
+                 true, SpriteRunEntry::Textured});
     s.push_back({"particle", spriteVertex("Textured sprite that fades: smoke puffs."),
                  header("Texture whose opacity is multiplied by alpha (1 opaque, 0 invisible).") + R"(
 uniform sampler2D image;
@@ -62,7 +69,8 @@ void main() {
     vec4 texel = texture2D(image, texCoord);
     gl_FragColor = vec4(texel.rgb * vertexColor, texel.a * alpha);
 }
-)"});
+)",
+                 true, SpriteRunEntry::Fading});
     s.push_back({"basic-fixed-text", spriteVertex("Text mesh placed in the scene like a sprite."), atlasFragment()});
     s.push_back({"color", header("Untextured sprite quad: gauges and heat tints.") + inputs + R"(
 uniform mat4 mvMat;
@@ -78,7 +86,8 @@ uniform vec4 color;
 void main() {
     gl_FragColor = color;
 }
-)"});
+)",
+                 true, SpriteRunEntry::Colour});
     s.push_back({"text", header("Text laid out in pixels: clip position = vertex * scale + pos.") + inputs + R"(
 uniform vec3 pos;
 uniform vec3 scale;
@@ -100,4 +109,27 @@ void main() {
 const std::vector<ShaderSource>& shaderSources() {
     static const std::vector<ShaderSource> sources = makeSources();
     return sources;
+}
+
+bool spriteRunTable(const std::string& hlslFolder, SpriteRunTable& table, std::string& error) {
+    table.entries.clear();
+    for (const ShaderSource& shader : shaderSources()) {
+        if (!shader.runs)
+            continue;
+        const std::string path = hlslFolder + "/" + shader.name + ".hlsl";
+        std::ifstream file(path, std::ios::binary);
+        std::string hlsl((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), expanded;
+        if (!file || !hlslWithIncludes(hlslFolder, hlsl, expanded, error)) {
+            error = path + ": " + (error.empty() ? "cannot be read" : error);
+            return false;
+        }
+        SpriteRunEntry entry;
+        entry.program = shader.name;
+        entry.kind = shader.runKind;
+        entry.standIn = shader.runKind == SpriteRunEntry::Colour ? flatStandIn : texturedStandIn;
+        entry.glslDigest = programDigest(shader.vertex, shader.fragment);
+        entry.hlslDigest = shaderDigest(expanded);
+        table.entries.push_back(entry);
+    }
+    return true;
 }

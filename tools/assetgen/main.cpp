@@ -1,7 +1,8 @@
-// assetgen: writes the game's whole data set (textures, cursors, sounds, the quad mesh and the
-// shader sources) into one folder, the same bytes on every run.
+// assetgen: writes the game's whole data set (textures, cursors, sounds, the quad mesh, the GLSL
+// shader sources and the sprite-run table) into one folder, the same bytes on every run.
 //
-//   assetgen <output folder>                  the data set
+//   assetgen <output folder> <HLSL folder>    the data set; the table records digests of the HLSL
+//                                             sprite shaders read from the second folder
 //   assetgen --contact-sheet <file.png> [pixels per tile]
 //       every image at its drawn size (61 pixels per tile unless given) on grass and on fire
 //   assetgen --icon <file.png>                the 128 × 128 desktop icon
@@ -29,7 +30,17 @@ bool writeImage(const std::string& path, const Canvas& image) {
     return writePng(path, image);
 }
 
-bool writeDataSet(const std::string& folder) {
+bool writeSpriteRunTable(const std::string& path, const std::string& hlslFolder) {
+    SpriteRunTable table;
+    std::string error;
+    if (!spriteRunTable(hlslFolder, table, error)) {
+        std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+        return false;
+    }
+    return writeTextFile(path, table.write());
+}
+
+bool writeDataSet(const std::string& folder, const std::string& hlslFolder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
@@ -47,6 +58,7 @@ bool writeDataSet(const std::string& folder) {
         ok = writeTextFile(dir + shader.name + ".vert", shader.vertex) && ok;
         ok = writeTextFile(dir + shader.name + ".frag", shader.fragment) && ok;
     }
+    ok = writeSpriteRunTable(dir + SpriteRunTable::fileName, hlslFolder) && ok;
     for (const SoundAsset& sound : makeSounds()) {
         bool wave = sound.file.size() > 4 && sound.file.compare(sound.file.size() - 4, 4, ".wav") == 0;
         ok = (wave ? writeWav(dir + sound.file, sound.samples, sound.channels)
@@ -67,10 +79,11 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--icon") == 0)
         return writePng(argv[2], makeIcon()) ? 0 : 1;
-    if (argc == 2 && argv[1][0] != '-')
-        return writeDataSet(argv[1]) ? 0 : 1;
-    std::fprintf(stderr,
-                 "usage: assetgen <output folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n"
-                 "       assetgen --icon <file.png>\n");
+    if (argc == 3 && argv[1][0] != '-')
+        return writeDataSet(argv[1], argv[2]) ? 0 : 1;
+    std::fprintf(
+        stderr,
+        "usage: assetgen <output folder> <HLSL folder>\n       assetgen --contact-sheet <file.png> [pixels per tile]\n"
+        "       assetgen --icon <file.png>\n");
     return 2;
 }

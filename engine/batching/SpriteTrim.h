@@ -10,7 +10,7 @@
 // its square): the quad becomes an octagon of up to six triangles.
 // A mesh whose window box holds no pixel centre of the viewport yields no fragment at all and need
 // not be drawn: most sprites of a tiny window, and any outside it.
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstdint>
 

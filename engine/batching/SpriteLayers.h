@@ -1,7 +1,7 @@
 #pragma once
 // What both renderers' sprite texture arrays (one array per layer size) share: the support of the
 // image a layer holds, and which layer a new image takes.
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // (sizes, boxes, colours, state, matrices, vertices, the images' pixels) draws the opening again.
 // Blending and colour masks, which the renderers set once, are not in the record; the depth test
 // must be off. Does not talk to any graphics API: the renderer draws and copies.
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
-#include "engine/assets/FontInfo.h"
+#include "engine/assets/GlyphAtlas.h"
 
 #include "engine/assets/TextBuilder.h"
-#include "engine/render/Renderer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -87,12 +86,12 @@ void reportDamage(const char* path, const std::vector<unsigned char>& file, FT_F
 }
 } // namespace
 
-FontInfo::~FontInfo() {
+GlyphAtlas::~GlyphAtlas() {
     if (face)
         FT_Done_Face(face);
 }
 
-void FontInfo::cacheFont(const char* path) {
+void GlyphAtlas::cacheFont(const char* path) {
     if (face) {
         FT_Done_Face(face);
         face = nullptr;
@@ -144,7 +143,7 @@ void FontInfo::cacheFont(const char* path) {
     fontUnavailable = false;
 }
 
-void FontInfo::prepareForRender() {
+void GlyphAtlas::prepareForRender() {
     if (missingGlyphs.empty())
         return;
     if (!face && !fontUnavailable)
@@ -156,34 +155,31 @@ void FontInfo::prepareForRender() {
     addMissingGlyphs(face);
 }
 
-void FontInfo::addMissingGlyphs(FT_Face face) {
+void GlyphAtlas::addMissingGlyphs(FT_Face face) {
     measureAndSortMissing(face);
 
     // Pages start from their current sizes; the first build opens one page of 128 x 128.
-    int maxSide = maxPageSide();
+    int maxSide = maxPageSide(textureSideLimit());
     std::vector<vec2i> pageSizes;
-    for (const Texture& page : pages)
+    for (const Page& page : pageImages)
         pageSizes.push_back({std::max<int>(page.width, 1), std::max<int>(page.height, 1)});
     if (pageSizes.empty())
         pageSizes.push_back({newPageSide, newPageSide});
     packShelves(glyphSizes, maxSide, glyphPositions, pageSizes, glyphsPerPage);
     resizePages(pageSizes);
 
-    // One buffer for every page; a page may be larger than maxSide if the driver's limit dropped.
-    size_t bufferSize = 0;
-    for (const vec2i& size : pageSizes)
-        bufferSize = std::max(bufferSize, (size_t)size.x * size.y);
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[bufferSize]);
+    // A page may be larger than maxSide if the driver's limit dropped.
     unsigned first = 0;
     for (unsigned page = 0; page < pageCount; ++page) {
-        renderPage(face, page, first, pixels.get());
+        renderPage(face, page, first);
+        uploadPage(page);
         first += glyphsPerPage[page];
     }
     missingGlyphs.clear();
     tableChanges++;
 }
 
-unsigned FontInfo::tableSize() const {
+unsigned GlyphAtlas::tableSize() const {
     size_t size = std::min(
         {(size_t)glyphCount, glyphCodes.size(), glyphPositions.size(), glyphSizes.size(), glyphOffsets.size()});
     return (unsigned)size;
@@ -192,7 +188,7 @@ unsigned FontInfo::tableSize() const {
 // Appends the missing code points to the table, measured at the face's current size, each inserted by
 // binary search after every entry at least as tall, so that the table runs by decreasing height and
 // earlier entries keep their order.
-void FontInfo::measureAndSortMissing(FT_Face face) {
+void GlyphAtlas::measureAndSortMissing(FT_Face face) {
     unsigned kept = tableSize();
     glyphCount = kept;
     glyphCodes.resize(kept);
@@ -216,8 +212,8 @@ void FontInfo::measureAndSortMissing(FT_Face face) {
     }
 }
 
-void FontInfo::packShelves(const std::vector<vec2i>& sizes, int maxSide, std::vector<vec2i>& positions,
-                           std::vector<vec2i>& pageSizes, std::vector<unsigned>& perPage) {
+void GlyphAtlas::packShelves(const std::vector<vec2i>& sizes, int maxSide, std::vector<vec2i>& positions,
+                             std::vector<vec2i>& pageSizes, std::vector<unsigned>& perPage) {
     unsigned count = (unsigned)sizes.size();
     positions.assign(count, {0, 0});
     perPage.assign(pageSizes.size(), 0);
@@ -276,25 +272,26 @@ void FontInfo::packShelves(const std::vector<vec2i>& sizes, int maxSide, std::ve
     perPage[page] = count - first;
 }
 
-void FontInfo::resizePages(const std::vector<vec2i>& pageSizes) {
-    while (pages.size() < pageSizes.size())
-        pages.emplace_back();
-    pageCount = (unsigned)pages.size();
+void GlyphAtlas::resizePages(const std::vector<vec2i>& pageSizes) {
+    if (pageImages.size() < pageSizes.size())
+        pageImages.resize(pageSizes.size());
+    pageCount = (unsigned)pageImages.size();
     for (size_t i = 0; i < pageSizes.size(); ++i) {
-        pages[i].width = (uint16_t)pageSizes[i].x;
-        pages[i].height = (uint16_t)pageSizes[i].y;
+        pageImages[i].width = (uint16_t)pageSizes[i].x;
+        pageImages[i].height = (uint16_t)pageSizes[i].y;
     }
     glyphsPerPage.resize(pageCount, 0);
 }
 
-// Renders the glyphs of one page into pixels (bottom row first) and uploads it. Every bitmap hangs from
+// Renders the glyphs of one page into its pixels (bottom row first). Every bitmap hangs from
 // the top of its shelf, the shelf whose first entry (at x = 0) is the tallest; the entry's y and
 // offsets are set from the rendered bitmap. Overlapping bitmaps are OR-ed; pixels outside the page are
 // dropped.
-void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned char* pixels) {
-    Texture& texture = pages[page];
-    int width = texture.width, height = texture.height;
-    std::memset(pixels, 0, (size_t)width * height);
+void GlyphAtlas::renderPage(FT_Face face, unsigned page, unsigned first) {
+    Page& image = pageImages[page];
+    const int width = image.width, height = image.height;
+    image.pixels.assign((size_t)width * height, 0);
+    unsigned char* pixels = image.pixels.data();
     int shelfY = 0, shelfTop = 0;
     for (unsigned i = first; i < first + glyphsPerPage[page]; ++i) {
         vec2i& position = glyphPositions[i];
@@ -327,11 +324,9 @@ void FontInfo::renderPage(FT_Face face, unsigned page, unsigned first, unsigned 
             }
         }
     }
-    texture.useOneChannel();
-    texture.sendToGPU(pixels, Texture::Color, Texture::MirroredRepeat);
 }
 
-void FontInfo::requeueGlyphs() {
+void GlyphAtlas::requeueGlyphs() {
     const unsigned held = std::min((unsigned)glyphCodes.size(), glyphCount);
     for (unsigned i = 0; i < held; i++)
         if (!isMissing(glyphCodes[i]))
@@ -344,7 +339,7 @@ void FontInfo::requeueGlyphs() {
     glyphOffsets.clear();
 }
 
-int FontInfo::findGlyph(unsigned code) const {
+int GlyphAtlas::findGlyph(unsigned code) const {
     unsigned size = std::min((unsigned)glyphCodes.size(), glyphCount);
     for (unsigned i = 0; i < size; ++i)
         if (glyphCodes[i] == code)
@@ -352,7 +347,7 @@ int FontInfo::findGlyph(unsigned code) const {
     return -1;
 }
 
-unsigned FontInfo::pageOfGlyph(unsigned index) const {
+unsigned GlyphAtlas::pageOfGlyph(unsigned index) const {
     unsigned end = 0;
     for (unsigned page = 0; page < glyphsPerPage.size(); ++page) {
         end += glyphsPerPage[page];
@@ -362,17 +357,16 @@ unsigned FontInfo::pageOfGlyph(unsigned index) const {
     return glyphsPerPage.empty() ? 0 : (unsigned)glyphsPerPage.size() - 1;
 }
 
-bool FontInfo::isMissing(unsigned code) const {
+bool GlyphAtlas::isMissing(unsigned code) const {
     return std::find(missingGlyphs.begin(), missingGlyphs.end(), code) != missingGlyphs.end();
 }
 
-void FontInfo::recordMissing(unsigned code) {
+void GlyphAtlas::recordMissing(unsigned code) {
     if (findGlyph(code) < 0 && !isMissing(code))
         missingGlyphs.push_back(code);
 }
 
-int FontInfo::maxPageSide() {
-    int limit = Renderer::renderer.maxTextureSize;
+int GlyphAtlas::maxPageSide(int limit) {
     if (limit <= 0)
         return largestPageSide;
     return std::clamp(limit, newPageSide, largestPageSide);

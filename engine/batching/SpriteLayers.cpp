@@ -1,4 +1,4 @@
-#include "engine/render/SpriteLayers.h"
+#include "engine/batching/SpriteLayers.h"
 
 #include <algorithm>
 

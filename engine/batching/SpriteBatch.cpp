@@ -1,4 +1,4 @@
-#include "engine/render/SpriteBatch.h"
+#include "engine/batching/SpriteBatch.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "engine/render/OpeningRecord.h"
+#include "engine/batching/OpeningRecord.h"
 
 #include "engine/math/matrixMath.h"
-#include "engine/render/SpriteTrim.h"
+#include "engine/batching/SpriteTrim.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "engine/render/SpriteFill.h"
+#include "engine/batching/SpriteFill.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,18 @@
+#version 120
+// The renderer's stand-in for the textured and fading sprite programs (sprite-runs.txt): a whole run
+// of sprites in one draw, each vertex carrying its sprite's model-view matrix, texture-array layer
+// and colour, which the sprite programs take from uniforms. Projection x model-view x vertex in the
+// same order as theirs: the same rounding, so the same pixels.
+attribute vec3 inVertex;
+attribute mat4 inModelView;
+attribute vec3 inTexCoord;
+attribute vec4 inColour;
+uniform mat4 projMat;
+varying vec3 texCoord;
+varying vec4 colour;
+
+void main() {
+    texCoord = inTexCoord;
+    colour = inColour;
+    gl_Position = projMat * inModelView * vec4(inVertex, 1.0);
+}

@@ -1,0 +1,25 @@
+# Compiles IncompleteBackend.cpp with the compiler of the build, once as it is (it must compile: the
+# contract accepts a complete backend) and once per broken member (it must fail, and the message must
+# name the concept and the member). Run with -DCOMPILER=... -DSOURCE_DIR=... -DCASE=<macro or COMPLETE>
+# -DCONCEPT=... -DMEMBER=....
+set(source ${SOURCE_DIR}/tests/contract/IncompleteBackend.cpp)
+set(command ${COMPILER} -std=c++20 -fsyntax-only -I${SOURCE_DIR} ${source})
+if(NOT CASE STREQUAL "COMPLETE")
+  list(APPEND command -D${CASE})
+endif()
+execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(CASE STREQUAL "COMPLETE")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "a backend with every member of the contract does not compile:\n${output}")
+  endif()
+  return()
+endif()
+if(result EQUAL 0)
+  message(FATAL_ERROR "${CASE}: the broken backend compiled; the contract does not ask for ${MEMBER}")
+endif()
+foreach(expected ${CONCEPT} ${MEMBER})
+  string(FIND "${output}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${CASE}: the compiler's message does not name ${expected}:\n${output}")
+  endif()
+endforeach()

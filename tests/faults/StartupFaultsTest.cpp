@@ -23,6 +23,7 @@ constexpr double runSeconds = 3.0;
 constexpr unsigned parallelRuns = 4;
 
 const char* const windowFailure = "An error occurred: Unable to create the OpenGL Window";
+const char* const direct3DWindowFailure = "An error occurred: Unable to create the Direct3D 12 Window";
 
 // What a program says when one of its data files is missing, by the file's extension, and whether
 // it goes on without the file.
@@ -39,7 +40,14 @@ const MissingFile missingFiles[] = {
     {".frag", "Could not load shader: ", false}, {".hlsl", "Could not load shader: ", true},
 };
 
+// The renderers' own programs for sprite runs: without one, sprites are drawn one by one after a line
+// that names it.
+bool isStandIn(const std::string& name) { return name.rfind("sprite-run-", 0) == 0; }
+const MissingFile missingStandIn = {"", "its stand-in ", false};
+
 const MissingFile* missingFileRule(const std::string& name) {
+    if (isStandIn(name))
+        return &missingStandIn;
     const std::string extension = std::filesystem::path(name).extension().string();
     for (const MissingFile& rule : missingFiles)
         if (extension == rule.extension)
@@ -60,6 +68,8 @@ bool readBy(const std::string& program, const std::string& name) {
 // The files without which the picture cannot be drawn: the player is told of them in a message box
 // (on stderr here) naming them. A missing HLSL file ends the Direct3D program before that.
 bool pictureNeeds(const std::string& name) {
+    if (isStandIn(name))
+        return false;
     const std::string extension = std::filesystem::path(name).extension().string();
     return name == "quad.mesh" || extension == ".vert" || extension == ".frag" || extension == ".ttf";
 }
@@ -220,7 +230,7 @@ TEST_F(StartupFaultsTest, NoVulkanDevice) {
     for (const ProgramRun& run : runs) {
         SCOPED_TRACE(run.label);
         expectEnded(run);
-        expectSaid(run, windowFailure);
+        expectSaid(run, direct3DWindowFailure);
     }
     expectSaid(runs[1], "Direct3D 12: no device");
 }

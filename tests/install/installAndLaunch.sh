@@ -57,6 +57,6 @@ if [ -x "$prefix/games/cendrak_dx12" ]; then
 elif "$prefix/games/cendrak" --dx12 >/dev/null 2>&1; then
   echo "--dx12 without the program must fail"; exit 1
 fi
-[ -z "$(ls -A "$data" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|hlsli|ogg|wav|ttf)$' || true)" ] \
+[ -z "$(ls -A "$data" | grep -vE '\.(png|bmp|cur|mesh|vert|frag|hlsl|hlsli|ogg|wav|ttf)$|^sprite-runs\.txt$' || true)" ] \
   || { echo "unexpected files in the data folder"; exit 1; }
 echo "install and launch: ok"

@@ -240,6 +240,7 @@ void Renderer::beginFrame() {
             frameCallbacks[i].function(frameCallbacks[i].userData);
     }
     prepareConstantsForFrame();
+    frameIncomplete = false;
     depthUntouched = false; // the last frame's depth, until the game clears it
     sprites.clear();
     spriteRuns.beginFrame();

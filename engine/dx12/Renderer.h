@@ -153,6 +153,8 @@ public:
     ComPtr<ID3D12Resource> constantBuffer;
     uint64_t constantBufferSize = 0;
     uint64_t constantBytesThisFrame = 0;
+    // A draw of this frame found no room for its constants and was left out; the next frame has room.
+    bool frameIncomplete = false;
     uint8_t* constantBufferCpu = nullptr;
     std::vector<ConstantPool> constantPools;
     uint64_t constantBufferTop = 0;
@@ -222,6 +224,7 @@ public:
     // as root table 0. False when the frame's budget or the heap's views are used up.
     bool setConstants(const void* data, uint32_t size);
     void prepareConstantsForFrame();
+    bool noRoomForConstants();
 
     // Vertex and index buffers behind small handles; buffers live on an upload heap.
     unsigned createVertexInputBuffer(unsigned vertexCount, float* data, Mesh::VertexInputDesc layout);

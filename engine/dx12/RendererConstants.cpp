@@ -100,12 +100,17 @@ void Renderer::prepareConstantsForFrame() {
     constantBytesThisFrame = 0;
 }
 
+bool Renderer::noRoomForConstants() {
+    frameIncomplete = true;
+    return false;
+}
+
 bool Renderer::setConstants(const void* data, uint32_t size) {
     if (size == 0 || size % 256 != 0 || !constantBufferCpu)
         return false;
     constantBytesThisFrame += size;
     if (constantBytesThisFrame > constantBufferSize)
-        return false;
+        return noRoomForConstants();
     size_t k = size / 256 - 1;
     while (constantPools.size() <= k)
         constantPools.push_back({constantPools.back().slotSize + 256, 0, 0, 0, 0});
@@ -122,7 +127,7 @@ bool Renderer::setConstants(const void* data, uint32_t size) {
         pool.capacity = pool.used;
         constantLayoutDirty = true;
         if (constantBufferTop + size > constantBufferSize || total >= constantViewCapacity)
-            return false;
+            return noRoomForConstants();
         descriptor = constantViewBase + total;
         offset = constantBufferTop;
         D3D12_CONSTANT_BUFFER_VIEW_DESC view = {constantBuffer->GetGPUVirtualAddress() + offset, size};
@@ -130,7 +135,7 @@ bool Renderer::setConstants(const void* data, uint32_t size) {
         constantBufferTop += size;
     }
     if (offset + size > constantBufferSize)
-        return false;
+        return noRoomForConstants();
     std::memcpy(constantBufferCpu + offset, data, size);
     commandList->SetGraphicsRootDescriptorTable(0, viewHeapGpuHandle(descriptor));
     return true;

@@ -53,6 +53,23 @@ template <class Game> void drawFrame(Game* game, auto& renderer) {
     renderer.swapBuffers();
 }
 
+// A renderer that grows its per-frame buffers between frames can leave draws out of the frame that
+// first needs more room (the Direct3D one does).
+template <class RendererT> bool frameIncomplete(const RendererT& renderer) {
+    if constexpr (requires { renderer.frameIncomplete; })
+        return renderer.frameIncomplete;
+    else
+        return false;
+}
+
+// The paused picture is drawn once and then stays on screen: one drawn incomplete is drawn again, with
+// the room the first drawing made.
+template <class Game> void drawPausedPicture(Game* game, auto& renderer) {
+    drawFrame(game, renderer);
+    if (frameIncomplete(renderer))
+        drawFrame(game, renderer);
+}
+
 // After the game's own frame: a pause it asked for (the help card) starts at the end of this turn.
 template <class Game> void followPauseRequest(GLWindow& window, Game* game) {
     if constexpr (ShowsPause<Game>)
@@ -77,7 +94,7 @@ template <class Game, class RendererT> void pausedTurn(GLWindow& window, Game* g
             game->setPaused(false);
         } else if (game->pausedPictureChanged) {
             game->pausedPictureChanged = false;
-            drawFrame(game, renderer);
+            drawPausedPicture(game, renderer);
         }
     } else {
         clearKeyTaps();
@@ -164,8 +181,8 @@ int runProgram(GLWindow& window, Game* game, RendererT& renderer, ProgramTiming 
             followPauseRequest(window, game);
             drawFrame(game, renderer); // when the game just paused itself, this is its paused picture
             if constexpr (ShowsPause<Game>)
-                if (!window.active)
-                    game->pausedPictureChanged = false;
+                if (!window.active) // drawn again at once when it was drawn incomplete
+                    game->pausedPictureChanged = frameIncomplete(renderer);
             if (lostGraphicsDevice(renderer)) {
                 showErrorMessageBox("The graphics device was lost", "An error occurred");
                 result = 1;

@@ -4,6 +4,7 @@
 #include "engine/shell/runProgram.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -211,6 +212,32 @@ TEST_F(FrameLoopTest, ThePausedPictureIsDrawnOnlyWhenItChanges) {
     EXPECT_TRUE(window.active) << "the game's resume reached the loop";
     ASSERT_EQ(game.seconds.size(), 7u);
     EXPECT_LT(game.seconds[3], 0.25f) << "the first frame after the pause is short";
+}
+
+// A renderer that leaves draws out of the frames it is told, as one that grows its per-frame buffers
+// between frames does on the frame that first needs more room.
+struct IncompleteFramesRenderer : NullRenderer {
+    std::vector<int> incompleteFrames; // counted from 1, as swapBuffers counts them
+    bool frameIncomplete = false;
+    void beginFrame() {
+        frameIncomplete = std::find(incompleteFrames.begin(), incompleteFrames.end(), frames + 1) !=
+                          incompleteFrames.end();
+    }
+};
+
+// The paused picture stays on screen for as long as the pause: one drawn incomplete is drawn again at
+// once, the picture the game asked for (frame 3) and the one after the resize (frame 5) alike.
+TEST_F(FrameLoopTest, AnIncompletePausedPictureIsDrawnAgain) {
+    GLWindow window;
+    PictureGame game;
+    game.window = &window;
+    IncompleteFramesRenderer renderer;
+    renderer.incompleteFrames = {3, 5};
+    ASSERT_EQ(runProgram(window, &game, renderer, ProgramTiming{70}), 0);
+    SDL_DestroyWindow(window.windowHandle);
+    EXPECT_EQ(game.runningRenders, 6);
+    EXPECT_EQ(game.pausedRenders, 4) << "each paused picture drawn twice, once incomplete";
+    EXPECT_EQ(renderer.frames, 10);
 }
 
 TEST_F(FrameLoopTest, FailingInitReturnsOneAndDrawsNothing) {

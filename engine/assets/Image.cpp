@@ -497,6 +497,11 @@ void Image::GenerateMipsSoftware8bitsPerChannel(unsigned char* data, unsigned in
     }
 }
 
+// Halfway between two 8-bit values as a bilinear filter with 8-bit weights rounds it, first along the
+// row, then between the rows: the levels are those Mesa's own mip generator makes, so pictures drawn
+// with them stay what they were when the driver made the chain.
+static int halfway(int from, int to) { return from + (((to - from) * 128 + 128) >> 8); }
+
 void Image::boxFilterLevel(const unsigned char* source, unsigned int width, unsigned int height,
                            unsigned int pixelBytes, size_t sourceStride, unsigned char* destination) {
     const unsigned dw = std::max(1u, width / 2), dh = std::max(1u, height / 2);
@@ -508,8 +513,8 @@ void Image::boxFilterLevel(const unsigned char* source, unsigned int width, unsi
         for (unsigned o = 0; o < dw; ++o) {
             const size_t at = size_t(width > 1 ? 2 * o : 0) * pixelBytes;
             for (unsigned c = 0; c < pixelBytes; ++c)
-                out[size_t(o) * pixelBytes + c] = static_cast<unsigned char>(
-                    (top[at + c] + top[at + xStep + c] + bottom[at + c] + bottom[at + xStep + c] + 2) / 4);
+                out[size_t(o) * pixelBytes + c] = static_cast<unsigned char>(halfway(
+                    halfway(top[at + c], top[at + xStep + c]), halfway(bottom[at + c], bottom[at + xStep + c])));
         }
     }
 }

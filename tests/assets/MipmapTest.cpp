@@ -197,8 +197,9 @@ TEST(Mipmaps, SmoothMatchesTheBlurTermByTerm) {
         }
 }
 
-// The box filter that stands in for a driver's generator: rounded means of 2 x 2 blocks, a side of 1
-// read twice, an odd side's last column or row left out, padded source rows skipped.
+// The box filter that stands in for a driver's generator: 2 x 2 blocks halved along the row, then
+// between the rows, each halving rounded half up as Mesa's generator rounds (so a lone 1 stays 1), a
+// side of 1 read twice, an odd side's last column or row left out, padded source rows skipped.
 TEST(Mipmaps, BoxFilterLevel) {
     struct Case {
         const char* name;
@@ -209,6 +210,8 @@ TEST(Mipmaps, BoxFilterLevel) {
     const Case cases[] = {
         {"rounded mean", 2, 2, 1, 2, {1, 2, 3, 4}, {3}},
         {"half rounds up", 2, 2, 1, 2, {0, 0, 1, 1}, {1}},
+        {"each halving rounds", 2, 2, 1, 2, {1, 0, 0, 0}, {1}},
+        {"a quarter rounds up twice", 2, 2, 1, 2, {0, 0, 0, 2}, {1}},
         {"channels apart", 2, 2, 2, 4, {10, 200, 20, 200, 30, 0, 40, 0}, {25, 100}},
         {"one column", 1, 4, 1, 1, {0, 100, 200, 255}, {50, 228}},
         {"one row", 4, 1, 1, 4, {0, 100, 200, 255}, {50, 228}},

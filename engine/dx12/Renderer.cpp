@@ -283,12 +283,14 @@ void Renderer::clearDepth() {
     depthUntouched = true;
 }
 
-void Renderer::scissor(int left, int top, int right, int bottom) {
+void Renderer::scissor(int x0, int y0, int x1, int y1) {
     flushSprites();
-    scissorRect = {left, top, right, bottom};
+    // The render target is the size the last viewPort gave the swap chain, its rows from the top.
+    const int targetHeight = int(viewport.Height);
+    scissorRect = {x0, targetHeight - y1, x1, targetHeight - y0};
     if (!commandList)
         return;
-    D3D12_RECT rect = {left, top, right, bottom};
+    D3D12_RECT rect = {scissorRect.left, scissorRect.top, scissorRect.right, scissorRect.bottom};
     commandList->RSSetScissorRects(1, &rect);
 }
 

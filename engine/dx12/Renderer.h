@@ -96,7 +96,6 @@ public:
     static constexpr float clearAlpha = 0;
     static constexpr bool depthMaskSwitchesDepthTest = true;
     static constexpr bool frameCallbacksEveryFrame = false; // only at the first frame after a resize
-    static constexpr ScissorOrigin scissorOrigin = ScissorOrigin::TopLeft;
     static constexpr const char* apiName = "Direct3D 12";
     static constexpr WindowSurface windowSurface = WindowSurface::VulkanSurface;
 
@@ -197,7 +196,8 @@ public:
     void beginFrame();
     void clear();
     void clearDepth();
-    void scissor(int left, int top, int right, int bottom); // top-left origin
+    // From the window's bottom-left corner, y up, as in the OpenGL program; kept turned over in scissorRect.
+    void scissor(int x0, int y0, int x1, int y1);
     void enableDepthTest(bool enable);
     void enableDepthMask(bool enable); // the same as enableDepthTest here
     void endFrame();

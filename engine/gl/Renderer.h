@@ -53,7 +53,6 @@ public:
     static constexpr float clearAlpha = 1;
     static constexpr bool depthMaskSwitchesDepthTest = false;
     static constexpr bool frameCallbacksEveryFrame = true;
-    static constexpr ScissorOrigin scissorOrigin = ScissorOrigin::BottomLeft;
     static constexpr const char* apiName = "OpenGL";
     static constexpr WindowSurface windowSurface = WindowSurface::OpenGLContext;
 

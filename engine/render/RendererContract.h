@@ -4,7 +4,9 @@
 // class, so a method removed or renamed in one backend fails to compile there, naming the concept and the
 // expression it lacks, instead of only in the program of that backend.
 //
-// Where the backends named the same thing differently, the contract takes one name (copyUniform).
+// Where the backends named the same thing differently, the contract takes one name (copyUniform); where
+// they counted differently, one convention: scissor boxes count from the window's bottom-left corner, y
+// up, as OpenGL's do (the Direct3D 12 backend turns them over for its top-left render target).
 // The differences that stay are named as constants every renderer defines, so that shared code and
 // tests read them instead of asking which program they are in:
 // - clearAlpha: the alpha of the clear colour (1 in OpenGL; 0 in Direct3D 12, whose swap chain keeps it).
@@ -12,8 +14,6 @@
 //   states carry the two together).
 // - frameCallbacksEveryFrame: beginFrame runs frameCallbacks every frame (OpenGL) or only at the first
 //   frame after a resize (Direct3D 12).
-// - scissorOrigin: where scissor's coordinates start; the game's vertically centred boxes are the same
-//   pixels either way.
 // - apiName: the graphics interface, for the messages that name it.
 // - windowSurface: what the shared window makes for the renderer to draw into.
 #include "engine/assets/Mesh.h"
@@ -24,8 +24,6 @@
 #include <string>
 
 class GLWindow;
-
-enum class ScissorOrigin { BottomLeft, TopLeft };
 
 template <class R>
 concept RendererContract = requires(R& renderer, const R& constRenderer, int i, unsigned u, float* floats,
@@ -56,7 +54,6 @@ concept RendererContract = requires(R& renderer, const R& constRenderer, int i, 
     { R::clearAlpha } -> std::convertible_to<float>;
     { R::depthMaskSwitchesDepthTest } -> std::convertible_to<bool>;
     { R::frameCallbacksEveryFrame } -> std::convertible_to<bool>;
-    { R::scissorOrigin } -> std::convertible_to<ScissorOrigin>;
     { R::apiName } -> std::convertible_to<const char*>;
     { R::windowSurface } -> std::convertible_to<WindowSurface>;
 };

@@ -168,7 +168,7 @@ protected:
             if (i % 4 == 1) // uv 0..1 as the game's quad has it, magnified and turned
                 drawSprite(*programs.fading, &puff, x - 30, y - 20, 70.0f + 4 * i, 66.0f, 17.0f * i, &unitQuad);
             if (i == 7)
-                renderer.scissor(8, 4, 220, 150);
+                renderer.scissor(8, height - 150, 220, height - 4); // rows 4 to 150 from the top
         }
     }
 
@@ -197,8 +197,8 @@ protected:
         drawSprite(*programs.colour, nullptr, -50, -50, 400, 300, 0, &unitQuad, 0.5f);
         renderer.enableDepthTest(false);
         auto cell = [&](int column, int row) {
-            const int x0 = 4 + 41 * column, y0 = 4 + 31 * row;
-            renderer.scissor(x0, y0, x0 + 38, y0 + 27);
+            const int x0 = 4 + 41 * column, top = 4 + 31 * row; // cells counted from the top row
+            renderer.scissor(x0, height - (top + 27), x0 + 38, height - top);
         };
         cell(0, 0);
         float blue[4] = {0.2f, 0.4f, 0.6f, 1};

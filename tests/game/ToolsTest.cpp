@@ -39,6 +39,18 @@ TEST_F(PlayerTest, SpaceStartsANewGameOncePerPressAndEndsTheFrame) {
     EXPECT_EQ(game->nbBonshommes, 0u);
 }
 
+// A tap of a few milliseconds, pressed and released between two frames, still starts a new game.
+TEST_F(PlayerTest, ASpaceTapBetweenTwoFramesStartsANewGame) {
+    frames(100);
+    ASSERT_GT(game->nbBonshommes, 0u);
+    key(Key::Space, true);
+    key(Key::Space, false);
+    frame();
+    EXPECT_EQ(game->nbBonshommes, 0u);
+    frames(60); // seen once: the game runs on
+    EXPECT_GT(game->nbBonshommes, 0u);
+}
+
 TEST_F(PlayerTest, HoverFollowsTheMouseWhileTheButtonIsUp) {
     pointAt({4, 6});
     frame();

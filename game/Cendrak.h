@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Cursor;
 
@@ -192,7 +193,19 @@ public:
     // The files the picture cannot do without (the quad mesh, a shader, the face) that init could
     // not read, a line each: the player is told at start, and the game goes on without them.
     std::string unreadableEssentials;
-    GPUMesh savedCountTextMesh, messageTextMesh, retryTextMesh;
+    // A line of text on the GPU and what it was laid out from: a line that stays the same from frame to
+    // frame (the band's hint, the end lines, the card) is laid out and sent once, not at every frame.
+    struct TextLineMesh {
+        GPUMesh mesh;
+        std::vector<unsigned> codes;
+        const FontInfo* font = nullptr;
+        int pixelSize = 0;
+        unsigned tableChanges = 0;
+        int width = -1, rule = -1;
+        bool drawable = false; // the layout produced something to draw
+    };
+    GPUMesh savedCountTextMesh;
+    TextLineMesh messageTextMesh, retryTextMesh;
     // What savedCountTextMesh was laid out for; it is laid out again only when one of these changes.
     struct SavedCountLayout {
         int64_t saved = -1;
@@ -228,7 +241,7 @@ public:
     bool bestBeaten = false;  // and it beat it
     FontInfo smallFont;       // a thirty-sixth of the view's height: the band, the card, the pause
     static constexpr unsigned maxSmallLines = 24;
-    GPUMesh smallTextMeshes[maxSmallLines]; // the small lines of one frame, one mesh each
+    TextLineMesh smallTextMeshes[maxSmallLines]; // the small lines of one frame, one mesh each
     unsigned smallTextMeshesUsed = 0;
     ObjectApp iconSprite;  // interface units, centred on its position
     ObjectApp panelSprite; // interface units, anchored at its lower-left corner
@@ -299,12 +312,12 @@ public:
     void drawTurnedImage(vec2i cell, vec2i direction, Texture* images);
     void drawMarkers(const VisibleRange& range);
     void drawSavedCount(std::vector<MeshBuilder>& meshes);
-    void drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
+    void drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, TextLineMesh& line,
                          float letterboxX, float y);
     void drawEndOfGame(std::vector<MeshBuilder>& meshes, float letterboxX);
     void drawSmallLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, float x, float y,
                        float width, int rule);
-    void drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, GPUMesh& mesh, const unsigned* codes,
+    void drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, TextLineMesh& line, const unsigned* codes,
                       unsigned count, float x, float y, float width, int rule);
     void fillInterfaceRect(float x, float y, float width, float height, const float* color);
     void drawIcon(Texture& texture, float x, float y, float size);

@@ -180,35 +180,47 @@ void Cendrak::drawSavedCount(std::vector<MeshBuilder>& meshes) {
 // Lays out one white line centred over the view's width and draws it with the layout's origin at the
 // view's left edge and window row y (pixels from the bottom), one layout pixel per window pixel. The
 // box's top is two font sizes up, so the baseline lies one font size above y.
-void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, GPUMesh& mesh,
-                              float letterboxX, float y) {
-    drawTextLine(meshes, messageFont, mesh, codes, count, letterboxX, y, viewWidth, 4);
+void Cendrak::drawMessageLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count,
+                              TextLineMesh& line, float letterboxX, float y) {
+    drawTextLine(meshes, messageFont, line, codes, count, letterboxX, y, viewWidth, 4);
 }
 
 // One white line of font in a box width pixels wide whose left edge is at window pixel x, with the
 // rule's alignment (4 centred, 0 from the left); y as for drawMessageLine.
-void Cendrak::drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, GPUMesh& mesh, const unsigned* codes,
+void Cendrak::drawTextLine(std::vector<MeshBuilder>& meshes, FontInfo& font, TextLineMesh& line, const unsigned* codes,
                            unsigned count, float x, float y, float width, int rule) {
-    meshes.clear();
     font.prepareForRender();
-    TextBuilder::TextBox box = {(int)width, 2 * font.pixelSize, &font, {1.0f, 1.0f, 1.0f}, rule};
-    TextBuilder::build(codes, count, box, meshes);
-    if (!sendFirstMesh(meshes, mesh))
+    const bool laidOut = line.font == &font && line.pixelSize == font.pixelSize &&
+                         line.tableChanges == font.tableChanges && line.width == (int)width && line.rule == rule &&
+                         std::equal(codes, codes + count, line.codes.begin(), line.codes.end());
+    if (!laidOut) {
+        line.codes.assign(codes, codes + count);
+        line.font = &font;
+        line.pixelSize = font.pixelSize;
+        line.tableChanges = font.tableChanges; // before the build: glyphs it asks for change the table
+        line.width = (int)width;
+        line.rule = rule;
+        meshes.clear();
+        TextBuilder::TextBox box = {(int)width, 2 * font.pixelSize, &font, {1.0f, 1.0f, 1.0f}, rule};
+        TextBuilder::build(codes, count, box, meshes);
+        line.drawable = sendFirstMesh(meshes, line.mesh);
+    }
+    if (!line.drawable)
         return;
 
     Shader* previous = Shader::bound;
     const vec3f position = {2.0f * x / windowWidth - 1.0f, 2.0f * y / windowHeight - 1.0f, 0.0f};
-    ObjectApp line(position.x, position.y, position.z, &mesh, firstAtlasPage(font));
+    ObjectApp sprite(position.x, position.y, position.z, &line.mesh, firstAtlasPage(font));
     textShader.bind();
     textShader.sendVector3D("pos", position);
     textShader.sendVector3D("scale", {2.0f / windowWidth, 2.0f / windowHeight, 0.0f});
-    line.render(uiWorld.getMVMat());
+    sprite.render(uiWorld.getMVMat());
     if (previous)
         previous->bind();
 }
 
-// A line in the small font, each on a mesh of its own: a mesh is sent once a frame, as the renderer
-// may still read the last one. Lines beyond the pool are not drawn. x, y and width in interface units.
+// A line in the small font, each on a mesh of its own: a mesh is sent at most once a frame, as the
+// renderer may still read the last one. Lines beyond the pool are not drawn. x, y and width in interface units.
 void Cendrak::drawSmallLine(std::vector<MeshBuilder>& meshes, const unsigned* codes, unsigned count, float x, float y,
                             float width, int rule) {
     if (smallTextMeshesUsed >= maxSmallLines)
